@@ -1,0 +1,2 @@
+// Placeholder until the command interpreter lands.
+int main() { return 0; }

@@ -1,0 +1,163 @@
+#include "platform/core/machine.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+namespace {
+
+constexpr std::uint64_t kMagic = 0x4B564D414348494EULL;  // "KVMACHIN"
+
+std::unique_ptr<Machine>& machineSlot() {
+  static std::unique_ptr<Machine> slot;
+  return slot;
+}
+
+std::vector<void (*)()>& endHooks() {
+  static std::vector<void (*)()> hooks;
+  return hooks;
+}
+
+bool endHooksRan = false;
+
+void runHooksAtExit() { runProcessEndHooks(); }
+
+}  // namespace
+
+Machine& Machine::instance() {
+  auto& slot = machineSlot();
+  if (!slot) {
+    slot.reset(new Machine());
+  }
+  return *slot;
+}
+
+void Machine::resetForTesting() {
+  machineSlot().reset();
+  ::unsetenv("KV_MACHINE");
+  endHooks().clear();
+  endHooksRan = false;
+}
+
+Machine::Machine() {
+  const char* inherited = std::getenv("KV_MACHINE");
+  if (inherited != nullptr && *inherited != '\0') {
+    char* end = nullptr;
+    long fd = std::strtol(inherited, &end, 10);
+    if (end != inherited && *end == '\0' && fd >= 0 && attach(static_cast<int>(fd))) {
+      return;
+    }
+  }
+  createFresh();
+}
+
+Machine::~Machine() {
+  if (state_ != nullptr) {
+    ::munmap(state_, sizeof(MachineState));
+  }
+  if (fd_ >= 0) {
+    ::close(fd_);
+  }
+}
+
+bool Machine::attach(int fd) {
+  struct ::stat info {};
+  if (::fstat(fd, &info) != 0 || static_cast<std::uint64_t>(info.st_size) != sizeof(MachineState)) {
+    return false;
+  }
+  void* mapped = ::mmap(nullptr, sizeof(MachineState), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (mapped == MAP_FAILED) {
+    return false;
+  }
+  auto* state = static_cast<MachineState*>(mapped);
+  if (state->magic != kMagic || state->size != sizeof(MachineState)) {
+    ::munmap(mapped, sizeof(MachineState));
+    return false;
+  }
+  state_ = state;
+  fd_ = fd;
+  created_ = false;
+  std::atexit(runHooksAtExit);
+  return true;
+}
+
+void Machine::createFresh() {
+  int fd = ::memfd_create("kvmachine", 0);  // no CLOEXEC: children inherit it
+  if (fd < 0 || ::ftruncate(fd, sizeof(MachineState)) != 0) {
+    throw std::runtime_error(std::string("cannot create the machine: ") + std::strerror(errno));
+  }
+  void* mapped = ::mmap(nullptr, sizeof(MachineState), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (mapped == MAP_FAILED) {
+    ::close(fd);
+    throw std::runtime_error(std::string("cannot map the machine: ") + std::strerror(errno));
+  }
+  // The mapping is zero-filled; every section starts from zero and is set up below.
+  auto* state = new (mapped) MachineState;
+  pthread_mutexattr_t attributes;
+  pthread_mutexattr_init(&attributes);
+  pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
+  pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST);
+  pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
+  pthread_mutex_init(&state->mutex, &attributes);
+  pthread_mutexattr_destroy(&attributes);
+  initialiseVideo(state->video);
+  initialiseInput(state->input);
+  initialiseDos(state->dos);
+  initialiseTerminal(state->terminal);
+  state->size = sizeof(MachineState);
+  state->magic = kMagic;
+  state_ = state;
+  fd_ = fd;
+  created_ = true;
+  ::setenv("KV_MACHINE", std::to_string(fd).c_str(), 1);
+  std::atexit(runHooksAtExit);
+}
+
+Machine::Lock::Lock(Machine& machine) : mutex_(&machine.state().mutex) {
+  if (pthread_mutex_lock(mutex_) == EOWNERDEAD) {
+    // A process died holding the lock; the state it guards is still usable.
+    pthread_mutex_consistent(mutex_);
+  }
+}
+
+Machine::Lock::~Lock() { pthread_mutex_unlock(mutex_); }
+
+bool headless() {
+  static const bool value = [] {
+    const char* keys = std::getenv("KV_KEYS");
+    const char* keysFile = std::getenv("KV_KEYS_FILE");
+    if ((keys != nullptr) || (keysFile != nullptr)) {
+      return true;
+    }
+    return !(::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO));
+  }();
+  return value;
+}
+
+void onProcessEnd(void (*hook)()) { endHooks().push_back(hook); }
+
+void runProcessEndHooks() {
+  if (endHooksRan) {
+    return;
+  }
+  endHooksRan = true;
+  auto& hooks = endHooks();
+  for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) {
+    (*it)();
+  }
+}
+
+}  // namespace kv

@@ -1,0 +1,83 @@
+// The one machine that KVMENU and the programs it starts share.
+//
+// On DOS the screen, the mouse, the keyboard buffer and the current drive
+// belong to the machine, not to a program. Here they live in one shared
+// mapping: the first process creates it, and every child inherits it through
+// the descriptor named in KV_MACHINE.
+#pragma once
+
+#include <pthread.h>
+
+#include <cstdint>
+#include <mutex>
+
+#include "platform/dosfs/dos_state.h"
+#include "platform/input/input_state.h"
+#include "platform/terminal/terminal_state.h"
+#include "platform/video/video_memory.h"
+
+namespace kv {
+
+struct MachineState {
+  std::uint64_t magic;
+  std::uint64_t size;
+  pthread_mutex_t mutex;  // process-shared, robust
+  VideoMemory video;
+  InputState input;
+  DosState dos;
+  TerminalState terminal;
+};
+
+class Machine {
+ public:
+  // The machine of this process: the inherited one, or a fresh one.
+  static Machine& instance();
+
+  MachineState& state() { return *state_; }
+  int descriptor() const { return fd_; }
+  // True when this process made the machine (it owns the terminal).
+  bool created() const { return created_; }
+
+  // Serialises access from the processes sharing the machine.
+  class Lock {
+   public:
+    explicit Lock(Machine& machine);
+    ~Lock();
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+
+   private:
+    pthread_mutex_t* mutex_;
+  };
+
+  // Drops the machine of this process so the next instance() makes a fresh
+  // one (tests start every case on a new machine).
+  static void resetForTesting();
+
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+  ~Machine();
+
+ private:
+  Machine();
+  void createFresh();
+  bool attach(int fd);
+
+  MachineState* state_ = nullptr;
+  int fd_ = -1;
+  bool created_ = false;
+};
+
+inline MachineState& machine() { return Machine::instance().state(); }
+
+// True when the machine never touches the terminal: a key script is set, or
+// standard input or output is not a terminal.
+bool headless();
+
+// Work to do when this process ends, however it ends normally: the final
+// screen dump, restoring the terminal. Run last-registered first.
+void onProcessEnd(void (*hook)());
+// Runs the end hooks once (also called from exit and from normal return).
+void runProcessEndHooks();
+
+}  // namespace kv

@@ -1,0 +1,168 @@
+// The DOS C run-time, BIOS and driver services as the programs call them.
+// Names, structures and return values follow the DOS compiler's run-time;
+// everything lives in namespace dos so nothing shadows the host's libc.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+
+namespace dos {
+
+// --- Registers and interrupts -------------------------------------------
+struct WORDREGS {
+  unsigned short ax, bx, cx, dx, si, di, cflag;
+};
+struct BYTEREGS {
+  unsigned char al, ah, bl, bh, cl, ch, dl, dh;
+};
+union REGS {
+  WORDREGS x;
+  BYTEREGS h;
+};
+
+// Video (10h), disk (13h), DOS (21h, register-only functions) and mouse (33h).
+int int86(int intno, union REGS* in, union REGS* out);
+int intdos(union REGS* in, union REGS* out);
+
+// --- Keyboard ------------------------------------------------------------
+int kbhit();
+int getch();
+
+// --- Drives and directories ----------------------------------------------
+void _dos_getdrive(unsigned* drive);
+void _dos_setdrive(unsigned drive, unsigned* numdrives);
+int _getdrive();
+int _chdrive(int drive);
+char* _getdcwd(int drive, char* buffer, int maxlen);
+char* getcwd(char* buffer, int maxlen);
+int chdir(const char* path);
+int mkdir(const char* path);
+int rmdir(const char* path);
+
+struct diskfree_t {
+  unsigned short total_clusters;
+  unsigned short avail_clusters;
+  unsigned short sectors_per_cluster;
+  unsigned short bytes_per_sector;
+};
+unsigned _dos_getdiskfree(unsigned drive, struct diskfree_t* info);
+
+// --- Finding files -------------------------------------------------------
+#pragma pack(push, 1)
+// The layout of a find result in the disk transfer area.
+struct find_t {
+  char reserved[21];
+  char attrib;
+  unsigned short wr_time;
+  unsigned short wr_date;
+  std::uint32_t size;
+  char name[13];
+};
+#pragma pack(pop)
+static_assert(sizeof(find_t) == 43);
+
+constexpr unsigned _A_NORMAL = 0x00;
+constexpr unsigned _A_RDONLY = 0x01;
+constexpr unsigned _A_HIDDEN = 0x02;
+constexpr unsigned _A_SYSTEM = 0x04;
+constexpr unsigned _A_VOLID = 0x08;
+constexpr unsigned _A_SUBDIR = 0x10;
+constexpr unsigned _A_ARCH = 0x20;
+
+unsigned _dos_findfirst(const char* path, unsigned attrib, struct find_t* result);
+unsigned _dos_findnext(struct find_t* result);
+
+// The disk transfer area that find-first through intdos (4Eh/4Fh) fills and
+// function 2Fh reports; the programs read it as a find_t.
+struct find_t* _dos_getdta();
+
+// --- File attributes -----------------------------------------------------
+unsigned _dos_getfileattr(const char* path, unsigned* attrib);
+unsigned _dos_setfileattr(const char* path, unsigned attrib);
+
+// --- Handles ---------------------------------------------------------------
+constexpr int O_RDONLY = 0x0000;
+constexpr int O_WRONLY = 0x0001;
+constexpr int O_RDWR = 0x0002;
+constexpr int O_APPEND = 0x0008;
+constexpr int O_CREAT = 0x0100;
+constexpr int O_TRUNC = 0x0200;
+constexpr int O_EXCL = 0x0400;
+constexpr int O_TEXT = 0x4000;
+constexpr int O_BINARY = 0x8000;
+constexpr int S_IWRITE = 0000200;
+constexpr int S_IREAD = 0000400;
+
+unsigned _dos_open(const char* path, unsigned mode, int* handle);
+unsigned _dos_creat(const char* path, unsigned attrib, int* handle);
+unsigned _dos_creatnew(const char* path, unsigned attrib, int* handle);
+unsigned _dos_read(int handle, void* buffer, unsigned count, unsigned* numread);
+unsigned _dos_write(int handle, const void* buffer, unsigned count, unsigned* numwritten);
+unsigned _dos_close(int handle);
+int open(const char* path, int oflag, ...);
+int close(int handle);
+long filelength(int handle);
+int chsize(int handle, long size);
+int _setmode(int handle, int mode);
+int remove(const char* path);
+
+// --- Time and status -----------------------------------------------------
+using time_t = long;
+struct stat {
+  unsigned short st_dev;
+  unsigned short st_mode;
+  long st_size;
+  time_t st_atime;
+  time_t st_mtime;
+  time_t st_ctime;
+};
+int stat(const char* path, struct stat* buffer);
+char* ctime(const time_t* timer);
+
+// --- Environment and programs --------------------------------------------
+constexpr int P_WAIT = 0;
+char* getenv(const char* name);
+int spawnl(int mode, const char* path, const char* arg0, ...);
+int system(const char* command);
+[[noreturn]] void exit(int status);
+
+// --- Errors ----------------------------------------------------------------
+// errno is the host's: the run-time's error numbers (ENOENT 2, EACCES 13,
+// EMFILE 24, EEXIST 17, ENOSPC 28, ...) have the same values there.
+extern int _doserrno;
+char* strerror(int errnum);
+void perror(const char* text);
+
+// --- Console ---------------------------------------------------------------
+// What the programs print goes to the screen through the BIOS, as on DOS.
+int printf(const char* format, ...);
+int vprintf(const char* format, va_list args);
+int puts(const char* text);
+int putch(int c);
+int fflush(std::FILE* stream);
+int flushall();
+
+// --- Numbers to text -------------------------------------------------------
+char* itoa(int value, char* buffer, int radix);
+char* ltoa(long value, char* buffer, int radix);
+char* ultoa(unsigned long value, char* buffer, int radix);
+
+// --- BIOS disk service -----------------------------------------------------
+struct diskinfo_t {
+  unsigned short drive;
+  unsigned short head;
+  unsigned short track;
+  unsigned short sector;
+  unsigned short nsectors;
+  void* buffer;
+};
+constexpr unsigned _DISK_RESET = 0;
+constexpr unsigned _DISK_STATUS = 1;
+constexpr unsigned _DISK_READ = 2;
+constexpr unsigned _DISK_WRITE = 3;
+constexpr unsigned _DISK_VERIFY = 4;
+// Status in the high byte, as the BIOS returned it in AH.
+unsigned _bios_disk(unsigned service, struct diskinfo_t* info);
+
+}  // namespace dos

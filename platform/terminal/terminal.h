@@ -1,0 +1,24 @@
+// The terminal presenter and the live input it decodes.
+#pragma once
+
+#include <memory>
+
+namespace kv {
+
+// Where keys and mouse reports come from when no key script is set.
+class LiveInput {
+ public:
+  virtual ~LiveInput() = default;
+  // Moves what the terminal sent into the machine's keyboard buffer and mouse
+  // driver; waits at most timeoutMs for something to come (-1: no limit).
+  virtual void pump(int timeoutMs) = 0;
+};
+
+// The terminal's input, or null when the machine is headless.
+std::unique_ptr<LiveInput> openTerminalInput();
+
+// Shows what changed in video memory since the terminal last showed it.
+// Does nothing when headless.
+void presentScreen();
+
+}  // namespace kv

@@ -1,0 +1,11 @@
+// Placeholder until the terminal presenter lands.
+#include <cstring>
+
+#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_state.h"
+
+namespace kv {
+void initialiseTerminal(TerminalState& terminal) { std::memset(&terminal, 0, sizeof terminal); }
+std::unique_ptr<LiveInput> openTerminalInput() { return nullptr; }
+void presentScreen() {}
+}  // namespace kv
