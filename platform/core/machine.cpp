@@ -41,6 +41,11 @@ Machine& Machine::instance() {
   auto& slot = machineSlot();
   if (!slot) {
     slot.reset(new Machine());
+    // Each module sets up what belongs to this process, not to the machine.
+    startVideoProcess();
+    startInputProcess();
+    startDosProcess();
+    startTerminalProcess();
   }
   return *slot;
 }
@@ -136,15 +141,10 @@ Machine::Lock::Lock(Machine& machine) : mutex_(&machine.state().mutex) {
 Machine::Lock::~Lock() { pthread_mutex_unlock(mutex_); }
 
 bool headless() {
-  static const bool value = [] {
-    const char* keys = std::getenv("KV_KEYS");
-    const char* keysFile = std::getenv("KV_KEYS_FILE");
-    if ((keys != nullptr) || (keysFile != nullptr)) {
-      return true;
-    }
-    return !(::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO));
-  }();
-  return value;
+  if (std::getenv("KV_KEYS") != nullptr || std::getenv("KV_KEYS_FILE") != nullptr) {
+    return true;
+  }
+  return !(::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO));
 }
 
 void onProcessEnd(void (*hook)()) { endHooks().push_back(hook); }

@@ -68,6 +68,12 @@ class Machine {
   bool created_ = false;
 };
 
+// Per-process set-up of each module, run once this process has its machine.
+void startVideoProcess();
+void startInputProcess();
+void startDosProcess();
+void startTerminalProcess();
+
 inline MachineState& machine() { return Machine::instance().state(); }
 
 // True when the machine never touches the terminal: a key script is set, or
