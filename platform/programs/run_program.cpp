@@ -1,0 +1,71 @@
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+
+#include "platform/core/machine.h"
+#include "platform/dos.h"
+#include "platform/programs/programs.h"
+
+extern char** environ;
+
+namespace kv {
+
+namespace {
+
+// The DOS error an exec failure gave, for _doserrno.
+int dosErrorOf(int error) {
+  switch (error) {
+    case ENOENT:
+      return 2;  // file not found
+    case EACCES:
+      return 5;  // access denied
+    case ENOMEM:
+      return 8;  // insufficient memory
+    case ENOEXEC:
+      return 11;  // invalid format
+    default:
+      return dos::_doserrno;
+  }
+}
+
+int failStart(int error) {
+  dos::_doserrno = dosErrorOf(error);
+  errno = error;
+  return -1;
+}
+
+}  // namespace
+
+int runProgram(const std::string& executable, const std::vector<std::string>& arguments) {
+  // The child attaches to this machine through KV_MACHINE and its descriptor,
+  // which is created without close-on-exec; make sure both exist.
+  Machine::instance();
+  ensureDosEnvironment();
+
+  std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
+  for (const std::string& argument : arguments) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
+
+  pid_t child = 0;
+  int error = ::posix_spawn(&child, executable.c_str(), nullptr, nullptr, argv.data(), environ);
+  if (error != 0) {
+    return failStart(error);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) {
+      return failStart(errno);
+    }
+  }
+  if (WIFSIGNALED(status)) {
+    // DOS had no signals; report the host shell's way so it never reads as 0.
+    return 128 + WTERMSIG(status);
+  }
+  return WEXITSTATUS(status);
+}
+
+}  // namespace kv
