@@ -13,12 +13,16 @@ constexpr int kTextRows = 25;  // the text modes
 constexpr int kVideoPages = 8;
 
 // What the text view knows of one cell: the character last written there by
-// the BIOS, and its colour, until a later drawing hides most of its ink.
+// the BIOS, and its colour, until later clears and fills hide most of its ink.
 struct TextViewCell {
   std::uint8_t character;
   std::uint8_t colour;
   std::uint8_t present;  // 0: no character known there
-  std::uint8_t reserved;
+  // The pixels that decide when the character is gone: its glyph's ink, or
+  // the whole cell for a glyph without ink (128 then), and which of them no
+  // clear or fill has covered yet (bit 7 the leftmost pixel of each row).
+  std::uint8_t trackedPixels;
+  std::uint8_t intact[16];
 };
 
 struct CursorPosition {
@@ -29,9 +33,9 @@ struct CursorPosition {
 struct VideoMemory {
   std::uint8_t mode;
   std::uint8_t activePage;
-  std::uint32_t palette[16];  // 65536*blue + 256*green + red, 0..63 each
+  std::uint32_t palette[16];                        // 65536*blue + 256*green + red, 0..63 each
   std::uint8_t frame[kScreenHeight][kScreenWidth];  // palette indexes (mode 18)
-  std::uint16_t text[kTextRows][kGridColumns];  // character | attribute << 8 (modes 2, 3)
+  std::uint16_t text[kTextRows][kGridColumns];      // character | attribute << 8 (modes 2, 3)
   CursorPosition cursor[kVideoPages];
   std::uint16_t cursorShape;  // start line << 8 | end line
   std::uint8_t cursorVisible;

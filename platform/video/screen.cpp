@@ -1,0 +1,285 @@
+#include "platform/video/screen.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <iterator>
+
+namespace kv {
+
+namespace {
+
+constexpr std::uint16_t kBlankText = 0x0720;  // a blank in light grey on black
+constexpr std::uint16_t kDefaultCursorShape = 0x0607;
+
+constexpr std::uint32_t rgb(std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
+  return blue << 16 | green << 8 | red;
+}
+
+constexpr std::uint32_t kDefaultPalette[16] = {
+    rgb(0, 0, 0),    rgb(0, 0, 42),   rgb(0, 42, 0),   rgb(0, 42, 42),
+    rgb(42, 0, 0),   rgb(42, 0, 42),  rgb(42, 21, 0),  rgb(42, 42, 42),
+    rgb(21, 21, 21), rgb(21, 21, 63), rgb(21, 63, 21), rgb(21, 63, 63),
+    rgb(63, 21, 21), rgb(63, 21, 63), rgb(63, 63, 21), rgb(63, 63, 63),
+};
+
+// The pixels of one cell row from bit `first` to bit `last` (0 = leftmost).
+std::uint8_t columnMask(int first, int last) {
+  return static_cast<std::uint8_t>((0xFFu >> first) & (0xFFu << (7 - last)));
+}
+
+void forgetCell(TextViewCell& cell) { cell = TextViewCell{}; }
+
+// A clear or fill covered part of the cell: once half or more of the pixels
+// that stand for its character are covered, the character is gone.
+void wearCell(TextViewCell& cell, int firstRow, int lastRow, std::uint8_t columns) {
+  if (!cell.present) {
+    return;
+  }
+  int intact = 0;
+  for (int row = 0; row < kCellHeight; ++row) {
+    if (row >= firstRow && row <= lastRow) {
+      cell.intact[row] &= static_cast<std::uint8_t>(~columns);
+    }
+    intact += std::popcount(cell.intact[row]);
+  }
+  if (2 * (cell.trackedPixels - intact) >= cell.trackedPixels) {
+    forgetCell(cell);
+  }
+}
+
+void wearTextView(VideoMemory& video, const PixelRect& area) {
+  for (int row = area.top / kCellHeight; row <= area.bottom / kCellHeight; ++row) {
+    int cellTop = row * kCellHeight;
+    int firstRow = std::max(area.top, cellTop) - cellTop;
+    int lastRow = std::min(area.bottom, cellTop + kCellHeight - 1) - cellTop;
+    for (int column = area.left / kCellWidth; column <= area.right / kCellWidth; ++column) {
+      int cellLeft = column * kCellWidth;
+      std::uint8_t columns = columnMask(std::max(area.left, cellLeft) - cellLeft,
+                                        std::min(area.right, cellLeft + kCellWidth - 1) - cellLeft);
+      wearCell(video.view[row][column], firstRow, lastRow, columns);
+    }
+  }
+}
+
+void drawGlyph(VideoMemory& video, int row, int column, std::uint8_t character,
+               std::uint8_t colour) {
+  const std::uint8_t* glyph = glyphRows(character);
+  TextViewCell& cell = video.view[row][column];
+  cell.character = character;
+  cell.colour = colour;
+  cell.present = 1;
+  int ink = 0;
+  for (int line = 0; line < kCellHeight; ++line) {
+    std::uint8_t* pixels = &video.frame[row * kCellHeight + line][column * kCellWidth];
+    for (int x = 0; x < kCellWidth; ++x) {
+      pixels[x] = (glyph[line] & (0x80 >> x)) ? colour : 0;
+    }
+    cell.intact[line] = glyph[line];
+    ink += std::popcount(glyph[line]);
+  }
+  if (ink == 0) {
+    // A blank is still a character there; it goes when most of its cell does.
+    std::memset(cell.intact, 0xFF, sizeof cell.intact);
+    ink = kCellWidth * kCellHeight;
+  }
+  cell.trackedPixels = static_cast<std::uint8_t>(ink);
+}
+
+void scrollPixels(VideoMemory& video, int top, int left, int bottom, int right, int lines, bool up,
+                  std::uint8_t colour) {
+  int height = bottom - top + 1;
+  int x = left * kCellWidth;
+  int width = (right - left + 1) * kCellWidth;
+  int kept = height - lines;
+  for (int i = 0; i < kept; ++i) {
+    int to = up ? top + i : bottom - i;
+    int from = up ? to + lines : to - lines;
+    for (int line = 0; line < kCellHeight; ++line) {
+      std::memmove(&video.frame[to * kCellHeight + line][x],
+                   &video.frame[from * kCellHeight + line][x], width);
+    }
+    std::memmove(&video.view[to][left], &video.view[from][left],
+                 (right - left + 1) * sizeof(TextViewCell));
+  }
+  for (int i = kept; i < height; ++i) {
+    int row = up ? top + i : bottom - i;
+    for (int line = 0; line < kCellHeight; ++line) {
+      std::memset(&video.frame[row * kCellHeight + line][x], colour, width);
+    }
+    for (int column = left; column <= right; ++column) {
+      forgetCell(video.view[row][column]);
+    }
+  }
+}
+
+void scrollText(VideoMemory& video, int top, int left, int bottom, int right, int lines, bool up,
+                std::uint8_t attribute) {
+  int height = bottom - top + 1;
+  int kept = height - lines;
+  for (int i = 0; i < kept; ++i) {
+    int to = up ? top + i : bottom - i;
+    int from = up ? to + lines : to - lines;
+    std::memmove(&video.text[to][left], &video.text[from][left],
+                 (right - left + 1) * sizeof(std::uint16_t));
+  }
+  for (int i = kept; i < height; ++i) {
+    int row = up ? top + i : bottom - i;
+    std::fill(&video.text[row][left], &video.text[row][right] + 1,
+              static_cast<std::uint16_t>(' ' | attribute << 8));
+  }
+}
+
+}  // namespace
+
+std::uint32_t defaultPaletteColour(int index) { return kDefaultPalette[index & 15]; }
+
+bool isTextMode(int mode) { return mode == kTextModeMono || mode == kTextModeColour; }
+
+int textRows(int mode) { return isTextMode(mode) ? kTextRows : kGridRows; }
+
+bool setMode(VideoMemory& video, int mode) {
+  if (mode != kGraphicsMode && !isTextMode(mode)) {
+    return false;
+  }
+  video.mode = static_cast<std::uint8_t>(mode);
+  video.activePage = 0;
+  std::copy(std::begin(kDefaultPalette), std::end(kDefaultPalette), video.palette);
+  std::memset(video.cursor, 0, sizeof video.cursor);
+  video.cursorShape = kDefaultCursorShape;
+  video.cursorVisible = 1;
+  std::memset(video.frame, 0, sizeof video.frame);
+  std::memset(video.view, 0, sizeof video.view);
+  std::fill(&video.text[0][0], &video.text[0][0] + kTextRows * kGridColumns, kBlankText);
+  ++video.generation;
+  return true;
+}
+
+PixelRect intersect(const PixelRect& a, const PixelRect& b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+          std::min(a.bottom, b.bottom)};
+}
+
+void fillPixels(VideoMemory& video, PixelRect area, std::uint8_t colour, TextViewEffect effect) {
+  area = intersect(area, kWholeScreen);
+  if (area.empty()) {
+    return;
+  }
+  for (int y = area.top; y <= area.bottom; ++y) {
+    std::memset(&video.frame[y][area.left], colour & 15, area.right - area.left + 1);
+  }
+  if (effect == TextViewEffect::wearsAway) {
+    wearTextView(video, area);
+  }
+  ++video.generation;
+}
+
+void writeCell(VideoMemory& video, int row, int column, std::uint8_t character,
+               std::uint8_t attribute) {
+  if (row < 0 || row >= textRows(video.mode) || column < 0 || column >= kGridColumns) {
+    return;
+  }
+  if (isTextMode(video.mode)) {
+    video.text[row][column] = static_cast<std::uint16_t>(character | attribute << 8);
+  } else {
+    drawGlyph(video, row, column, character, attribute & 15);
+  }
+  ++video.generation;
+}
+
+void scrollCells(VideoMemory& video, int top, int left, int bottom, int right, int lines, bool up,
+                 std::uint8_t fillAttribute) {
+  top = std::max(top, 0);
+  left = std::max(left, 0);
+  bottom = std::min(bottom, textRows(video.mode) - 1);
+  right = std::min(right, kGridColumns - 1);
+  if (top > bottom || left > right) {
+    return;
+  }
+  int height = bottom - top + 1;
+  if (lines <= 0 || lines > height) {
+    lines = height;
+  }
+  if (isTextMode(video.mode)) {
+    scrollText(video, top, left, bottom, right, lines, up, fillAttribute);
+  } else {
+    scrollPixels(video, top, left, bottom, right, lines, up, fillAttribute & 15);
+  }
+  ++video.generation;
+}
+
+void teletype(VideoMemory& video, int page, std::uint8_t character, std::uint8_t colour) {
+  CursorPosition& cursor = video.cursor[page];
+  int rows = textRows(video.mode);
+  int row = std::min<int>(cursor.row, rows - 1);
+  int column = std::min<int>(cursor.column, kGridColumns - 1);
+  bool shown = page == video.activePage;
+  switch (character) {
+    case '\a':
+      break;
+    case '\b':
+      column = std::max(column - 1, 0);
+      break;
+    case '\r':
+      column = 0;
+      break;
+    case '\n':
+      ++row;
+      break;
+    default:
+      if (shown) {
+        std::uint8_t attribute = colour;
+        if (isTextMode(video.mode)) {
+          attribute = static_cast<std::uint8_t>(video.text[row][column] >> 8);  // BIOS keeps it
+        }
+        writeCell(video, row, column, character, attribute);
+      }
+      if (++column == kGridColumns) {
+        column = 0;
+        ++row;
+      }
+      break;
+  }
+  if (row == rows) {
+    row = rows - 1;
+    if (shown) {
+      scrollCells(video, 0, 0, rows - 1, kGridColumns - 1, 1, true,
+                  isTextMode(video.mode) ? 0x07 : 0);
+    }
+  }
+  cursor.row = static_cast<std::uint8_t>(row);
+  cursor.column = static_cast<std::uint8_t>(column);
+  ++video.generation;
+}
+
+void setCursorShape(VideoMemory& video, std::uint16_t shape) {
+  video.cursorShape = shape;
+  video.cursorVisible = (shape >> 8 & 0x60) != 0x20;
+  ++video.generation;
+}
+
+void clearWholeScreen(VideoMemory& video) {
+  if (isTextMode(video.mode)) {
+    std::fill(&video.text[0][0], &video.text[0][0] + kTextRows * kGridColumns, kBlankText);
+  } else {
+    std::memset(video.frame, 0, sizeof video.frame);
+    std::memset(video.view, 0, sizeof video.view);
+  }
+  ++video.generation;
+}
+
+TextViewCell viewCell(const VideoMemory& video, int row, int column) {
+  if (!isTextMode(video.mode)) {
+    return video.view[row][column];
+  }
+  TextViewCell cell{};
+  if (row < kTextRows) {
+    std::uint16_t value = video.text[row][column];
+    cell.character = static_cast<std::uint8_t>(value & 0xFF);
+    cell.colour = static_cast<std::uint8_t>(value >> 8 & 15);
+    cell.present = 1;
+  }
+  return cell;
+}
+
+}  // namespace kv

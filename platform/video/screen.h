@@ -1,0 +1,85 @@
+// Drawing into video memory, shared by the video BIOS and the graphics
+// library. Callers hold the machine lock.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/video/video_memory.h"
+
+namespace kv {
+
+constexpr int kGraphicsMode = 18;
+constexpr int kTextModeMono = 2;
+constexpr int kTextModeColour = 3;
+
+constexpr int kCellWidth = 8;
+constexpr int kCellHeight = 16;
+
+// The 16 rows of a character's glyph in the machine's font, bit 7 leftmost.
+const std::uint8_t* glyphRows(std::uint8_t character);
+// How a CP437 code shows as text: UTF-8, control codes as their symbols, 0 a blank.
+const char* cp437ToUtf8(std::uint8_t character);
+
+// The standard 16-colour palette, 65536*blue + 256*green + red, 0..63 each.
+std::uint32_t defaultPaletteColour(int index);
+
+bool isTextMode(int mode);
+// Rows of the text grid the mode shows: 30 in graphics, 25 in the text modes.
+int textRows(int mode);
+
+// Sets one of the supported modes (18, 2, 3): clears the screen, the text
+// view and the palette, homes every cursor. False, and nothing changes, for
+// any other mode.
+bool setMode(VideoMemory& video, int mode);
+
+// An inclusive pixel rectangle.
+struct PixelRect {
+  int left;
+  int top;
+  int right;
+  int bottom;
+  bool empty() const { return left > right || top > bottom; }
+};
+PixelRect intersect(const PixelRect& a, const PixelRect& b);
+constexpr PixelRect kWholeScreen{0, 0, kScreenWidth - 1, kScreenHeight - 1};
+
+// Fills the rectangle (clipped to the screen) with a palette index. A clear
+// or fill also wears away the characters of the text view under it; a line
+// does not.
+enum class TextViewEffect { wearsAway, leaves };
+void fillPixels(VideoMemory& video, PixelRect area, std::uint8_t colour, TextViewEffect effect);
+
+// Writes a character into cell (row, column), both from 0: its glyph in
+// mode 18, the text buffer in the text modes. Out-of-grid cells are ignored.
+void writeCell(VideoMemory& video, int row, int column, std::uint8_t character,
+               std::uint8_t attribute);
+// Teletype: the character at the cursor of the page, or CR, LF, BS and BEL
+// acted on; the cursor advances, wraps and scrolls the grid at its bottom.
+void teletype(VideoMemory& video, int page, std::uint8_t character, std::uint8_t colour);
+
+// Scrolls the cells from (top, left) to (bottom, right) up (or down) by
+// lines, 0 meaning clear; vacated cells get the fill attribute (its colour
+// in mode 18, blank with it in the text modes).
+void scrollCells(VideoMemory& video, int top, int left, int bottom, int right, int lines, bool up,
+                 std::uint8_t fillAttribute);
+
+// Sets the cursor shape (start line << 8 | end line) as BIOS function 01h
+// does: start-line bits 5-6 set to 01 hide the cursor.
+void setCursorShape(VideoMemory& video, std::uint16_t shape);
+
+// Empties the whole screen of the current mode: pixels to index 0 and the
+// text view forgotten, or the text buffer to blanks.
+void clearWholeScreen(VideoMemory& video);
+
+// The text view's cell (row, column from 0): in the text modes the text buffer's.
+TextViewCell viewCell(const VideoMemory& video, int row, int column);
+
+}  // namespace kv
+
+namespace kv {
+
+// Starts this process's graphics library state; the mode is the one that
+// _setvideomode(_DEFAULTMODE) restores.
+void startGraphicsLibrary(int modeAtStart);
+
+}  // namespace kv

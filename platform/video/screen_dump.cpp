@@ -1,0 +1,191 @@
+// Headless screen dumps: the text view as text and colours, the screen as PNG.
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/machine.h"
+#include "platform/video/screen.h"
+#include "platform/video/video.h"
+
+namespace kv {
+
+namespace {
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;
+};
+
+std::uint8_t eightBit(std::uint32_t sixBit) {
+  return static_cast<std::uint8_t>(((sixBit & 63) * 255 + 31) / 63);
+}
+
+void paletteToRgb(const VideoMemory& video, std::uint8_t index, std::uint8_t* pixel) {
+  std::uint32_t colour = video.palette[index & 15];
+  pixel[0] = eightBit(colour);
+  pixel[1] = eightBit(colour >> 8);
+  pixel[2] = eightBit(colour >> 16);
+}
+
+// Mode 18 shows the framebuffer; the text modes draw the text buffer with the
+// font, foreground and background from each attribute, on 640x400.
+Image renderScreen(const VideoMemory& video) {
+  Image image;
+  image.width = kScreenWidth;
+  image.height = isTextMode(video.mode) ? kTextRows * kCellHeight : kScreenHeight;
+  image.rgb.resize(static_cast<std::size_t>(image.width) * image.height * 3);
+  std::uint8_t* pixel = image.rgb.data();
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x, pixel += 3) {
+      std::uint8_t index = video.frame[y][x];
+      if (isTextMode(video.mode)) {
+        std::uint16_t cell = video.text[y / kCellHeight][x / kCellWidth];
+        bool ink = glyphRows(cell & 0xFF)[y % kCellHeight] & (0x80 >> (x % kCellWidth));
+        index = ink ? (cell >> 8 & 15) : (cell >> 12 & 7);
+      }
+      paletteToRgb(video, index, pixel);
+    }
+  }
+  return image;
+}
+
+std::string viewText(const VideoMemory& video) {
+  std::string text;
+  for (int row = 0; row < textRows(video.mode); ++row) {
+    for (int column = 0; column < kGridColumns; ++column) {
+      TextViewCell cell = viewCell(video, row, column);
+      text += cell.present ? cp437ToUtf8(cell.character) : " ";
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+std::string viewColours(const VideoMemory& video) {
+  std::string colours;
+  for (int row = 0; row < textRows(video.mode); ++row) {
+    for (int column = 0; column < kGridColumns; ++column) {
+      TextViewCell cell = viewCell(video, row, column);
+      colours += cell.present ? "0123456789ABCDEF"[cell.colour & 15] : '.';
+    }
+    colours += '\n';
+  }
+  return colours;
+}
+
+bool writePng(std::FILE* file, const Image& image) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  std::vector<png_bytep> rows(image.height);
+  for (int y = 0; y < image.height; ++y) {
+    rows[y] = const_cast<png_bytep>(&image.rgb[static_cast<std::size_t>(y) * image.width * 3]);
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_compression_level(png, 1);  // dumps are frequent; size matters little
+  png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+// Writes beside the target and renames, so a reader never sees half a file.
+template <typename Writer>
+void writeAtomically(const std::string& path, Writer write) {
+  std::string temporary = path + ".tmp" + std::to_string(::getpid());
+  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (file == nullptr) {
+    std::fprintf(stderr, "screen dump: cannot write %s: %s\n", temporary.c_str(),
+                 std::strerror(errno));
+    return;
+  }
+  bool written = write(file);
+  if (std::fclose(file) != 0) {
+    written = false;
+  }
+  if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::fprintf(stderr, "screen dump: cannot write %s\n", path.c_str());
+    std::remove(temporary.c_str());
+  }
+}
+
+bool writeString(std::FILE* file, const std::string& text) {
+  return std::fwrite(text.data(), 1, text.size(), file) == text.size();
+}
+
+const char* dumpDirectory() {
+  const char* directory = std::getenv("KV_SCREEN_DUMP");
+  return directory != nullptr && *directory != '\0' ? directory : nullptr;
+}
+
+void writeFinalDump() { writeScreenDump("final"); }
+
+}  // namespace
+
+void writeScreenDump(const char* name) {
+  const char* directory = dumpDirectory();
+  if (directory == nullptr) {
+    return;
+  }
+  auto snapshot = std::make_unique<VideoMemory>();
+  {
+    Machine::Lock lock(Machine::instance());
+    std::memcpy(snapshot.get(), &machine().video, sizeof(VideoMemory));
+  }
+  ::mkdir(directory, 0777);  // the one level a script may leave to us
+  std::string base = std::string(directory) + "/" + name;
+  Image image = renderScreen(*snapshot);
+  // The text goes last: once it is there, the other two are complete.
+  writeAtomically(base + ".png", [&](std::FILE* file) { return writePng(file, image); });
+  writeAtomically(base + ".color",
+                  [&](std::FILE* file) { return writeString(file, viewColours(*snapshot)); });
+  writeAtomically(base + ".txt",
+                  [&](std::FILE* file) { return writeString(file, viewText(*snapshot)); });
+}
+
+void writeNumberedDump() {
+  if (dumpDirectory() == nullptr) {
+    return;
+  }
+  unsigned number;
+  {
+    Machine::Lock lock(Machine::instance());
+    number = ++machine().video.dumpCount;
+  }
+  char name[16];
+  std::snprintf(name, sizeof name, "%02u", number);
+  writeScreenDump(name);
+}
+
+void startVideoProcess() {
+  int mode;
+  {
+    Machine::Lock lock(Machine::instance());
+    mode = machine().video.mode;
+  }
+  startGraphicsLibrary(mode);
+  if (dumpDirectory() != nullptr) {
+    onProcessEnd(writeFinalDump);
+  }
+}
+
+}  // namespace kv
