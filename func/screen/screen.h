@@ -29,6 +29,7 @@ void Set_Help_Screen();
 
 // Mouse driver (interrupt 33h); the wrappers do nothing unless the mouse is in use.
 void mouse(short* ax, short* bx, short* cx, short* dx);
+bool MouseInUse();  // mosyn Y or y and mos_sup Y
 void MouseInit();
 void MouseCursorOn();
 void MouseCursorOff();

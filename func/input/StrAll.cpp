@@ -1,0 +1,204 @@
+#include <cstdio>
+#include <cstring>
+
+#include "func/input/input.h"
+#include "func/screen/screen.h"
+#include "func/state.h"
+#include "func/strings/strings.h"
+#include "platform/dos.h"
+#include "platform/graph.h"
+
+namespace {
+
+// Index of the last character that is neither a blank nor a NUL, -1 when none.
+short LastText(const char* s, short width) {
+  for (short i = width - 1; i >= 0; i--) {
+    if (s[i] != ' ' && s[i] != '\0') return i;
+  }
+  return -1;
+}
+
+bool IsKeyOfTable(short code) {
+  switch (code) {
+    case 13:
+    case 9:
+    case 72:
+    case 73:
+    case 80:
+    case 81:
+    case 27:
+    case 8:
+    case 71:
+    case 75:
+    case 77:
+    case 79:
+    case 82:
+    case 83:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+// The field and the work buffer are edited at the same index throughout; the
+// work buffer is the copy End, Ins and Del search.
+void StrAll(char* work, char* field, short /*mode*/, short width, short row, short col, short first,
+            short last, short copy_pos, short field_colour, short cursor_colour) {
+  const short start_row = row;
+  const short start_col = col;
+  short cursor = 0;
+  bool ins = false;
+  bool del = false;
+  gfx::_setcolor(7);
+  StrBlank(work, first, last);
+  StrCopy(work, field, first, last, copy_pos);
+
+  auto draw = [&] {
+    gfx::_setcolor(field_colour);
+    gfx::_settextposition(start_row, start_col);
+    WrtStrVarLen(field, field_colour, page, width - 1);
+  };
+
+  bool accepted = false;
+  for (;;) {
+    draw();
+    gfx::_settextcolor(cursor_colour);
+    gfx::_settextposition(start_row, start_col + cursor);
+    gfx::_displaycursor(gfx::_GCURSORON);
+    dos::fflush(stdin);
+    ch = ' ';
+
+    if (cursor == 0) {
+      MouseCursorOn();
+      MouseSetPos(start_row, start_col + cursor);
+      MouseGetStatus();
+      MouseCursorOff();
+      if (m2 != 0) {
+        gfx::_displaycursor(gfx::_GCURSOROFF);
+        const short click_row = m4 / 16 + 1;
+        const short click_col = m3 / 8 + 1;
+        if (m2 == 3) break;
+        if ((m2 == 1 || m2 == 2) && click_row == start_row && click_col >= start_col + cursor &&
+            click_col <= start_col + cursor + width - 1) {
+          accepted = true;
+          break;
+        }
+        continue;
+      }
+    }
+
+    m2 = 0;
+    ch = static_cast<short>(dos::getch());
+    gfx::_displaycursor(gfx::_GCURSOROFF);
+
+    bool typed = ch >= 65 && ch <= 122;
+    if (!typed && ch == 0) {
+      ch = static_cast<short>(dos::getch());
+      if (ch == 32) {  // Alt+D: clear to the end
+        for (short i = cursor; i < width; i++) work[i] = field[i] = ' ';
+        ClrArea(start_row, start_col - 1, bclr, width);
+        draw();
+        if (cursor < width - 1) cursor++;
+        continue;
+      }
+    }
+    if (!typed && !IsKeyOfTable(ch)) typed = true;
+
+    if (typed) {
+      if (cursor == 0 && !ins && !del) {
+        StrBlank(work, first, last);
+        StrBlank(field, first, last);
+      }
+      ins = del = false;
+      work[cursor] = field[cursor] = static_cast<char>(ch);
+      draw();
+      cursor++;
+      if (cursor == width) {
+        accepted = true;
+        break;
+      }
+      continue;
+    }
+
+    switch (ch) {
+      case 13:
+      case 9:
+      case 72:
+      case 73:
+      case 80:
+      case 81:
+        accepted = true;
+        break;
+      case 27:
+        break;
+      case 8:
+        if (cursor > 0) {
+          cursor--;
+          work[cursor] = field[cursor] = ' ';
+        }
+        continue;
+      case 71:
+        cursor = 0;
+        continue;
+      case 75:
+        if (cursor > 0) cursor--;
+        continue;
+      case 77:
+        if (cursor < width - 1) cursor++;
+        continue;
+      case 79: {
+        const short end = LastText(work, width);
+        if (end >= 0) cursor = end + 1 < width ? end + 1 : width - 1;
+        continue;
+      }
+      case 82: {
+        const short end = LastText(work, width);
+        if (end >= cursor) {
+          for (short i = (end < width - 1 ? end : width - 2); i >= cursor; i--) {
+            work[i + 1] = work[i];
+            field[i + 1] = field[i];
+          }
+          work[cursor] = field[cursor] = ' ';
+        }
+        ins = true;
+        continue;
+      }
+      case 83: {
+        const short end = LastText(work, width);
+        if (end >= cursor) {
+          for (short i = cursor; i < end; i++) {
+            work[i] = work[i + 1];
+            field[i] = field[i + 1];
+          }
+          work[end] = field[end] = ' ';
+        }
+        UnTerm(work, width);
+        UnTerm(field, width);
+        work[width] = field[width] = '\0';
+        draw();
+        del = true;
+        continue;
+      }
+    }
+    break;
+  }
+
+  if (!accepted) {
+    StrBlank(field, first, last);
+    ilen = 0;
+    l = 0;
+    return;
+  }
+  field[width] = '\0';
+  short extent;
+  FindLength(field, &extent, width);
+  gfx::_setcolor(field_colour);
+  gfx::_settextposition(start_row, start_col);
+  WrtStrVarLen(field, field_colour, page, extent);
+  ilen = static_cast<short>(std::strlen(field));
+  StrBlankCheck(field, ilen, &l);
+  UnTerm(field, width);
+  field[ilen] = '\0';
+}

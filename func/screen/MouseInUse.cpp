@@ -1,0 +1,4 @@
+#include "func/screen/screen.h"
+#include "func/state.h"
+
+bool MouseInUse() { return (mosyn[0] == 'Y' || mosyn[0] == 'y') && mos_sup == 'Y'; }

@@ -1,0 +1,90 @@
+// A fresh machine for one test: its own C: drive in a temporary directory,
+// an optional key script, mode 18 and KVMENU's standard screen state.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "func/screen/screen.h"
+#include "func/state.h"
+#include "platform/core/machine.h"
+#include "platform/graph.h"
+
+namespace test {
+
+class MachineTest : public ::testing::Test {
+ public:
+  // Call before anything touches the machine when the test needs keys.
+  void Start(const char* keys = nullptr, bool mouse_driver = true) {
+    kv::Machine::resetForTesting();
+    char pattern[] = "/tmp/kvfunc-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    drive_c_ = pattern;
+    setenv("KV_DRIVES", ("C=" + drive_c_.string()).c_str(), 1);
+    if (keys != nullptr) {
+      setenv("KV_KEYS", keys, 1);
+    } else {
+      unsetenv("KV_KEYS");
+    }
+    unsetenv("KV_KEYS_FILE");
+    unsetenv("KV_SCREEN_DUMP");
+    if (mouse_driver) {
+      unsetenv("KV_MOUSE");
+    } else {
+      setenv("KV_MOUSE", "0", 1);
+    }
+    ASSERT_NE(gfx::_setvideomode(gfx::_VRES16COLOR), 0);
+    SetFactors();
+    page = 0;
+    lchr = lchr_sv = 46;
+    blkchr = ' ';
+    tclr = 14;
+    htclr = 15;
+    bclr = 0;
+    hwin = 11;
+    alt_tclr = 10;
+    border_clr = 7;
+    mosyn[0] = 'N';
+    mosyn[1] = '\0';
+    mos_sup = 'Y';
+  }
+
+  void TearDown() override {
+    if (!drive_c_.empty()) std::filesystem::remove_all(drive_c_);
+  }
+
+  static kv::VideoMemory& Video() { return kv::machine().video; }
+
+  // The characters the text view knows on a row (from 1), a blank where none.
+  static std::string Row(int row, int first = 1, int count = 80) {
+    std::string text;
+    for (int c = first; c < first + count; c++) {
+      const kv::TextViewCell& cell = Video().view[row - 1][c - 1];
+      text += cell.present ? static_cast<char>(cell.character) : ' ';
+    }
+    return text;
+  }
+
+  static int Colour(int row, int col) { return Video().view[row - 1][col - 1].colour; }
+  static bool Present(int row, int col) { return Video().view[row - 1][col - 1].present != 0; }
+  static int Pixel(int x, int y) { return Video().frame[y][x]; }
+
+  // Writes text at (row, col) so a later write can be told from what was there.
+  static void Paint(int row, int col, const std::string& text, short colour = 9) {
+    gfx::_settextposition(row, col);
+    for (char c : text) {
+      writChar(c, colour, 0);
+      short x, y;
+      getxy(&x, &y, 0);
+      gotoxy(x + 1, y, 0);
+    }
+  }
+
+  std::filesystem::path drive_c_;
+};
+
+}  // namespace test
