@@ -30,7 +30,7 @@ extern char file_err[71];   // message of the last failed file operation
 extern char vline[130];     // line of blanks whose length gives a cleared area
 
 // --- Drives and directories ------------------------------------------------
-extern short old_drive;  // home drive, 1 = A
+extern short old_drive;   // home drive, 1 = A
 extern char cur_dir[52];  // home directory with its drive, "C:\WORK"
 extern char dos_dir[52];  // DOS directory taken from COMSPEC
 extern short cur_drv_no;  // drive whose tree is in filepath
@@ -38,9 +38,9 @@ extern short drive_no;    // drive of the last drive field
 extern short from_drive;
 extern short fr_drive;
 extern short t_drive;
-extern unsigned new_drive;         // current drive as DOS reports it after a selection
-extern unsigned number_of_drives;  // logical drive count of every drive selection
-extern char drive_letters[26];     // no NUL: drive n is drive_letters[n - 1]
+extern unsigned new_drive;          // current drive as DOS reports it after a selection
+extern unsigned number_of_drives;   // logical drive count of every drive selection
+extern char drive_letters[26];      // no NUL: drive n is drive_letters[n - 1]
 extern std::uint32_t cluster_size;  // bytes per cluster
 
 // --- Colours (palette indexes) ---------------------------------------------
@@ -121,7 +121,7 @@ extern char dos_attr_type[2];  // code letter of the class in force
 extern short dos_pos;
 extern short dos_start;
 extern short dos_end;
-extern char dos_attr_val_code[8];       // "NRHSDA " and NUL
+extern char dos_attr_val_code[8];  // "NRHSDA " and NUL
 extern char dos_attr_val_desc[7][16];
 extern short dos_attr_val_hex[57];
 
