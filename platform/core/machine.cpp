@@ -27,8 +27,9 @@ std::unique_ptr<Machine>& machineSlot() {
 }
 
 std::vector<void (*)()>& endHooks() {
-  static std::vector<void (*)()> hooks;
-  return hooks;
+  // Never destroyed: the hooks run from atexit, after static destructors.
+  static auto* hooks = new std::vector<void (*)()>;
+  return *hooks;
 }
 
 bool endHooksRan = false;
