@@ -1,0 +1,104 @@
+#include <cctype>
+#include <cstring>
+
+#include "command/interpreter.h"
+#include "platform/dos.h"
+
+namespace {
+
+constexpr int kMaxName = 80;
+
+int IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Where DOS ended a command name: a blank, a switch or a separator.
+int EndsName(char c) { return c == '\0' || IsBlank(c) || std::strchr("/;,=+", c) != nullptr; }
+
+int SameText(const char* a, const char* b) {
+  while (*a != '\0' && *b != '\0') {
+    if (std::toupper(static_cast<unsigned char>(*a)) !=
+        std::toupper(static_cast<unsigned char>(*b))) {
+      return 0;
+    }
+    a++;
+    b++;
+  }
+  return *a == *b;
+}
+
+// "A:" alone makes A the current drive.
+int IsDriveChange(const char* line) {
+  if (!std::isalpha(static_cast<unsigned char>(line[0])) || line[1] != ':') {
+    return 0;
+  }
+  for (const char* rest = line + 2; *rest != '\0'; rest++) {
+    if (!IsBlank(*rest)) {
+      return 0;
+    }
+  }
+  return 1;
+}
+
+int BadCommand() {
+  dos::printf("Bad command or file name\n");
+  return 1;
+}
+
+}  // namespace
+
+int RunLine(const char* line) {
+  while (IsBlank(*line)) {
+    line++;
+  }
+  if (*line == '\0') {
+    return 0;
+  }
+  if (IsDriveChange(line)) {
+    int drive = std::toupper(static_cast<unsigned char>(line[0])) - 'A' + 1;
+    if (dos::_chdrive(drive) != 0) {
+      dos::printf("Invalid drive specification\n");
+      return 1;
+    }
+    return 0;
+  }
+
+  int length = 0;
+  while (!EndsName(line[length])) {
+    length++;
+  }
+  const char* args = line + length;
+  if (length > kMaxName) {
+    return BadCommand();
+  }
+  char word[kMaxName + 1];
+  std::memcpy(word, line, static_cast<std::size_t>(length));
+  word[length] = '\0';
+
+  // C:\DOS\BACKUP and A:BACKUP name the program BACKUP.
+  char* name = word;
+  for (char* p = word; *p != '\0'; p++) {
+    if (*p == '\\' || *p == ':') {
+      name = p + 1;
+    }
+  }
+  int qualified = name != word;
+  char* dot = std::strchr(name, '.');
+  if (dot != nullptr) {
+    if (!SameText(dot + 1, "COM") && !SameText(dot + 1, "EXE")) {
+      return BadCommand();
+    }
+    *dot = '\0';
+    qualified = 1;
+  }
+
+  for (int i = 0; i < command_count; i++) {
+    const CommandEntry& entry = command_table[i];
+    if (SameText(name, entry.name)) {
+      if (qualified && !entry.external) {
+        // A built-in command is no file: C:\DOS\CLS finds nothing.
+        return BadCommand();
+      }
+      return entry.run(args);
+    }
+  }
+  return BadCommand();
+}

@@ -1,0 +1,25 @@
+// The command interpreter: one table of commands, one source file each.
+#pragma once
+
+// A command the interpreter knows. External ones were program files on DOS,
+// so a path or a .COM/.EXE extension may come before or after the name.
+struct CommandEntry {
+  const char* name;
+  int external;
+  int (*run)(const char* args);  // args: the rest of the line after the name
+};
+
+extern const CommandEntry command_table[];
+extern const int command_count;
+
+// Set by EXIT: the interactive session ends after this line.
+extern int exit_requested;
+
+// Runs one command line; returns the command's exit status.
+int RunLine(const char* line);
+
+// Reads command lines from the keyboard at the prompt until EXIT.
+void Interact();
+
+int CmdCls(const char* args);
+int CmdExit(const char* args);

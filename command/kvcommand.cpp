@@ -1,2 +1,0 @@
-// Placeholder until the command interpreter lands.
-int main() { return 0; }

@@ -1,0 +1,154 @@
+// The run-time header comes first: gtest pulls in the host's <sys/stat.h>,
+// whose macros would rename some of its members.
+#include "platform/dos.h"
+// Everything else.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "platform/core/machine.h"
+
+namespace {
+
+constexpr unsigned char kTextMode = 3;
+constexpr unsigned char kGraphicsMode = 18;
+
+class ProgramsConsole : public testing::Test {
+ protected:
+  void SetUp() override {
+    kv::Machine::resetForTesting();
+    ::setenv("KV_PROGRAM_DIR", KV_BIN_DIR, 1);
+    ::setenv("COMSPEC", "C:\\DOS\\COMMAND.COM", 1);
+    kv::Machine::instance();
+  }
+
+  static void setMode(unsigned char mode) {
+    dos::REGS regs{};
+    regs.h.ah = 0x00;
+    regs.h.al = mode;
+    dos::int86(0x10, &regs, &regs);
+  }
+
+  static kv::VideoMemory& video() { return kv::machine().video; }
+
+  // The characters of one screen row, trailing blanks dropped.
+  static std::string row(int r) {
+    std::string text;
+    for (int c = 0; c < kv::kGridColumns; ++c) {
+      if (video().mode == kGraphicsMode) {
+        const kv::TextViewCell& cell = video().view[r][c];
+        text += cell.present ? static_cast<char>(cell.character) : ' ';
+      } else {
+        text += static_cast<char>(video().text[r][c] & 0xFF);
+      }
+    }
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+
+  static void expectCursor(int r, int c) {
+    EXPECT_EQ(video().cursor[video().activePage].row, r);
+    EXPECT_EQ(video().cursor[video().activePage].column, c);
+  }
+};
+
+TEST_F(ProgramsConsole, PrintfWritesThroughTheBiosWithCarriageReturnAndLineFeed) {
+  setMode(kTextMode);
+  EXPECT_EQ(dos::printf("AB\n%s %d", "ilen", -1), 10);
+  EXPECT_EQ(row(0), "AB");
+  EXPECT_EQ(row(1), "ilen -1");
+  expectCursor(1, 7);
+}
+
+TEST_F(ProgramsConsole, PrintsInTheGraphicsModeInAReadableColour) {
+  setMode(kGraphicsMode);
+  dos::printf("\nilen %d %s\n", -1, dos::strerror(ENOENT));
+  EXPECT_EQ(row(0), "");
+  EXPECT_EQ(row(1), "ilen -1 No such file or directory");
+  EXPECT_EQ(video().view[1][0].colour, 15);
+  expectCursor(2, 0);
+}
+
+TEST_F(ProgramsConsole, PutsEndsTheLineAndPutchWritesTheBareCharacter) {
+  setMode(kTextMode);
+  EXPECT_EQ(dos::puts("ONE"), 0);
+  EXPECT_EQ(dos::putch('A'), 'A');
+  dos::putch('\n');  // a line feed alone keeps the column
+  dos::putch('B');
+  EXPECT_EQ(row(0), "ONE");
+  EXPECT_EQ(row(1), "A");
+  EXPECT_EQ(row(2), " B");
+}
+
+TEST_F(ProgramsConsole, LongOutputIsWrittenWhole) {
+  setMode(kTextMode);
+  std::string text(100, 'x');
+  EXPECT_EQ(dos::printf("%s", text.c_str()), 100);
+  EXPECT_EQ(row(0), std::string(80, 'x'));
+  EXPECT_EQ(row(1), std::string(20, 'x'));
+}
+
+TEST_F(ProgramsConsole, PerrorWritesTheTextAndTheErrorOnTheScreen) {
+  setMode(kTextMode);
+  errno = ENOENT;
+  dos::perror("Read Error kvcfig.cfg");
+  errno = EACCES;
+  dos::perror("");
+  errno = EMFILE;
+  dos::perror(nullptr);
+  EXPECT_EQ(row(0), "Read Error kvcfig.cfg: No such file or directory");
+  EXPECT_EQ(row(1), "Permission denied");
+  EXPECT_EQ(row(2), "Too many open files");
+  expectCursor(3, 0);
+}
+
+TEST_F(ProgramsConsole, ClsClearsTheTextScreenAndHomesTheCursor) {
+  setMode(kTextMode);
+  for (int r = 0; r < 25; ++r) {
+    dos::printf("line %d\n", r);
+  }
+  video().text[3][5] = 'Z' | 0x1E << 8;
+  ASSERT_EQ(dos::system("CLS"), 0);
+  for (int r = 0; r < kv::kTextRows; ++r) {
+    for (int c = 0; c < kv::kGridColumns; ++c) {
+      ASSERT_EQ(video().text[r][c], ' ' | 0x07 << 8) << r << "," << c;
+    }
+  }
+  expectCursor(0, 0);
+}
+
+TEST_F(ProgramsConsole, ClsClearsTheGraphicsScreenAndItsText) {
+  setMode(kGraphicsMode);
+  dos::printf("\n\n   drawn text");
+  video().frame[479][639] = 9;
+  ASSERT_EQ(dos::system("CLS"), 0);
+  for (int y = 0; y < kv::kScreenHeight; ++y) {
+    for (int x = 0; x < kv::kScreenWidth; ++x) {
+      ASSERT_EQ(video().frame[y][x], 0) << x << "," << y;
+    }
+  }
+  for (int r = 0; r < kv::kGridRows; ++r) {
+    EXPECT_EQ(row(r), "") << r;
+  }
+  expectCursor(0, 0);
+}
+
+TEST_F(ProgramsConsole, UnknownCommandIsAnsweredOnTheScreen) {
+  setMode(kTextMode);
+  EXPECT_EQ(dos::system("C:\\DOS\\FROB A: /S"), 1);
+  EXPECT_EQ(row(0), "Bad command or file name");
+  expectCursor(1, 0);
+}
+
+TEST_F(ProgramsConsole, ChildProgramPrintsOnTheSameScreen) {
+  setMode(kTextMode);
+  dos::printf("parent\n");
+  ASSERT_EQ(dos::spawnl(dos::P_WAIT, "KVCHILD.EXE", "KVCHILD.EXE", "print", "child", nullptr), 0);
+  dos::printf("parent again");
+  EXPECT_EQ(row(0), "parent");
+  EXPECT_EQ(row(1), "child");
+  EXPECT_EQ(row(2), "parent again");
+}
+
+}  // namespace

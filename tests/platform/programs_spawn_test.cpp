@@ -1,0 +1,200 @@
+// The run-time header comes first: gtest pulls in the host's <sys/stat.h>,
+// whose macros would rename some of its members.
+#include "platform/dos.h"
+// Everything else.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/core/machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh machine on two temporary hard disks, C and D, with the programs
+// of the build tree (kvchild, kvcommand) as the installed programs.
+class ProgramsSpawn : public testing::Test {
+ protected:
+  void SetUp() override {
+    kv::Machine::resetForTesting();
+    char pattern[] = "/tmp/kvprogramsXXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    fs::create_directories(root_ / "c");
+    fs::create_directories(root_ / "d" / "sub");
+    std::string drives = "C=" + (root_ / "c").string() + ";D=" + (root_ / "d").string();
+    ::setenv("KV_DRIVES", drives.c_str(), 1);
+    ::setenv("KV_PROGRAM_DIR", KV_BIN_DIR, 1);
+    ::setenv("COMSPEC", "C:\\DOS\\COMMAND.COM", 1);
+    kv::Machine::instance();
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  std::vector<std::string> linesOf(const fs::path& file) {
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+      lines.push_back(line);
+    }
+    return lines;
+  }
+
+  fs::path root_;
+};
+
+TEST_F(ProgramsSpawn, ChildChangesDriveAndDirectoryOfTheSharedMachine) {
+  ASSERT_EQ(dos::_getdrive(), 3);
+  int status =
+      dos::spawnl(dos::P_WAIT, "KVCHILD.EXE", "KVCHILD.EXE", "cd", "D", "SUB", "7", nullptr);
+  EXPECT_EQ(status, 7);
+  EXPECT_EQ(dos::_getdrive(), 4);
+  char directory[68];
+  ASSERT_NE(dos::getcwd(directory, sizeof directory), nullptr);
+  EXPECT_STREQ(directory, "D:\\SUB");
+}
+
+TEST_F(ProgramsSpawn, ChildStartsOnTheParentsDrive) {
+  ASSERT_EQ(dos::_chdrive(4), 0);
+  EXPECT_EQ(dos::spawnl(dos::P_WAIT, "KVCHILD.EXE", "KVCHILD.EXE", "drive", nullptr), 4);
+  ASSERT_EQ(dos::_chdrive(3), 0);
+  EXPECT_EQ(dos::spawnl(dos::P_WAIT, "KVCHILD.EXE", "KVCHILD.EXE", "drive", nullptr), 3);
+}
+
+TEST_F(ProgramsSpawn, ArgumentsAndEnvironmentArriveUnchanged) {
+  fs::path out = root_ / "args.txt";
+  ::unsetenv("COMSPEC");
+  int status = dos::spawnl(dos::P_WAIT, "C:\\TOOLS\\KVCHILD.EXE", "KVCHILD.EXE", "write",
+                           out.c_str(), "two words", "$(touch x)", "", nullptr);
+  ASSERT_EQ(status, 0);
+  std::vector<std::string> expected = {"KVCHILD.EXE", "write", out.string(),          "two words",
+                                       "$(touch x)",  "",      "C:\\DOS\\COMMAND.COM"};
+  EXPECT_EQ(linesOf(out), expected);
+}
+
+TEST_F(ProgramsSpawn, ProgramNamesMapByBaseNameInAnyCase) {
+  for (const char* name :
+       {"KVCHILD.EXE", "kvchild", "KvChild.Com", "C:\\X\\Y\\KVCHILD.EXE", "A:KVCHILD"}) {
+    EXPECT_EQ(dos::spawnl(dos::P_WAIT, name, name, "cd", "D", "SUB", "5", nullptr), 5) << name;
+  }
+}
+
+TEST_F(ProgramsSpawn, StartFailuresReturnMinusOneWithErrno) {
+  struct Case {
+    int mode;
+    const char* name;
+    int error;
+  };
+  const Case cases[] = {
+      {dos::P_WAIT, "NOSUCH.EXE", ENOENT},
+      {dos::P_WAIT, "KVCHILD.TXT", ENOENT},   // not a program extension
+      {dos::P_WAIT, "KV CHILD.EXE", ENOENT},  // not a DOS name
+      {dos::P_WAIT, "KVCHILD.EXE.EXE", ENOENT},
+      {dos::P_WAIT, "KVCOMMAND.EXE", ENOENT},  // nine characters: no DOS name
+      {dos::P_WAIT, "", ENOENT},
+      {dos::P_WAIT, "C:\\TOOLS\\", ENOENT},
+      {dos::P_WAIT, nullptr, EINVAL},
+      {1, "KVCHILD.EXE", EINVAL},  // only waiting is supported
+  };
+  for (const Case& c : cases) {
+    errno = 0;
+    EXPECT_EQ(dos::spawnl(c.mode, c.name, "X", "drive", nullptr), -1) << (c.name ? c.name : "null");
+    EXPECT_EQ(errno, c.error) << (c.name ? c.name : "null");
+  }
+}
+
+TEST_F(ProgramsSpawn, NothingIsFoundOutsideTheProgramDirectory) {
+  fs::create_directories(root_ / "empty");
+  ::setenv("KV_PROGRAM_DIR", (root_ / "empty").c_str(), 1);
+  errno = 0;
+  EXPECT_EQ(dos::spawnl(dos::P_WAIT, "KVCHILD.EXE", "KVCHILD.EXE", "drive", nullptr), -1);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(dos::system(nullptr), 0);
+  EXPECT_EQ(dos::system("CLS"), -1);
+  EXPECT_EQ(errno, ENOENT);
+}
+
+TEST_F(ProgramsSpawn, ChildEndedBySignalIsNotMistakenForAnExitCode) {
+  EXPECT_EQ(dos::spawnl(dos::P_WAIT, "KVCHILD.EXE", "KVCHILD.EXE", "kill", nullptr), 128 + 9);
+}
+
+TEST_F(ProgramsSpawn, SystemRunsOnlyTheInterpreterComspecNames) {
+  struct Case {
+    const char* comspec;
+    bool found;
+  };
+  const Case cases[] = {
+      {"C:\\DOS\\COMMAND.COM", true},
+      {"c:\\dos\\command.com", true},
+      {"C:\\COMMAND.COM", true},
+      {"COMMAND.COM", true},
+      {"/bin/sh", false},  // a host program is never run
+      {"C:\\DOS\\CMD.EXE", false},
+      {"C:\\DOS\\COMMAND.COM\\", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    ::setenv("COMSPEC", c.comspec, 1);
+    errno = 0;
+    EXPECT_EQ(dos::system(nullptr) != 0, c.found) << c.comspec;
+    EXPECT_EQ(dos::system("CLS"), c.found ? 0 : -1) << c.comspec;
+    if (!c.found) {
+      EXPECT_EQ(errno, ENOENT) << c.comspec;
+    }
+  }
+}
+
+TEST_F(ProgramsSpawn, SystemStatusFollowsTheCommand) {
+  struct Case {
+    const char* line;
+    int status;
+  };
+  const Case cases[] = {
+      {"CLS", 0},
+      {"  cls  ", 0},
+      {"Cls /X", 0},
+      {"CLS;", 0},
+      {"", 0},
+      {"EXIT", 0},
+      {"FROB", 1},
+      {"CLSX", 1},
+      {"C:\\DOS\\CLS", 1},  // a built-in command is
+                            // no file
+      {"CLS.COM", 1},
+      {"D:", 0},
+      {"d:  ", 0},
+      {"Q:", 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(dos::system(c.line), c.status) << '"' << c.line << '"';
+  }
+}
+
+TEST_F(ProgramsSpawn, SystemChangesTheDriveOfTheMachine) {
+  ASSERT_EQ(dos::_getdrive(), 3);
+  ASSERT_EQ(dos::system("D:"), 0);
+  EXPECT_EQ(dos::_getdrive(), 4);
+  ASSERT_EQ(dos::system("c:"), 0);
+  EXPECT_EQ(dos::_getdrive(), 3);
+}
+
+TEST_F(ProgramsSpawn, SystemNeverHandsTheLineToAHostShell) {
+  fs::path marker = root_ / "marker";
+  for (const std::string& line :
+       {"CLS && touch " + marker.string(), "FROB $(touch " + marker.string() + ")",
+        "CLS; touch " + marker.string(), "`touch " + marker.string() + "`"}) {
+    dos::system(line.c_str());
+    EXPECT_FALSE(fs::exists(marker)) << line;
+  }
+}
+
+}  // namespace
