@@ -1,5 +1,5 @@
-// DOS state of the machine: current drive, each drive's current directory,
-// the diskette in each diskette drive.
+// DOS state of the machine: the drive map, current drive, each drive's current
+// directory, the diskette in each diskette drive and what is known of its room.
 #pragma once
 
 #include <cstdint>
@@ -8,11 +8,34 @@ namespace kv {
 
 constexpr int kDriveCount = 26;
 constexpr int kMaxDosPath = 68;  // DOS keeps 64 characters of a current directory
+constexpr int kMaxHostPath = 4096;
+
+enum class DriveKind : std::uint8_t { none = 0, hardDisk = 1, diskette = 2 };
+
+enum class DisketteKind : std::uint8_t { k360 = 0, k720 = 1, k1200 = 2, k1440 = 3 };
+
+struct DriveSlot {
+  DriveKind kind;
+  DisketteKind disketteKind;
+  std::uint8_t makeBoxOnUse;    // the default boxes are made when first used
+  char hostPath[kMaxHostPath];  // hard disk: its directory; diskette drive: its box
+};
+
+// Room on the inserted diskette, kept up to date by the machine's own writes so a
+// write need not rescan the diskette. Rebuilt when not valid.
+struct DisketteUsage {
+  std::uint8_t valid;
+  std::int16_t diskette;  // the diskette these figures belong to
+  std::uint32_t usedClusters;
+  std::uint32_t rootEntries;
+};
 
 struct DosState {
-  std::uint8_t currentDrive;  // 1 = A
+  std::uint8_t currentDrive;                        // 1 = A
   char currentDirectory[kDriveCount][kMaxDosPath];  // without drive and leading backslash
   std::int16_t diskette[kDriveCount];  // index of the inserted diskette in its box; -1 empty
+  DriveSlot drives[kDriveCount];
+  DisketteUsage usage[kDriveCount];
 };
 
 void initialiseDos(DosState& dos);

@@ -1,0 +1,114 @@
+#include "platform/dosfs/dos_attributes.h"
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace kv {
+
+namespace {
+
+constexpr const char* kAttributeName = "user.DOSATTRIB";
+constexpr unsigned kKeptBits = kAttributeHidden | kAttributeSystem | kAttributeArchive;
+
+unsigned storedAttributes(const char* hostPath) {
+  char text[32] = {};
+  ssize_t length = ::getxattr(hostPath, kAttributeName, text, sizeof text - 1);
+  if (length <= 0) {
+    return 0;
+  }
+  text[length] = '\0';
+  return static_cast<unsigned>(std::strtoul(text, nullptr, 16)) & kKeptBits;
+}
+
+bool hostCannotKeep(int error) { return error == ENOTSUP || error == EOPNOTSUPP; }
+
+}  // namespace
+
+unsigned readAttributes(const DosEntry& entry) {
+  unsigned attributes = storedAttributes(entry.hostPath.c_str());
+  if (entry.directory) {
+    attributes |= kAttributeDirectory;
+  }
+  // A host directory without write permission still takes new files on DOS.
+  if (!entry.ownerWritable && !entry.directory) {
+    attributes |= kAttributeReadOnly;
+  }
+  if (entry.dotFile) {
+    attributes |= kAttributeHidden;
+  }
+  return attributes;
+}
+
+DosError setHostReadOnly(const char* hostPath, bool readOnly) {
+  struct ::stat info {};
+  if (::stat(hostPath, &info) != 0) {
+    return dosErrorForHost(errno);
+  }
+  mode_t mode = info.st_mode & 07777;
+  mode = readOnly ? (mode & ~S_IWUSR) : (mode | S_IWUSR);
+  if (mode != (info.st_mode & 07777) && ::chmod(hostPath, mode) != 0) {
+    return DosError::accessDenied;
+  }
+  return DosError::none;
+}
+
+DosError writeAttributes(const DosEntry& entry, unsigned attributes) {
+  if (entry.directory) {
+    // A directory keeps its directory bit; read-only means nothing for it.
+    attributes &= ~(kAttributeDirectory | kAttributeReadOnly);
+  }
+  if ((attributes & ~(kKeptBits | kAttributeReadOnly)) != 0) {
+    return DosError::accessDenied;
+  }
+  const char* path = entry.hostPath.c_str();
+  // The extended attribute needs write permission, so the file is made writable
+  // first and read-only last.
+  if (!entry.ownerWritable && !entry.directory) {
+    if (DosError error = setHostReadOnly(path, false); error != DosError::none) {
+      return error;
+    }
+  }
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", attributes & (kKeptBits | kAttributeReadOnly));
+  DosError result = DosError::none;
+  if ((attributes & kKeptBits) == 0) {
+    if (::removexattr(path, kAttributeName) != 0 && errno != ENODATA && !hostCannotKeep(errno)) {
+      result = DosError::accessDenied;
+    }
+  } else if (::setxattr(path, kAttributeName, text, std::strlen(text), 0) != 0 &&
+             !hostCannotKeep(errno)) {
+    result = DosError::accessDenied;
+  }
+  if (entry.directory) {
+    return result;
+  }
+  bool readOnly =
+      result == DosError::none ? (attributes & kAttributeReadOnly) != 0 : !entry.ownerWritable;
+  if (DosError error = setHostReadOnly(path, readOnly); result == DosError::none) {
+    result = error;
+  }
+  return result;
+}
+
+DosTimestamp dosTimestamp(std::int64_t seconds) {
+  std::time_t when = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  if (::localtime_r(&when, &local) == nullptr || local.tm_year < 80) {
+    return {static_cast<std::uint16_t>((1 << 5) | 1), 0};
+  }
+  if (local.tm_year > 207) {
+    return {static_cast<std::uint16_t>((127 << 9) | (12 << 5) | 31),
+            static_cast<std::uint16_t>((23 << 11) | (59 << 5) | 29)};
+  }
+  auto date = ((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday;
+  auto time = (local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2);
+  return {static_cast<std::uint16_t>(date), static_cast<std::uint16_t>(time)};
+}
+
+}  // namespace kv

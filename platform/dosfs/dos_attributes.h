@@ -1,0 +1,37 @@
+// DOS attributes and time stamps over host files: read-only is the owner's
+// write permission, hidden/system/archive live in the user.DOSATTRIB extended
+// attribute, a host dot-file reads hidden.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/dosfs/dos_error.h"
+#include "platform/dosfs/host_path_resolver.h"
+
+namespace kv {
+
+constexpr unsigned kAttributeReadOnly = 0x01;
+constexpr unsigned kAttributeHidden = 0x02;
+constexpr unsigned kAttributeSystem = 0x04;
+constexpr unsigned kAttributeVolume = 0x08;
+constexpr unsigned kAttributeDirectory = 0x10;
+constexpr unsigned kAttributeArchive = 0x20;
+
+unsigned readAttributes(const DosEntry& entry);
+
+// Sets read-only, hidden, system and archive; any other bit is refused with
+// access denied, as DOS did. A bit the host cannot keep reads back clear.
+DosError writeAttributes(const DosEntry& entry, unsigned attributes);
+
+// Makes a file read-only or writable (the owner's write permission) and no more.
+DosError setHostReadOnly(const char* hostPath, bool readOnly);
+
+struct DosTimestamp {
+  std::uint16_t date;  // (year - 1980) << 9 | month << 5 | day
+  std::uint16_t time;  // hours << 11 | minutes << 5 | seconds / 2
+};
+
+// Local time; anything before 1980 shows 1980-01-01 00:00, after 2107 the last day.
+DosTimestamp dosTimestamp(std::int64_t seconds);
+
+}  // namespace kv

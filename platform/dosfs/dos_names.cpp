@@ -1,0 +1,158 @@
+#include "platform/dosfs/dos_names.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <unordered_set>
+
+namespace kv {
+
+namespace {
+
+constexpr std::size_t kBaseLength = 8;
+constexpr std::size_t kExtensionLength = 3;
+
+char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+
+// The name in the 11-character form of a directory entry, blank padded.
+std::array<char, 11> entryForm(const std::string& name) {
+  std::array<char, 11> form;
+  form.fill(' ');
+  if (name == "." || name == "..") {
+    std::copy(name.begin(), name.end(), form.begin());
+    return form;
+  }
+  std::size_t dot = name.find('.');
+  std::string base = name.substr(0, dot);
+  std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
+  auto fill = [](const std::string& part, char* out, std::size_t width) {
+    for (std::size_t i = 0; i < part.size() && i < width; ++i) {
+      if (part[i] == '*') {
+        std::fill(out + i, out + width, '?');
+        return;
+      }
+      out[i] = upper(part[i]);
+    }
+  };
+  fill(base, form.data(), kBaseLength);
+  fill(extension, form.data() + kBaseLength, kExtensionLength);
+  return form;
+}
+
+// What an alias keeps of a host name's part: name characters upper-cased,
+// characters DOS cannot show as _, blanks, dots and non-ASCII bytes dropped.
+std::string aliasPart(const std::string& part, std::size_t width) {
+  std::string kept;
+  for (char c : part) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (kept.size() == width) {
+      break;
+    }
+    if (isDosNameCharacter(c)) {
+      kept += upper(c);
+    } else if (byte > ' ' && byte < 0x7F && c != '.') {
+      kept += '_';
+    }
+  }
+  return kept;
+}
+
+}  // namespace
+
+bool isDosNameCharacter(char c) {
+  unsigned char byte = static_cast<unsigned char>(c);
+  if (byte <= ' ' || byte >= 0x7F) {
+    return false;
+  }
+  return std::strchr("\"*+,./:;<=>?[\\]|", c) == nullptr;
+}
+
+std::optional<std::string> canonicalDosName(const std::string& name, bool wildcards) {
+  std::size_t dot = name.find('.');
+  std::string base = name.substr(0, dot);
+  std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
+  auto valid = [wildcards](const std::string& part, std::size_t width) {
+    if (part.size() > width) {
+      return false;
+    }
+    return std::all_of(part.begin(), part.end(), [wildcards](char c) {
+      return isDosNameCharacter(c) || (wildcards && (c == '*' || c == '?'));
+    });
+  };
+  if (base.empty() || !valid(base, kBaseLength) || !valid(extension, kExtensionLength)) {
+    return std::nullopt;
+  }
+  std::string canonical;
+  for (char c : base) {
+    canonical += upper(c);
+  }
+  if (!extension.empty()) {
+    canonical += '.';
+    for (char c : extension) {
+      canonical += upper(c);
+    }
+  }
+  return canonical;
+}
+
+bool isPlainDosName(const std::string& hostName) {
+  if (hostName.empty() || hostName.back() == '.') {
+    return false;  // "NAME." is not the host's spelling of NAME
+  }
+  return canonicalDosName(hostName).has_value();
+}
+
+WildcardMatcher::WildcardMatcher(const std::string& pattern) : pattern_(entryForm(pattern)) {}
+
+bool WildcardMatcher::matches(const std::string& dosName) const {
+  std::array<char, 11> name = entryForm(dosName);
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (pattern_[i] != '?' && pattern_[i] != name[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<std::string> ShortNames::assign(const std::vector<std::string>& hostNames) {
+  std::vector<std::string> dosNames(hostNames.size());
+  std::unordered_set<std::string> taken;
+  // Valid 8.3 names keep their own name first; of names differing only in case
+  // the first in byte order (the upper-case one, if present) keeps it.
+  for (std::size_t i = 0; i < hostNames.size(); ++i) {
+    if (isPlainDosName(hostNames[i])) {
+      std::string canonical = *canonicalDosName(hostNames[i]);
+      if (taken.insert(canonical).second) {
+        dosNames[i] = canonical;
+      }
+    }
+  }
+  for (std::size_t i = 0; i < hostNames.size(); ++i) {
+    if (!dosNames[i].empty()) {
+      continue;
+    }
+    const std::string& host = hostNames[i];
+    std::size_t first = host.find_first_not_of('.');
+    std::string stem = first == std::string::npos ? "" : host.substr(first);
+    std::size_t dot = stem.rfind('.');
+    std::string base = aliasPart(stem.substr(0, dot), kBaseLength);
+    std::string extension = dot == std::string::npos ? "" : aliasPart(stem.substr(dot + 1), 3);
+    if (base.empty()) {
+      base = "_";
+    }
+    for (unsigned number = 1;; ++number) {
+      std::string tail = "~" + std::to_string(number);
+      std::string candidate = base.substr(0, kBaseLength - tail.size()) + tail;
+      if (!extension.empty()) {
+        candidate += "." + extension;
+      }
+      if (taken.insert(candidate).second) {
+        dosNames[i] = candidate;
+        break;
+      }
+    }
+  }
+  return dosNames;
+}
+
+}  // namespace kv

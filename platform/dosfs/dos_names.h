@@ -1,0 +1,46 @@
+// DOS names: the 8.3 rules, wild-card matching and the short aliases that
+// host names outside those rules are shown under.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+// A character DOS accepts in a name (letters of either case, digits, and the
+// punctuation DOS allowed). Wild cards are not name characters.
+bool isDosNameCharacter(char c);
+
+// The name as DOS stores it (upper case, "NAME." is "NAME"), or nothing when DOS
+// would refuse it: a bad character, more than 8 + 3 characters, a second dot.
+// With wildcards set, * and ? are accepted too.
+std::optional<std::string> canonicalDosName(const std::string& name, bool wildcards = false);
+
+// True when the host name is a valid 8.3 name as it stands (any case).
+bool isPlainDosName(const std::string& hostName);
+
+// Matches names against a DOS pattern the way DOS did: the 8-character name and
+// the 3-character extension are matched separately, * fills the rest of its part
+// with ?, and ? also matches the blank padding.
+class WildcardMatcher {
+ public:
+  // pattern must be a canonical DOS name with wild cards allowed.
+  explicit WildcardMatcher(const std::string& pattern);
+  bool matches(const std::string& dosName) const;
+
+ private:
+  std::array<char, 11> pattern_;
+};
+
+// Assigns each name of a directory the name DOS shows it under: a valid 8.3 name
+// upper-cased, any other an alias XXXXXX~N.EXT. The result depends only on the
+// set of names, so it stays the same for the same directory contents.
+class ShortNames {
+ public:
+  // hostNames sorted in byte order; the result is parallel to it.
+  static std::vector<std::string> assign(const std::vector<std::string>& hostNames);
+};
+
+}  // namespace kv

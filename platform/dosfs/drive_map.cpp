@@ -1,0 +1,332 @@
+#include "platform/dosfs/drive_map.h"
+
+#include <dirent.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/core/machine.h"
+#include "platform/dosfs/diskettes.h"
+
+namespace kv {
+
+namespace {
+
+constexpr DisketteGeometry kGeometries[] = {
+    {"360K", 354, 2, 112},
+    {"720K", 713, 2, 112},
+    {"1.2M", 2371, 1, 224},
+    {"1.44M", 2847, 1, 224},
+};
+
+bool isDirectory(const std::string& path) {
+  struct ::stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The absolute, link-free form of an existing directory, or empty.
+std::string canonicalDirectory(const std::string& path) {
+  char resolved[PATH_MAX];
+  if (!isDirectory(path) || ::realpath(path.c_str(), resolved) == nullptr) {
+    return {};
+  }
+  return resolved;
+}
+
+bool storeHostPath(DriveSlot& slot, const std::string& path) {
+  // Room is left for the diskette's own name below a box.
+  if (path.empty() || path.size() + 64 >= sizeof slot.hostPath) {
+    return false;
+  }
+  std::memcpy(slot.hostPath, path.c_str(), path.size() + 1);
+  return true;
+}
+
+bool makeDirectories(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    std::string prefix = path.substr(0, slash);
+    if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) {
+      return false;
+    }
+    if (slash == std::string::npos) {
+      return isDirectory(path);
+    }
+  }
+}
+
+DosState& dosState() { return machine().dos; }
+
+// The default boxes come into being the first time their drive is used.
+void makeBoxIfDue(int drive) {
+  DriveSlot& slot = dosState().drives[drive - 1];
+  if (slot.kind != DriveKind::diskette || !slot.makeBoxOnUse) {
+    return;
+  }
+  slot.makeBoxOnUse = 0;
+  std::string box = slot.hostPath;
+  if (makeDirectories(box) && listDiskettes(box).empty()) {
+    ::mkdir((box + "/DISK01").c_str(), 0777);
+  }
+}
+
+std::optional<DriveMapError> parseEntry(const std::string& entry, DosState& dos) {
+  std::size_t equals = entry.find('=');
+  if (equals == std::string::npos) {
+    return DriveMapError{entry, "no '=' between the drive letter and its directory"};
+  }
+  std::string letter = entry.substr(0, equals);
+  std::string target = entry.substr(equals + 1);
+  if (letter.size() != 1 || !std::isalpha(static_cast<unsigned char>(letter[0]))) {
+    return DriveMapError{entry, "unknown drive letter (A to Z)"};
+  }
+  int index = std::toupper(static_cast<unsigned char>(letter[0])) - 'A';
+  DriveSlot& slot = dos.drives[index];
+  if (slot.kind != DriveKind::none) {
+    return DriveMapError{entry, "drive letter given twice"};
+  }
+  if (target.empty()) {
+    return DriveMapError{entry, "no directory given"};
+  }
+  const std::string floppy = "floppy:";
+  if (target.compare(0, floppy.size(), floppy) != 0) {
+    std::string directory = canonicalDirectory(target);
+    if (directory.empty()) {
+      return DriveMapError{entry, "directory does not exist"};
+    }
+    if (!storeHostPath(slot, directory)) {
+      return DriveMapError{entry, "directory path too long"};
+    }
+    slot.kind = DriveKind::hardDisk;
+    return std::nullopt;
+  }
+  std::string rest = target.substr(floppy.size());
+  std::size_t colon = rest.find(':');
+  if (colon == std::string::npos) {
+    return DriveMapError{entry, "diskette drive needs floppy:KIND:BOX"};
+  }
+  std::string kindName = rest.substr(0, colon);
+  std::string boxName = rest.substr(colon + 1);
+  const DisketteGeometry* found = nullptr;
+  for (const auto& geometry : kGeometries) {
+    if (kindName == geometry.name) {
+      found = &geometry;
+    }
+  }
+  if (found == nullptr) {
+    return DriveMapError{entry, "unknown diskette kind (360K, 720K, 1.2M or 1.44M)"};
+  }
+  if (boxName.empty()) {
+    return DriveMapError{entry, "no box directory given"};
+  }
+  std::string box = canonicalDirectory(boxName);
+  if (box.empty()) {
+    return DriveMapError{entry, "box directory does not exist"};
+  }
+  if (!storeHostPath(slot, box)) {
+    return DriveMapError{entry, "box directory path too long"};
+  }
+  slot.kind = DriveKind::diskette;
+  slot.disketteKind = static_cast<DisketteKind>(found - kGeometries);
+  dos.diskette[index] = listDiskettes(box).empty() ? -1 : 0;
+  return std::nullopt;
+}
+
+}  // namespace
+
+const DisketteGeometry& disketteGeometry(DisketteKind kind) {
+  return kGeometries[static_cast<int>(kind)];
+}
+
+std::optional<DriveMapError> DriveMap::parse(const std::string& text, DosState& dos) {
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(';', start);
+    if (end == std::string::npos) {
+      end = text.size();
+    }
+    std::string entry = text.substr(start, end - start);
+    if (!entry.empty()) {
+      if (auto error = parseEntry(entry, dos)) {
+        return error;
+      }
+    }
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+void DriveMap::setDefaults(DosState& dos, const std::string& currentDirectory,
+                           const std::string& dataDirectory) {
+  DriveSlot& hardDisk = dos.drives['C' - 'A'];
+  if (storeHostPath(hardDisk, canonicalDirectory(currentDirectory))) {
+    hardDisk.kind = DriveKind::hardDisk;
+  }
+  for (char letter : {'A', 'B'}) {
+    DriveSlot& slot = dos.drives[letter - 'A'];
+    if (storeHostPath(slot, dataDirectory + "/" + letter)) {
+      slot.kind = DriveKind::diskette;
+      slot.disketteKind = DisketteKind::k1440;
+      slot.makeBoxOnUse = 1;
+      dos.diskette[letter - 'A'] = 0;
+    }
+  }
+}
+
+std::string DriveMap::defaultDataDirectory() {
+  const char* dataHome = std::getenv("XDG_DATA_HOME");
+  if (dataHome != nullptr && dataHome[0] == '/') {
+    return std::string(dataHome) + "/kvmenu";
+  }
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] == '\0') {
+    const passwd* user = ::getpwuid(::getuid());
+    home = user != nullptr ? user->pw_dir : "/";
+  }
+  return std::string(home) + "/.local/share/kvmenu";
+}
+
+std::vector<std::string> listDiskettes(const std::string& box) {
+  std::vector<std::string> names;
+  DIR* directory = ::opendir(box.c_str());
+  if (directory == nullptr) {
+    return names;
+  }
+  while (const dirent* entry = ::readdir(directory)) {
+    if (entry->d_name[0] != '.' && isDirectory(box + "/" + entry->d_name)) {
+      names.emplace_back(entry->d_name);
+    }
+  }
+  ::closedir(directory);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+const DriveSlot* driveSlot(int drive) {
+  if (drive < 1 || drive > kDriveCount) {
+    return nullptr;
+  }
+  const DriveSlot& slot = dosState().drives[drive - 1];
+  return slot.kind == DriveKind::none ? nullptr : &slot;
+}
+
+int logicalDriveCount() {
+  int last = 5;
+  for (int drive = 1; drive <= kDriveCount; ++drive) {
+    if (driveSlot(drive) != nullptr) {
+      last = std::max(last, drive);
+    }
+  }
+  return last;
+}
+
+int insertedDiskette(int drive) {
+  Machine::Lock lock(Machine::instance());
+  makeBoxIfDue(drive);
+  return dosState().diskette[drive - 1];
+}
+
+std::string driveRootDirectory(int drive) {
+  const DriveSlot* slot = driveSlot(drive);
+  if (slot == nullptr) {
+    return {};
+  }
+  if (slot->kind == DriveKind::hardDisk) {
+    return slot->hostPath;
+  }
+  int inserted = insertedDiskette(drive);
+  std::vector<std::string> diskettes = listDiskettes(slot->hostPath);
+  if (inserted < 0 || inserted >= static_cast<int>(diskettes.size())) {
+    return {};
+  }
+  return std::string(slot->hostPath) + "/" + diskettes[inserted];
+}
+
+std::string volumeLabel(int drive) {
+  std::string root = driveRootDirectory(drive);
+  std::string label;
+  for (char c : root.substr(root.rfind('/') + 1)) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (label.size() < 11 && byte < 0x80 &&
+        (std::isalnum(byte) || std::strchr("!#$%&'()-@^_`{}~", c))) {
+      label += static_cast<char>(std::toupper(byte));
+    }
+  }
+  return label;
+}
+
+void initialiseDos(DosState& dos) {
+  std::memset(&dos, 0, sizeof dos);
+  std::fill(std::begin(dos.diskette), std::end(dos.diskette), -1);
+  const char* configured = std::getenv("KV_DRIVES");
+  if (configured != nullptr && configured[0] != '\0') {
+    if (auto error = DriveMap::parse(configured, dos)) {
+      // A wrong map must stop the program before it draws anything.
+      std::fprintf(stderr, "KV_DRIVES: bad entry \"%s\": %s\n", error->entry.c_str(),
+                   error->reason.c_str());
+      std::exit(2);
+    }
+  } else {
+    char here[PATH_MAX];
+    DriveMap::setDefaults(dos, ::getcwd(here, sizeof here) != nullptr ? here : "/",
+                          DriveMap::defaultDataDirectory());
+  }
+  int start = 0;
+  if (dos.drives['C' - 'A'].kind == DriveKind::hardDisk) {
+    start = 'C' - 'A';
+  } else {
+    auto isHardDisk = [](const DriveSlot& slot) { return slot.kind == DriveKind::hardDisk; };
+    auto isAny = [](const DriveSlot& slot) { return slot.kind != DriveKind::none; };
+    const DriveSlot* first = std::find_if(std::begin(dos.drives), std::end(dos.drives), isHardDisk);
+    if (first == std::end(dos.drives)) {
+      first = std::find_if(std::begin(dos.drives), std::end(dos.drives), isAny);
+    }
+    start = first == std::end(dos.drives) ? 0 : static_cast<int>(first - std::begin(dos.drives));
+  }
+  dos.currentDrive = static_cast<std::uint8_t>(start + 1);
+}
+
+bool swapDiskette(int drive) {
+  Machine::Lock lock(Machine::instance());
+  const DriveSlot* slot = driveSlot(drive);
+  if (slot == nullptr || slot->kind != DriveKind::diskette) {
+    return false;
+  }
+  makeBoxIfDue(drive);
+  DosState& dos = dosState();
+  std::string box = slot->hostPath;
+  std::vector<std::string> diskettes = listDiskettes(box);
+  int next = dos.diskette[drive - 1] + 1;
+  if (next >= static_cast<int>(diskettes.size())) {
+    // After the last one comes a fresh blank diskette.
+    std::string name;
+    for (int number = static_cast<int>(diskettes.size()) + 1;; ++number) {
+      char candidate[16];
+      std::snprintf(candidate, sizeof candidate, "DISK%02d", number);
+      if (!std::binary_search(diskettes.begin(), diskettes.end(), candidate)) {
+        name = candidate;
+        break;
+      }
+    }
+    next = -1;
+    if (::mkdir((box + "/" + name).c_str(), 0777) == 0) {
+      diskettes = listDiskettes(box);
+      next = static_cast<int>(std::lower_bound(diskettes.begin(), diskettes.end(), name) -
+                              diskettes.begin());
+    }
+  }
+  dos.diskette[drive - 1] = static_cast<std::int16_t>(next);
+  dos.currentDirectory[drive - 1][0] = '\0';
+  dos.usage[drive - 1].valid = 0;
+  return true;
+}
+
+void startDosProcess() {}
+
+}  // namespace kv

@@ -1,0 +1,58 @@
+// The drive map: which letter is a hard disk (a host directory) and which a
+// diskette drive (a box of diskettes, one host sub-directory each).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dosfs/dos_state.h"
+
+namespace kv {
+
+struct DisketteGeometry {
+  const char* name;  // as KV_DRIVES spells the kind
+  std::uint16_t totalClusters;
+  std::uint16_t sectorsPerCluster;
+  std::uint16_t rootEntries;
+};
+constexpr std::uint16_t kBytesPerSector = 512;
+
+const DisketteGeometry& disketteGeometry(DisketteKind kind);
+
+struct DriveMapError {
+  std::string entry;
+  std::string reason;
+};
+
+class DriveMap {
+ public:
+  // Fills the drive slots from a KV_DRIVES text; the first bad entry is reported.
+  static std::optional<DriveMapError> parse(const std::string& text, DosState& dos);
+  // C: the given directory; A: and B: 1.44M drives with boxes under dataDirectory.
+  static void setDefaults(DosState& dos, const std::string& currentDirectory,
+                          const std::string& dataDirectory);
+  // Where the default boxes live: $XDG_DATA_HOME/kvmenu, else ~/.local/share/kvmenu.
+  static std::string defaultDataDirectory();
+};
+
+// The diskettes of a box, in name order.
+std::vector<std::string> listDiskettes(const std::string& box);
+
+// The drive's slot, or null when the letter maps to nothing (1 = A).
+const DriveSlot* driveSlot(int drive);
+// The highest configured drive number, at least 5 as DOS reported LASTDRIVE.
+int logicalDriveCount();
+
+// The host directory that is the drive's root: the hard disk's directory or the
+// inserted diskette. Empty when the drive has no diskette (not ready).
+std::string driveRootDirectory(int drive);
+
+// Index of the inserted diskette, after making a default box on first use.
+int insertedDiskette(int drive);
+
+// The volume label: the root's host directory name, 11 characters upper-cased.
+std::string volumeLabel(int drive);
+
+}  // namespace kv

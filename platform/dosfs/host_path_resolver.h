@@ -1,0 +1,74 @@
+// From DOS paths to host paths: drive letters, the current directory of each
+// drive, . and .., 8.3 names and aliases, never leaving the drive's root.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dosfs/dos_error.h"
+
+namespace kv {
+
+constexpr std::size_t kMaxDosDirectory = 64;  // "\DIR\SUB", as DOS kept it
+constexpr std::size_t kMaxDosPathText = 80;   // "C:\DIR\SUB\NAME.EXT"
+
+struct DosPath {
+  int drive = 0;                        // 1 = A
+  std::vector<std::string> components;  // canonical names from the root
+  bool endsWithSeparator = false;
+};
+
+// One entry of a directory as DOS sees it.
+struct DosEntry {
+  std::string dosName;
+  std::string hostPath;
+  bool directory = false;
+  bool dotFile = false;  // the host name starts with a dot
+  bool ownerWritable = true;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // seconds since 1970
+};
+
+// A directory of a drive, reached from its root.
+struct HostDirectory {
+  int drive = 0;
+  std::vector<std::string> components;
+  std::string hostPath;
+  std::vector<std::string> realChain;  // real path of the root and of each level
+  bool isRoot() const { return components.empty(); }
+};
+
+class HostPathResolver {
+ public:
+  // Splits a DOS path into its drive and its components from the root, with .
+  // and .. applied. Wild cards are accepted in the last component when asked.
+  static DosError parse(const char* path, bool wildcards, DosPath& out);
+  // The directory named by the first count components of the drive's tree.
+  static DosError openDirectory(int drive, const std::vector<std::string>& components,
+                                std::size_t count, HostDirectory& out);
+  // The directory holding the path's last component, and that component.
+  static DosError openParent(const char* path, bool wildcards, HostDirectory& directory,
+                             std::string& name);
+  // The directory the whole path names.
+  static DosError openWhole(const char* path, HostDirectory& directory);
+
+  // The entry of that DOS name, if there is one DOS can see.
+  static std::optional<DosEntry> find(const HostDirectory& directory, const std::string& dosName);
+  // Every entry DOS can see, by name.
+  static std::vector<DosEntry> list(const HostDirectory& directory);
+  // How many directory entries the host directory holds (aliases included).
+  static std::size_t entryCount(const std::string& hostDirectory);
+
+  // The host modification time of a path, 0 when it cannot be read.
+  static std::int64_t modifiedTime(const std::string& hostPath);
+
+  // Drops what this process remembers of a directory it has just changed.
+  static void forget(const std::string& hostDirectory);
+};
+
+// The components of a directory as DOS writes them, "DIR\SUB" (no leading backslash).
+std::string joinDosComponents(const std::vector<std::string>& components, std::size_t count);
+
+}  // namespace kv
