@@ -4,10 +4,57 @@
 
 #include <cstdint>
 
+#include "platform/video/video_memory.h"
+
 namespace kv {
 
+// Attribute bits of a terminal cell.
+constexpr std::uint8_t kCellUnderline = 1;
+constexpr std::uint8_t kCellOverline = 2;
+constexpr std::uint8_t kCellBlink = 4;
+
+// One terminal cell as shown: a character and its colours as 24-bit RGB, so
+// a palette change shows as a change of the cells it touches.
+struct ScreenCell {
+  std::uint32_t codepoint;
+  std::uint32_t foreground;  // 0xRRGGBB
+  std::uint32_t background;
+  std::uint8_t attributes;
+  std::uint8_t reserved[3];
+
+  bool operator==(const ScreenCell&) const = default;
+};
+
+enum class ColourDepth : std::uint8_t { kSixteen, k256, kTrue };
+
 struct TerminalState {
-  std::uint8_t active;  // a terminal presenter owns the screen
+  std::uint8_t active;    // a terminal presenter owns the screen
+  std::int32_t ownerPid;  // the process that set the terminal up and restores it
+  ColourDepth colourDepth;
+  // Set from signal handlers and key decoders of any process of the machine.
+  std::uint32_t resizePending;
+  std::uint32_t repaintPending;
+
+  // The window, as last measured.
+  std::uint16_t windowRows;
+  std::uint16_t windowColumns;
+  std::uint8_t noticeShown;  // the window is too small and says so
+
+  // What the screen shows now; shownRows 0 means unknown (repaint all).
+  std::uint8_t shownRows;
+  ScreenCell shown[kGridRows][kGridColumns];
+  std::uint8_t cursorShown;  // the terminal's cursor is visible
+  std::uint8_t cursorStyle;  // DECSCUSR style last sent (0: the terminal's own)
+
+  // What the last present was made from, so an unchanged machine costs nothing.
+  std::uint32_t presentedGeneration;
+  std::int16_t presentedMouseX;
+  std::int16_t presentedMouseY;
+  std::int16_t presentedMouseVisibility;
+  std::uint8_t presentedCursorRow;
+  std::uint8_t presentedCursorColumn;
+  std::uint8_t presentedCursorVisible;
+  std::uint16_t presentedCursorShape;
 };
 
 void initialiseTerminal(TerminalState& terminal);

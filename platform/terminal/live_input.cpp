@@ -1,0 +1,138 @@
+// The terminal's keys and mouse reports, decoded into the machine's keyboard
+// buffer and mouse driver.
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <vector>
+
+#include "platform/core/machine.h"
+#include "platform/dosfs/diskettes.h"
+#include "platform/input/keyboard_buffer.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/machine_keys.h"
+#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_session.h"
+
+namespace kv {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long ESC waits for the rest of a sequence before it counts as ESC.
+constexpr auto kEscapePause = std::chrono::milliseconds(50);
+
+class TerminalInput : public LiveInput {
+ public:
+  void pump(int timeoutMs) override;
+
+ private:
+  void deliver(const std::vector<InputEvent>& events);
+  int waitMs(int timeoutMs) const;
+
+  KeyDecoder decoder_;
+  Clock::time_point pendingSince_{};
+};
+
+int TerminalInput::waitMs(int timeoutMs) const {
+  if (!decoder_.pending()) {
+    return timeoutMs;
+  }
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        pendingSince_ + kEscapePause - Clock::now())
+                        .count();
+  const int pause = left < 0 ? 0 : static_cast<int>(left);
+  return timeoutMs < 0 || pause < timeoutMs ? pause : timeoutMs;
+}
+
+void TerminalInput::pump(int timeoutMs) {
+  {
+    Machine::Lock lock(Machine::instance());
+    if (!claimTerminal(machine().terminal)) {
+      return;
+    }
+  }
+  std::vector<InputEvent> events;
+  struct pollfd input {
+    STDIN_FILENO, POLLIN, 0
+  };
+  const int ready = ::poll(&input, 1, waitMs(timeoutMs));
+  if (ready > 0) {
+    char bytes[512];
+    const ssize_t count = ::read(STDIN_FILENO, bytes, sizeof bytes);
+    if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN)) {
+      // The terminal went away: end as a hang-up ends a program.
+      ::raise(SIGHUP);
+      return;
+    }
+    if (count > 0) {
+      const bool wasPending = decoder_.pending();
+      decoder_.feed(bytes, static_cast<std::size_t>(count), events);
+      if (decoder_.pending() && !wasPending) {
+        pendingSince_ = Clock::now();
+      }
+    }
+  }
+  if (decoder_.pending() && Clock::now() - pendingSince_ >= kEscapePause) {
+    decoder_.flush(events);
+  }
+  deliver(events);
+}
+
+void TerminalInput::deliver(const std::vector<InputEvent>& events) {
+  for (const InputEvent& event : events) {
+    switch (event.kind) {
+      case InputEvent::Kind::kBreak:
+        breakProgram();
+      case InputEvent::Kind::kRepaint: {
+        Machine::Lock lock(Machine::instance());
+        std::atomic_ref<std::uint32_t>(machine().terminal.repaintPending).store(1);
+        break;
+      }
+      case InputEvent::Kind::kKey: {
+        if (const int drive = machineKeyDrive(event); drive != 0) {
+          swapDiskette(drive);
+          break;
+        }
+        Machine::Lock lock(Machine::instance());
+        KeyboardBuffer& keyboard = machine().input.keyboard;
+        if (event.length == 2) {
+          keyboardPutExtended(keyboard, event.codes[1]);
+        } else {
+          keyboardPut(keyboard, event.codes[0]);
+        }
+        break;
+      }
+      case InputEvent::Kind::kMouse: {
+        Machine::Lock lock(Machine::instance());
+        MouseDriver& mouse = machine().input.mouse;
+        if (!mouse.installed) {
+          break;
+        }
+        mouse.x = event.x;
+        mouse.y = event.y;
+        mouse.buttons = event.buttons;
+        if (event.pressed) {
+          // Kept until read, so a click that is over before the program looks still counts.
+          mouse.pressed |= event.buttons;
+        }
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<LiveInput> openTerminalInput() {
+  if (headless()) {
+    return nullptr;
+  }
+  return std::make_unique<TerminalInput>();
+}
+
+}  // namespace kv

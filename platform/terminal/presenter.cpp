@@ -1,0 +1,159 @@
+// presentScreen: shows what changed in video memory on the terminal.
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+
+#include "platform/core/machine.h"
+#include "platform/terminal/cell_mapper.h"
+#include "platform/terminal/screen_encoder.h"
+#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_session.h"
+
+namespace kv {
+
+namespace {
+
+void measureWindow(TerminalState& terminal) {
+  struct winsize size {};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    terminal.windowRows = size.ws_row;
+    terminal.windowColumns = size.ws_col;
+  } else {
+    // A terminal that cannot tell is taken to be large enough.
+    terminal.windowRows = kGridRows;
+    terminal.windowColumns = kGridColumns;
+  }
+}
+
+void showNotice(TerminalState& terminal, int rowsNeeded) {
+  const std::string notice = "Please make this window at least 80x" + std::to_string(rowsNeeded);
+  const int row = terminal.windowRows / 2 + 1;
+  int column = (static_cast<int>(terminal.windowColumns) - static_cast<int>(notice.size())) / 2 + 1;
+  column = column < 1 ? 1 : column;
+  std::string out =
+      "\x1b[0m\x1b[H\x1b[2J\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+  out += notice.substr(0, terminal.windowColumns);
+  writeTerminal(out);
+  terminal.noticeShown = 1;
+  terminal.shownRows = 0;
+  terminal.cursorShown = 0;
+}
+
+// The DECSCUSR style for a BIOS cursor shape: a block for a tall cursor, an
+// underline for a short one, both blinking as the hardware cursor did.
+std::uint8_t cursorStyleFor(std::uint16_t shape) {
+  const int start = (shape >> 8) & 0x1F;
+  const int end = shape & 0x1F;
+  return end - start >= 4 ? 1 : 3;
+}
+
+// The BIOS hides the cursor for a shape with bit 5 of its start line set, or
+// one that starts below its end.
+bool shapeHidesCursor(std::uint16_t shape) {
+  return ((shape >> 8) & 0x20) != 0 || ((shape >> 8) & 0x1F) > (shape & 0x1F);
+}
+
+}  // namespace
+
+void presentScreen() {
+  if (!liveTerminal()) {
+    return;
+  }
+  Machine& machine = Machine::instance();
+  Machine::Lock lock(machine);
+  MachineState& state = machine.state();
+  TerminalState& terminal = state.terminal;
+  if (!claimTerminal(terminal)) {
+    return;
+  }
+  const bool resized = std::atomic_ref<std::uint32_t>(terminal.resizePending).exchange(0) != 0;
+  const bool repaint = std::atomic_ref<std::uint32_t>(terminal.repaintPending).exchange(0) != 0;
+  if (resized) {
+    measureWindow(terminal);
+  }
+
+  const VideoMemory& video = state.video;
+  const MouseDriver& mouse = state.input.mouse;
+  const int pointerVisibility = mouse.installed ? mouse.visibility : 0;
+  const CursorPosition cursor = video.cursor[video.activePage % kVideoPages];
+  const bool cursorWanted = video.cursorVisible != 0 && !shapeHidesCursor(video.cursorShape);
+  const bool unchanged = !resized && !repaint && terminal.shownRows != 0 &&
+                         terminal.presentedGeneration == video.generation &&
+                         terminal.presentedMouseVisibility == pointerVisibility &&
+                         (pointerVisibility <= 0 || (terminal.presentedMouseX == mouse.x &&
+                                                     terminal.presentedMouseY == mouse.y)) &&
+                         terminal.presentedCursorVisible == cursorWanted &&
+                         terminal.presentedCursorRow == cursor.row &&
+                         terminal.presentedCursorColumn == cursor.column &&
+                         terminal.presentedCursorShape == video.cursorShape;
+  if (unchanged) {
+    return;
+  }
+  terminal.presentedGeneration = video.generation;
+  terminal.presentedMouseVisibility = static_cast<std::int16_t>(pointerVisibility);
+  terminal.presentedMouseX = mouse.x;
+  terminal.presentedMouseY = mouse.y;
+  terminal.presentedCursorVisible = cursorWanted;
+  terminal.presentedCursorRow = cursor.row;
+  terminal.presentedCursorColumn = cursor.column;
+  terminal.presentedCursorShape = video.cursorShape;
+
+  const int rowsNeeded = isTextMode(video.mode) ? kTextRows : kGridRows;
+  if (terminal.windowRows < rowsNeeded || terminal.windowColumns < kGridColumns) {
+    if (!terminal.noticeShown || resized) {
+      showNotice(terminal, rowsNeeded);
+    }
+    return;
+  }
+
+  static CellMapper mapper;
+  static ScreenGrid wanted;
+  const int rows = mapper.map(video, wanted);
+  if (pointerVisibility > 0) {
+    markPointer(wanted, rows, mouse.x, mouse.y);
+  }
+
+  const TerminalCapabilities& caps = terminalCapabilities();
+  const bool all = repaint || resized || terminal.shownRows != rows || terminal.noticeShown;
+  std::string out;
+  if (all) {
+    out += "\x1b[0m\x1b[H\x1b[2J";
+  }
+  ScreenEncoder encoder(terminal.colourDepth);
+  const std::size_t before = out.size();
+  if (terminal.cursorShown) {
+    // Hidden while cells change, so it does not flicker across the screen.
+    out += caps.hideCursor;
+  }
+  const std::size_t hidden = out.size();
+  encoder.update(terminal.shown, wanted, rows, all, out);
+  if (out.size() == hidden) {
+    out.resize(before);  // no cell changed: the cursor may stay as it is
+  } else {
+    terminal.cursorShown = 0;
+  }
+  terminal.shownRows = static_cast<std::uint8_t>(rows);
+  terminal.noticeShown = 0;
+
+  const bool cursorOnScreen = cursor.row < rows && cursor.column < kGridColumns;
+  if (cursorWanted && cursorOnScreen) {
+    encoder.moveTo(cursor.row, cursor.column, out);
+    const std::uint8_t style = cursorStyleFor(video.cursorShape);
+    if (caps.cursorStyles && terminal.cursorStyle != style) {
+      out += "\x1b[" + std::to_string(style) + " q";
+      terminal.cursorStyle = style;
+    }
+    if (!terminal.cursorShown) {
+      out += caps.showCursor;
+      terminal.cursorShown = 1;
+    }
+  } else if (terminal.cursorShown) {
+    out += caps.hideCursor;
+    terminal.cursorShown = 0;
+  }
+  writeTerminal(out);
+}
+
+}  // namespace kv

@@ -1,0 +1,209 @@
+#include "platform/terminal/terminal_session.h"
+
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "platform/core/machine.h"
+#include "platform/terminal/cp437.h"
+
+namespace kv {
+
+namespace {
+
+bool live = false;
+TerminalState* sharedTerminal = nullptr;  // for the signal handlers
+
+// The owner's way back, kept ready so a signal handler can use it as is.
+pid_t ownerPid = 0;
+struct termios savedModes;
+char restoreBytes[256];
+std::size_t restoreLength = 0;
+
+constexpr int kRestoringSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                                     SIGABRT, SIGBUS,  SIGFPE, SIGILL};
+
+std::optional<TerminalCapabilities>& capabilitiesSlot() {
+  static std::optional<TerminalCapabilities> slot;
+  return slot;
+}
+
+void writeAll(const char* bytes, std::size_t length) {
+  while (length > 0) {
+    ssize_t written = ::write(STDOUT_FILENO, bytes, length);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bytes += written;
+    length -= static_cast<std::size_t>(written);
+  }
+}
+
+// Only what is safe in a signal handler: write, tcsetattr, plain stores.
+void restoreModes() {
+  writeAll(restoreBytes, restoreLength);
+  ::tcsetattr(STDIN_FILENO, TCSADRAIN, &savedModes);
+  if (sharedTerminal != nullptr) {
+    std::atomic_ref<std::uint8_t>(sharedTerminal->active).store(0);
+  }
+}
+
+void onRestoringSignal(int signal) {
+  if (ownerPid != 0 && ownerPid == ::getpid()) {
+    restoreModes();
+    ownerPid = 0;
+  }
+  if (signal == SIGINT) {
+    ::_exit(130);
+  }
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+void onWindowChange(int) {
+  if (sharedTerminal != nullptr) {
+    std::atomic_ref<std::uint32_t>(sharedTerminal->resizePending).store(1);
+  }
+}
+
+void releaseTerminal() {
+  if (ownerPid == 0 || ownerPid != ::getpid()) {
+    return;
+  }
+  Machine::Lock lock(Machine::instance());
+  restoreModes();
+  ownerPid = 0;
+  const std::string leftover = textScreenLeftover(machine().video);
+  writeAll(leftover.data(), leftover.size());
+  for (int signal : kRestoringSignals) {
+    ::signal(signal, SIG_DFL);
+  }
+}
+
+void append(std::string& out, const std::string& piece) { out += piece; }
+
+}  // namespace
+
+void initialiseTerminal(TerminalState& terminal) { std::memset(&terminal, 0, sizeof terminal); }
+
+void startTerminalProcess() {
+  live = !headless();
+  sharedTerminal = &machine().terminal;
+  ownerPid = 0;
+  if (live) {
+    struct sigaction action {};
+    action.sa_handler = onWindowChange;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGWINCH, &action, nullptr);
+  }
+}
+
+bool liveTerminal() { return live; }
+
+const TerminalCapabilities& terminalCapabilities() {
+  auto& slot = capabilitiesSlot();
+  if (!slot) {
+    slot = loadTerminalCapabilities();
+  }
+  return *slot;
+}
+
+bool claimTerminal(TerminalState& terminal) {
+  if (terminal.active) {
+    return true;
+  }
+  if (!live || ::tcgetattr(STDIN_FILENO, &savedModes) != 0) {
+    return false;
+  }
+  struct termios raw = savedModes;
+  // Keys one by one, unechoed, Ctrl-C and Ctrl-S as keys; output still
+  // translated so what is left at the end prints as lines.
+  raw.c_iflag &=
+      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag = (raw.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) {
+    return false;
+  }
+
+  const TerminalCapabilities& caps = terminalCapabilities();
+  std::string restore = "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[?7h";
+  append(restore, caps.resetCursorStyle);
+  append(restore, caps.showCursor);
+  append(restore, caps.leaveAlternateScreen);
+  restoreLength = std::min(restore.size(), sizeof restoreBytes);
+  std::memcpy(restoreBytes, restore.data(), restoreLength);
+
+  std::string setup = caps.enterAlternateScreen;
+  // No autowrap: a character in the last column never scrolls the screen.
+  setup += "\x1b[?7l";
+  append(setup, caps.hideCursor);
+  setup += "\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[0m\x1b[H\x1b[2J";
+  writeTerminal(setup);
+
+  struct sigaction action {};
+  action.sa_handler = onRestoringSignal;
+  sigemptyset(&action.sa_mask);
+  for (int signal : kRestoringSignals) {
+    ::sigaction(signal, &action, nullptr);
+  }
+
+  ownerPid = ::getpid();
+  terminal.active = 1;
+  terminal.ownerPid = ownerPid;
+  terminal.colourDepth = caps.colourDepth;
+  terminal.shownRows = 0;
+  terminal.cursorShown = 0;
+  terminal.cursorStyle = 0;
+  terminal.noticeShown = 0;
+  terminal.resizePending = 1;
+  onProcessEnd(releaseTerminal);
+  return true;
+}
+
+void writeTerminal(const std::string& bytes) { writeAll(bytes.data(), bytes.size()); }
+
+std::string textScreenLeftover(const VideoMemory& video) {
+  auto blank = [](std::uint16_t entry) {
+    const std::uint8_t code = static_cast<std::uint8_t>(entry & 0xFF);
+    return code == 0 || code == ' ' || code == 0xFF;
+  };
+  int lastRow = -1;
+  for (int row = 0; row < kTextRows; ++row) {
+    for (int column = 0; column < kGridColumns; ++column) {
+      if (!blank(video.text[row][column])) {
+        lastRow = row;
+        break;
+      }
+    }
+  }
+  std::string out;
+  char utf8[4];
+  for (int row = 0; row <= lastRow; ++row) {
+    int end = kGridColumns;
+    while (end > 0 && blank(video.text[row][end - 1])) {
+      --end;
+    }
+    for (int column = 0; column < end; ++column) {
+      const std::uint16_t entry = video.text[row][column];
+      const char32_t glyph = blank(entry) ? U' ' : cp437ToUnicode(entry & 0xFF);
+      out.append(utf8, appendUtf8(utf8, glyph));
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+void breakProgram() { std::exit(130); }
+
+}  // namespace kv

@@ -1,0 +1,34 @@
+// The terminal as the machine's screen and keyboard: set up by the first
+// process that shows or reads something, shared by the programs it starts,
+// and put back by that process however it ends.
+#pragma once
+
+#include <string>
+
+#include "platform/terminal/terminal_capabilities.h"
+#include "platform/terminal/terminal_state.h"
+#include "platform/video/video_memory.h"
+
+namespace kv {
+
+// False in a process that must never touch the terminal (headless).
+bool liveTerminal();
+
+// Sets the terminal up unless a process of the machine already has; false
+// when it cannot be. Call with the machine locked.
+bool claimTerminal(TerminalState& terminal);
+
+// This process's view of the terminal's capabilities (read once).
+const TerminalCapabilities& terminalCapabilities();
+
+// Writes all of bytes to the terminal.
+void writeTerminal(const std::string& bytes);
+
+// What a program's last text screen leaves on the normal screen: its lines
+// up to the last non-blank one, trailing blanks dropped.
+std::string textScreenLeftover(const VideoMemory& video);
+
+// Ctrl-C: the program ends as Ctrl-Break ended it, with status 130.
+[[noreturn]] void breakProgram();
+
+}  // namespace kv
