@@ -1,8 +1,9 @@
+#include "func/screen/screen.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "func/screen/screen.h"
 #include "func/state.h"
 #include "platform/graph.h"
 #include "test_machine.h"
@@ -32,12 +33,12 @@ TEST_F(ScreenTest, WritStringTrimsAndLimits) {
     int written;  // characters from column 1
   };
   const Case cases[] = {
-      {"AB        ", 46, 2},               // trailing blanks are not written
-      {std::string(10, ' '), 46, 10},      // all blanks: written with its blanks
-      {"A     ", 46, 6},                   // only the first is text: written whole
-      {std::string(60, 'Q'), 46, 47},      // at most 47
-      {std::string(60, 'Q'), 20, 21},      // at most lchr + 1
-      {"A B   ", 46, 3},                   // inner blanks stay
+      {"AB        ", 46, 2},           // trailing blanks are not written
+      {std::string(10, ' '), 46, 10},  // all blanks: written with its blanks
+      {"A     ", 46, 6},               // only the first is text: written whole
+      {std::string(60, 'Q'), 46, 47},  // at most 47
+      {std::string(60, 'Q'), 20, 21},  // at most lchr + 1
+      {"A B   ", 46, 3},               // inner blanks stay
       {std::string(46, 'Q') + "  ", 46, 46},
       {"", 46, 0},
   };
@@ -59,10 +60,9 @@ TEST_F(ScreenTest, WrtStrVarLenWritesIndexesZeroToN) {
     int written;
   };
   const Case cases[] = {
-      {"C:", 0, 0},                      // nothing for n = 0
-      {"C:", 2, 2},                      // the NUL ends it
-      {"X", 1, 1},
-      {std::string(50, 'D'), 30, 31},    // no cap, no trimming
+      {"C:", 0, 0},                                        // nothing for n = 0
+      {"C:", 2, 2},                                        // the NUL ends it
+      {"X", 1, 1},        {std::string(50, 'D'), 30, 31},  // no cap, no trimming
       {"AB      ", 7, 8},
   };
   for (const Case& c : cases) {
@@ -239,9 +239,7 @@ TEST_F(ScreenTest, InpMesWritesMoreThanWritStringsLimit) {
   EXPECT_EQ(Row(12, 11, 60), long_prompt);
 }
 
-TEST(VideoQueries, ModeColumnsAndPage) {
-  kv::Machine::resetForTesting();
-  ASSERT_NE(gfx::_setvideomode(gfx::_VRES16COLOR), 0);
+TEST_F(ScreenTest, ModeColumnsPageAndCursor) {
   short cols = 0;
   EXPECT_EQ(getMode(&cols), 18);
   EXPECT_EQ(cols, 80);

@@ -20,10 +20,10 @@ TEST(StrBlank, BlanksARangeAndTerminatesAfterIt) {
     const char* expected;
   };
   const Case cases[] = {
-      {1, 5, "     "},    // a whole field
-      {3, 5, "AB   "},    // the first positions kept
-      {4, 3, "ABC"},      // first beyond last: only the NUL
-      {1, 0, ""},         // width 0: the NUL in position 1
+      {1, 5, "     "},  // a whole field
+      {3, 5, "AB   "},  // the first positions kept
+      {4, 3, "ABC"},    // first beyond last: only the NUL
+      {1, 0, ""},       // width 0: the NUL in position 1
   };
   for (const Case& c : cases) {
     char s[12] = "ABCDEFGHIJ";
@@ -53,9 +53,9 @@ TEST(StrBlankCheck, BlanksOnlyAndNulCountsAsText) {
     short expected;
   };
   const Case cases[] = {
-      {"   ", 3, 1},   {"  x", 3, 0}, {"  x", 2, 1},  // only n positions are looked at
-      {"", 1, 0},                                      // a NUL is not a blank
-      {"abc", 0, 1},                                   // length 0
+      {"   ", 3, 1}, {"  x", 3, 0}, {"  x", 2, 1},  // only n positions are looked at
+      {"", 1, 0},                                   // a NUL is not a blank
+      {"abc", 0, 1},                                // length 0
   };
   for (const Case& c : cases) {
     short result = -5;
@@ -139,17 +139,13 @@ TEST(StrComp, RangesWithAndWithoutCase) {
     short expected;
   };
   const Case cases[] = {
-      {"abc", "ABC", 1, 3, 1, 1, 0},
-      {"abc", "ABC", 1, 3, 1, 0, 1},
-      {"a1", "A!", 1, 2, 1, 0, 1},
-      {"a1", "A!", 1, 2, 1, 1, 1},
-      {"*.*", "*.*", 1, 3, 1, 0, 0},
-      {"xx*.*", "*.*", 3, 5, 1, 0, 0},    // from position f of s
-      {"*.*", "ab*.*", 1, 3, 3, 0, 0},    // from position g of r
-      {"abc", "xyz", 2, 1, 1, 0, 0},      // empty ranges are equal
-      {"[", "{", 1, 1, 1, 1, 1},          // not letters: no case folding
-      {"@", "`", 1, 1, 1, 1, 1},
-      {"MixEd", "mIXeD", 1, 5, 1, 7, 0},  // any nonzero flag
+      {"abc", "ABC", 1, 3, 1, 1, 0},   {"abc", "ABC", 1, 3, 1, 0, 1},
+      {"a1", "A!", 1, 2, 1, 0, 1},     {"a1", "A!", 1, 2, 1, 1, 1},
+      {"*.*", "*.*", 1, 3, 1, 0, 0},   {"xx*.*", "*.*", 3, 5, 1, 0, 0},  // from position f of s
+      {"*.*", "ab*.*", 1, 3, 3, 0, 0},                                   // from position g of r
+      {"abc", "xyz", 2, 1, 1, 0, 0},                                     // empty ranges are equal
+      {"[", "{", 1, 1, 1, 1, 1},  // not letters: no case folding
+      {"@", "`", 1, 1, 1, 1, 1},       {"MixEd", "mIXeD", 1, 5, 1, 7, 0},  // any nonzero flag
   };
   for (const Case& c : cases) {
     comp_result = -1;
@@ -166,7 +162,7 @@ TEST(BumpChar, RightJustifies) {
     const char* expected;
   };
   const Case cases[] = {
-      {"0", 8, ' ', "        "},         // zero shows as all fill
+      {"0", 8, ' ', "        "},  // zero shows as all fill
       {"0", 2, '0', "00"},
       {"12345678", 8, ' ', "12345678"},  // already the width
       {"123", 5, ' ', "  123"},
@@ -189,9 +185,8 @@ TEST(DecStr, WritesDecimalToWidth) {
     const char* expected;
   };
   const Case cases[] = {
-      {5, 2, '0', "05"},  {12, 2, '0', "12"}, {0, 1, '0', "0"},  {0, 2, '0', "00"},
-      {0, 2, ' ', "  "},  {-7, 4, ' ', "  -7"}, {-32768, 6, ' ', "-32768"},
-      {1990, 4, '0', "1990"},
+      {5, 2, '0', "05"}, {12, 2, '0', "12"},   {0, 1, '0', "0"},           {0, 2, '0', "00"},
+      {0, 2, ' ', "  "}, {-7, 4, ' ', "  -7"}, {-32768, 6, ' ', "-32768"}, {1990, 4, '0', "1990"},
   };
   for (const Case& c : cases) {
     char s[16];

@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <string>
 
 #include "func/screen/screen.h"
@@ -16,15 +14,23 @@
 
 namespace test {
 
+// Host file helpers, kept apart from the machine's headers whose names clash
+// with the host's <sys/stat.h>.
+std::string MakeTempDir();
+void RemoveTree(const std::string& path);
+void MakeDirs(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+void RemoveFile(const std::string& path);
+
 class MachineTest : public ::testing::Test {
  public:
   // Call before anything touches the machine when the test needs keys.
   void Start(const char* keys = nullptr, bool mouse_driver = true) {
     kv::Machine::resetForTesting();
-    char pattern[] = "/tmp/kvfunc-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    drive_c_ = pattern;
-    setenv("KV_DRIVES", ("C=" + drive_c_.string()).c_str(), 1);
+    if (!drive_c_.empty()) RemoveTree(drive_c_);
+    drive_c_ = MakeTempDir();
+    ASSERT_FALSE(drive_c_.empty());
+    setenv("KV_DRIVES", ("C=" + drive_c_).c_str(), 1);
     if (keys != nullptr) {
       setenv("KV_KEYS", keys, 1);
     } else {
@@ -54,7 +60,7 @@ class MachineTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (!drive_c_.empty()) std::filesystem::remove_all(drive_c_);
+    if (!drive_c_.empty()) RemoveTree(drive_c_);
   }
 
   static kv::VideoMemory& Video() { return kv::machine().video; }
@@ -66,6 +72,13 @@ class MachineTest : public ::testing::Test {
       const kv::TextViewCell& cell = Video().view[row - 1][c - 1];
       text += cell.present ? static_cast<char>(cell.character) : ' ';
     }
+    return text;
+  }
+
+  // Every row of the text view, one line each.
+  static std::string ScreenText() {
+    std::string text;
+    for (int r = 1; r <= 30; r++) text += Row(r) + "\n";
     return text;
   }
 
@@ -84,7 +97,7 @@ class MachineTest : public ::testing::Test {
     }
   }
 
-  std::filesystem::path drive_c_;
+  std::string drive_c_;
 };
 
 }  // namespace test
