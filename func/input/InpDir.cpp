@@ -46,7 +46,8 @@ void InpDir(char* field, short msg_row, short msg_col, short msg_width, short pr
       if (answer == 1) goto finish;
       /* refused at the second showing, or for the second time */
       if (answer == -1 && asked >= 2) goto finish;
-      StrBlank(field, 1, 50);
+      /* the emptied field is not drawn again before the next edit: erase it */
+      Str_Blank_Show(field, 50, 30, row, col, bclr, page);
       work_str[entry_len] = 0;
       if (answer == -1) break;
     }
