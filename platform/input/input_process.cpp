@@ -1,0 +1,70 @@
+#include "platform/input/input_process.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "platform/core/machine.h"
+#include "platform/input/key_script.h"
+#include "platform/input/script_player.h"
+
+namespace kv {
+
+namespace {
+
+std::unique_ptr<LiveInput>& liveInputSlot() {
+  // Never destroyed: the end hook that closes it runs after static destructors.
+  static auto* slot = new std::unique_ptr<LiveInput>;
+  return *slot;
+}
+
+bool answeredNothingLeft = false;
+
+void closeLiveInput() { liveInputSlot().reset(); }
+
+// The driver is there unless KV_MOUSE=0 says otherwise.
+bool mouseDriverWanted() {
+  const char* setting = std::getenv("KV_MOUSE");
+  return setting == nullptr || std::strcmp(setting, "0") != 0;
+}
+
+}  // namespace
+
+void initialiseInput(InputState& input) {
+  std::memset(&input, 0, sizeof input);
+  input.mouse.installed = mouseDriverWanted() ? 1 : 0;
+  input.mouse.x = (kMouseMaxX + 1) / 2;
+  input.mouse.y = (kMouseMaxY + 1) / 2;
+  loadKeyScript(input.script);
+}
+
+void startInputProcess() {
+  answeredNothingLeft = false;
+  resetScriptPolls();
+  liveInputSlot() = openTerminalInput();
+  onProcessEnd(closeLiveInput);
+}
+
+LiveInput* liveInput() { return liveInputSlot().get(); }
+
+void noInputLeftAtPoll() {
+  if (answeredNothingLeft) {
+    endOfInput();
+  }
+  answeredNothingLeft = true;
+}
+
+void endOfInput() {
+  std::fputs("key script exhausted\n", stderr);
+  std::exit(3);
+}
+
+void refuseScriptSwap(const ScriptEvent& event) {
+  char drive = static_cast<char>('A' + event.code - 1);
+  std::fprintf(stderr, "%s: key script at byte %u: {SWAP %c}: drive %c: holds no diskettes\n",
+               keyScriptSource().c_str(), static_cast<unsigned>(event.offset), drive, drive);
+  std::exit(2);
+}
+
+}  // namespace kv

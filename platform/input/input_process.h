@@ -1,0 +1,29 @@
+// Where this process's keys and mouse come from, and what happens when they
+// run out.
+#pragma once
+
+#include "platform/input/input_state.h"
+#include "platform/terminal/terminal.h"
+
+namespace kv {
+
+// How long a key or mouse poll with nothing to report sleeps on the terminal,
+// so that a program polling in a loop does not spin the CPU.
+constexpr int kPollWaitMs = 15;
+
+// The terminal's input, or null when headless.
+LiveInput* liveInput();
+
+// A poll (kbhit, mouse function 3) found no input left and none can come.
+// The first one is answered "nothing": a program may just be looking. The
+// next one is a wait that could never end, so the process ends.
+void noInputLeftAtPoll();
+
+// The key script is used up while the program waits: "key script exhausted",
+// status 3. The video module's end hook writes the final dump.
+[[noreturn]] void endOfInput();
+
+// A {SWAP} of the script named a drive without diskettes.
+[[noreturn]] void refuseScriptSwap(const ScriptEvent& event);
+
+}  // namespace kv

@@ -1,0 +1,123 @@
+// The mouse driver on interrupt 33h.
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/core/interrupts.h"
+#include "platform/core/machine.h"
+#include "platform/input/input_process.h"
+#include "platform/input/keyboard_buffer.h"
+#include "platform/input/script_player.h"
+
+namespace kv {
+
+namespace {
+
+constexpr std::uint16_t kResetDone = 0xFFFF;
+constexpr std::uint16_t kButtonCount = 2;
+
+void reset(MouseDriver& mouse, KeyScript& script, dos::REGS& out) {
+  mouse.x = (kMouseMaxX + 1) / 2;
+  mouse.y = (kMouseMaxY + 1) / 2;
+  mouse.buttons = 0;
+  mouse.pressed = 0;
+  mouse.visibility = 0;
+  script.releasePending = 0;
+  out.x.ax = kResetDone;
+  out.x.bx = kButtonCount;
+}
+
+void setPosition(MouseDriver& mouse, const dos::REGS& in) {
+  // The registers hold signed values: a position left of the screen is negative.
+  mouse.x =
+      static_cast<std::int16_t>(std::clamp<int>(static_cast<std::int16_t>(in.x.cx), 0, kMouseMaxX));
+  mouse.y =
+      static_cast<std::int16_t>(std::clamp<int>(static_cast<std::int16_t>(in.x.dx), 0, kMouseMaxY));
+}
+
+void report(MouseDriver& mouse, dos::REGS& out) {
+  out.x.bx = mouse.buttons | mouse.pressed;
+  out.x.cx = static_cast<std::uint16_t>(mouse.x);
+  out.x.dx = static_cast<std::uint16_t>(mouse.y);
+  mouse.pressed = 0;
+}
+
+bool nothingToReport(const InputState& input) {
+  return keyboardEmpty(input.keyboard) && input.mouse.buttons == 0 && input.mouse.pressed == 0;
+}
+
+// Function 3 from the live terminal: sleeps a little when nothing is going on.
+void readLive(LiveInput& live, dos::REGS& out) {
+  live.pump(0);
+  bool idle;
+  {
+    Machine::Lock lock(Machine::instance());
+    idle = nothingToReport(machine().input);
+  }
+  if (idle) {
+    presentScreen();
+    live.pump(kPollWaitMs);
+  }
+  Machine::Lock lock(Machine::instance());
+  report(machine().input.mouse, out);
+}
+
+// Function 3: buttons and position.
+void readButtons(dos::REGS& out) {
+  ScriptOutcome outcome{ScriptStep::UsedUp, {}};
+  {
+    Machine::Lock lock(Machine::instance());
+    InputState& input = machine().input;
+    if (input.script.present) {
+      outcome = playToMouseRead(input, !keyboardEmpty(input.keyboard));
+    }
+    if (outcome.step == ScriptStep::MouseRead) {
+      report(input.mouse, out);
+      return;
+    }
+  }
+  if (outcome.step == ScriptStep::Fault) {
+    refuseScriptSwap(outcome.fault);
+  }
+  if (LiveInput* live = liveInput()) {
+    readLive(*live, out);
+    return;
+  }
+  noInputLeftAtPoll();
+  Machine::Lock lock(Machine::instance());
+  report(machine().input.mouse, out);
+}
+
+}  // namespace
+
+void mouseInterrupt(const dos::REGS& in, dos::REGS& out) {
+  {
+    Machine::Lock lock(Machine::instance());
+    MouseDriver& mouse = machine().input.mouse;
+    if (!mouse.installed) {
+      // No driver: the vector leads nowhere and the registers come back as they went.
+      return;
+    }
+    switch (in.x.ax) {
+      case 0:
+        reset(mouse, machine().input.script, out);
+        return;
+      case 1:
+        mouse.visibility = static_cast<std::int16_t>(std::min<int>(mouse.visibility + 1, 1));
+        return;
+      case 2:
+        mouse.visibility =
+            static_cast<std::int16_t>(std::max<int>(mouse.visibility - 1, INT16_MIN));
+        return;
+      case 4:
+        setPosition(mouse, in);
+        return;
+      case 3:
+        break;
+      default:
+        return;
+    }
+  }
+  readButtons(out);
+}
+
+}  // namespace kv
