@@ -1,50 +1,15 @@
-// The run-time header comes first: gtest pulls in the host's <sys/stat.h>,
-// whose macros would rename some of its members.
-#include "platform/dos.h"
+#include "programs_test_support.h"
 // Everything else.
-#include <gtest/gtest.h>
-
 #include <cerrno>
-#include <cstdlib>
 #include <string>
-
-#include "platform/core/machine.h"
 
 namespace {
 
-constexpr unsigned char kTextMode = 3;
-constexpr unsigned char kGraphicsMode = 18;
-
-class ProgramsConsole : public testing::Test {
+class ProgramsConsole : public programstest::ProgramsTest {
  protected:
   void SetUp() override {
-    kv::Machine::resetForTesting();
-    ::setenv("KV_PROGRAM_DIR", KV_BIN_DIR, 1);
-    ::setenv("COMSPEC", "C:\\DOS\\COMMAND.COM", 1);
+    ProgramsTest::SetUp();
     kv::Machine::instance();
-  }
-
-  static void setMode(unsigned char mode) {
-    dos::REGS regs{};
-    regs.h.ah = 0x00;
-    regs.h.al = mode;
-    dos::int86(0x10, &regs, &regs);
-  }
-
-  static kv::VideoMemory& video() { return kv::machine().video; }
-
-  // The characters of one screen row, trailing blanks dropped.
-  static std::string row(int r) {
-    std::string text;
-    for (int c = 0; c < kv::kGridColumns; ++c) {
-      if (video().mode == kGraphicsMode) {
-        const kv::TextViewCell& cell = video().view[r][c];
-        text += cell.present ? static_cast<char>(cell.character) : ' ';
-      } else {
-        text += static_cast<char>(video().text[r][c] & 0xFF);
-      }
-    }
-    return text.substr(0, text.find_last_not_of(' ') + 1);
   }
 
   static void expectCursor(int r, int c) {

@@ -1,8 +1,5 @@
-// The run-time header comes first: gtest pulls in the host's <sys/stat.h>,
-// whose macros would rename some of its members.
-#include "platform/dos.h"
+#include "programs_test_support.h"
 // Everything else.
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,32 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/machine.h"
-
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh machine on two temporary hard disks, C and D, with the programs
-// of the build tree (kvchild, kvcommand) as the installed programs.
-class ProgramsSpawn : public testing::Test {
+class ProgramsSpawn : public programstest::ProgramsTest {
  protected:
   void SetUp() override {
-    kv::Machine::resetForTesting();
-    char pattern[] = "/tmp/kvprogramsXXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    fs::create_directories(root_ / "c");
-    fs::create_directories(root_ / "d" / "sub");
-    std::string drives = "C=" + (root_ / "c").string() + ";D=" + (root_ / "d").string();
-    ::setenv("KV_DRIVES", drives.c_str(), 1);
-    ::setenv("KV_PROGRAM_DIR", KV_BIN_DIR, 1);
-    ::setenv("COMSPEC", "C:\\DOS\\COMMAND.COM", 1);
+    ProgramsTest::SetUp();
     kv::Machine::instance();
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
   }
 
   std::vector<std::string> linesOf(const fs::path& file) {
@@ -48,8 +28,6 @@ class ProgramsSpawn : public testing::Test {
     }
     return lines;
   }
-
-  fs::path root_;
 };
 
 TEST_F(ProgramsSpawn, ChildChangesDriveAndDirectoryOfTheSharedMachine) {
@@ -84,7 +62,7 @@ TEST_F(ProgramsSpawn, ArgumentsAndEnvironmentArriveUnchanged) {
 TEST_F(ProgramsSpawn, ProgramNamesMapByBaseNameInAnyCase) {
   for (const char* name :
        {"KVCHILD.EXE", "kvchild", "KvChild.Com", "C:\\X\\Y\\KVCHILD.EXE", "A:KVCHILD"}) {
-    EXPECT_EQ(dos::spawnl(dos::P_WAIT, name, name, "cd", "D", "SUB", "5", nullptr), 5) << name;
+    EXPECT_EQ(dos::spawnl(dos::P_WAIT, name, name, "cd", "D", "\\SUB", "5", nullptr), 5) << name;
   }
 }
 
