@@ -58,28 +58,29 @@ Image renderScreen(const VideoMemory& video) {
   return image;
 }
 
-std::string viewText(const VideoMemory& video) {
+// The text view, one line per text row, each cell as `show` gives it.
+template <typename Show>
+std::string describeView(const VideoMemory& video, Show show) {
   std::string text;
   for (int row = 0; row < textRows(video.mode); ++row) {
     for (int column = 0; column < kGridColumns; ++column) {
-      TextViewCell cell = viewCell(video, row, column);
-      text += cell.present ? cp437ToUtf8(cell.character) : " ";
+      text += show(viewCell(video, row, column));
     }
     text += '\n';
   }
   return text;
 }
 
+std::string viewText(const VideoMemory& video) {
+  return describeView(video, [](const TextViewCell& cell) {
+    return cell.present ? cp437ToUtf8(cell.character) : " ";
+  });
+}
+
 std::string viewColours(const VideoMemory& video) {
-  std::string colours;
-  for (int row = 0; row < textRows(video.mode); ++row) {
-    for (int column = 0; column < kGridColumns; ++column) {
-      TextViewCell cell = viewCell(video, row, column);
-      colours += cell.present ? "0123456789ABCDEF"[cell.colour & 15] : '.';
-    }
-    colours += '\n';
-  }
-  return colours;
+  return describeView(video, [](const TextViewCell& cell) {
+    return cell.present ? "0123456789ABCDEF"[cell.colour & 15] : '.';
+  });
 }
 
 bool writePng(std::FILE* file, const Image& image) {
