@@ -2,7 +2,7 @@
 #include "platform/dos.h"
 
 short DisketteTry(short bios_drive) {
-  union dos::REGS regs;
+  union dos::REGS regs = {};
   struct dos::diskinfo_t info = {};
   short answered;
 

@@ -219,7 +219,7 @@ TEST_F(FieldsTest, ADisketteInTheDriveIsAcceptedAtOnce) {
 }
 
 TEST_F(FieldsTest, AnEmptyDisketteDriveIsPromptedForThreeTimesThenAccepted) {
-  Start("a{ENTER}{DUMP}x{DUMP}{F1}{DUMP}{CLICK 20 20}");
+  Start("a{PGDN}{DUMP}x{DUMP}{F1}{DUMP}{CLICK 20 20}");
   strcpy(dr_spec, "C:");
   cluster_size = 4096;
   AskFromDrive();
@@ -229,7 +229,9 @@ TEST_F(FieldsTest, AnEmptyDisketteDriveIsPromptedForThreeTimesThenAccepted) {
     EXPECT_EQ(row.substr(52, 2), "A:") << n;
     EXPECT_EQ(Dumped(n, 26).substr(30, 19), "Any Key To Continue") << n;
   }
+  EXPECT_FALSE(DumpExists(4));
   EXPECT_NE(ilen, 0);
+  EXPECT_EQ(ch, 81);  // the prompt's keys leave the key that ended the field
   EXPECT_STREQ(dr_spec, "A:");
   EXPECT_EQ(drive_no, 1);
   EXPECT_EQ(dir_switch, 1);
@@ -276,6 +278,17 @@ TEST_F(FieldsTest, ABlankDirectoryChangesToTheRoot) {
   EXPECT_STREQ(dos::_getdcwd(3, cwd, 50), "C:\\");
   EXPECT_EQ(Screen(15, 22, 4), "C:\\ ");
   EXPECT_EQ(Screen(12, 14, 50), std::string(50, ' '));  // the prompt is cleared
+}
+
+TEST_F(FieldsTest, ABlankDirectoryAfterALongerPathChangesNothing) {
+  strcpy(path_hold, "unchanged");
+  short result = AskFromDir("{ENTER}", "", "C:\\DOS");
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(l, 1);
+  EXPECT_STREQ(work_str, "C:\\DOS");
+  EXPECT_STREQ(path_hold, "unchanged");
+  char cwd[51];
+  EXPECT_STREQ(dos::_getdcwd(3, cwd, 50), "C:\\");
 }
 
 TEST_F(FieldsTest, AnExistingDirectoryIsUpperCasedAndMadeCurrent) {
@@ -340,6 +353,15 @@ TEST_F(FieldsTest, ARefusalAtTheSecondShowingEndsTheEntry) {
   EXPECT_NE(ilen, 0);
   EXPECT_EQ(Trimmed(search_dir), "NEW");
   EXPECT_FALSE(IsDirectory("C:\\NEW"));
+}
+
+TEST_F(FieldsTest, TheSecondRefusalEndsTheEntryEvenAfterTheQuestionWasRepeated) {
+  // refused, then shown for another directory, shown again after a stray click, refused
+  short result = AskFromDir("new{ENTER}nother{ENTER}{CLICK 13 40}n", "");
+  EXPECT_EQ(result, -1);
+  EXPECT_NE(ilen, 0);
+  EXPECT_EQ(Trimmed(search_dir), "OTHER");
+  EXPECT_FALSE(IsDirectory("C:\\OTHER"));
 }
 
 TEST_F(FieldsTest, AClickOnAnotherRowIsIgnored) {
