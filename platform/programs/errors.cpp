@@ -1,5 +1,5 @@
 #include <cerrno>
-#include <cstring>
+#include <cstdio>
 
 #include "platform/dos.h"
 
@@ -56,13 +56,18 @@ constexpr ErrorText kErrorTexts[] = {
 }  // namespace
 
 char* strerror(int errnum) {
-  // The run-time handed out its own static texts; callers never write them.
+  // The run-time handed out one static buffer, overwritten by the next call;
+  // a caller that writes into it harms nothing here either.
+  static char text[64];
+  const char* found = "Unknown error";
   for (const ErrorText& entry : kErrorTexts) {
     if (entry.number == errnum) {
-      return const_cast<char*>(entry.text);
+      found = entry.text;
+      break;
     }
   }
-  return const_cast<char*>("Unknown error");
+  std::snprintf(text, sizeof text, "%s", found);
+  return text;
 }
 
 }  // namespace dos

@@ -106,6 +106,13 @@ TEST_F(ProgramsConsole, UnknownCommandIsAnsweredOnTheScreen) {
   expectCursor(1, 0);
 }
 
+TEST_F(ProgramsConsole, OverlongLineIsRefusedRatherThanCut) {
+  setMode(kTextMode);
+  std::string line = "CLS " + std::string(2000, 'X');
+  EXPECT_EQ(dos::system(line.c_str()), 1);
+  EXPECT_EQ(row(0), "Command line too long");
+}
+
 TEST_F(ProgramsConsole, ChildProgramPrintsOnTheSameScreen) {
   setMode(kTextMode);
   dos::printf("parent\n");

@@ -38,6 +38,9 @@ TEST(ProgramsRuntime, StrerrorGivesTheRunTimeTexts) {
   for (const Case& c : cases) {
     EXPECT_STREQ(dos::strerror(c.number), c.text) << c.number;
   }
+  // A caller that scribbles on the text spoils nothing for the next one.
+  dos::strerror(ENOENT)[0] = 'X';
+  EXPECT_STREQ(dos::strerror(ENOENT), "No such file or directory");
 }
 
 // ctime reads local time; the cases are written for UTC.
