@@ -384,6 +384,10 @@ DosError makeDirectory(const char* path) {
   if (HostPathResolver::find(directory, name)) {
     return DosError::accessDenied;
   }
+  std::string made = "\\" + joinDosComponents(directory.components, directory.components.size());
+  if (made.size() + 1 + name.size() > kMaxDosDirectory) {
+    return DosError::pathNotFound;
+  }
   if (DosError error = DisketteSpace::reserveEntry(directory, true); error != DosError::none) {
     return error;
   }

@@ -1,0 +1,176 @@
+#include "tests/platform/dosfs_test_support.h"
+// The machine's own headers after the host's.
+#include <utime.h>
+
+#include <ctime>
+
+namespace dosfstest {
+namespace {
+
+class DosFind : public DosDrivesTest {
+ protected:
+  // Every name a search returns, in order.
+  static std::vector<std::string> found(const char* pattern, unsigned mask) {
+    std::vector<std::string> names;
+    dos::find_t result;
+    for (unsigned status = dos::_dos_findfirst(pattern, mask, &result); status == 0;
+         status = dos::_dos_findnext(&result)) {
+      names.push_back(result.name);
+    }
+    return names;
+  }
+
+  void setAttributes(const char* path, unsigned attributes) {
+    ASSERT_EQ(dos::_dos_setfileattr(path, attributes), 0u) << path;
+  }
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(DosFind, SubDirectoryGivesDotEntriesFirstThenNames) {
+  writeHostFile("c/work/zeta.txt", 1);
+  writeHostFile("c/work/Alpha.txt", 1);
+  writeHostFile("c/work/mid", 1);
+  makeDirectory("c/work/inner");
+  startStandardDrives();
+  EXPECT_EQ(found("C:\\WORK\\*.*", 0x10),
+            (Names{".", "..", "ALPHA.TXT", "INNER", "MID", "ZETA.TXT"}));
+  EXPECT_EQ(found("C:\\WORK\\*.*", 0x00), (Names{"ALPHA.TXT", "MID", "ZETA.TXT"}));
+  EXPECT_EQ(found("C:\\*.*", 0x10), (Names{"WORK"}));  // the root has no dot entries
+  EXPECT_EQ(found("C:\\WORK\\*.", 0x10), (Names{".", "..", "INNER", "MID"}));
+  dos::find_t result;
+  EXPECT_EQ(dos::_dos_findfirst("C:\\WORK\\*.DOC", 0x37, &result), 18u);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(dos::_dos_findfirst("C:\\NOWHERE\\*.*", 0x37, &result), 3u);
+  EXPECT_EQ(dos::_dos_findfirst("Q:\\*.*", 0x37, &result), 15u);
+}
+
+TEST_F(DosFind, MaskDecidesHiddenSystemDirectoryAndLabel) {
+  makeDirectory("tree/Label Name Long");
+  for (const char* name : {"NORMAL.TXT", "RO.TXT", "ARCH.TXT", "HID.TXT", "SYS.TXT", ".profile"}) {
+    writeHostFile(std::string("tree/Label Name Long/") + name, 10);
+  }
+  makeDirectory("tree/Label Name Long/SUB");
+  makeDirectory("tree/Label Name Long/HIDDIR");
+  startMachine("C=" + host("tree/Label Name Long"));
+  setAttributes("C:\\RO.TXT", 0x01);
+  setAttributes("C:\\ARCH.TXT", 0x20);
+  setAttributes("C:\\HID.TXT", 0x02);
+  setAttributes("C:\\SYS.TXT", 0x04);
+  setAttributes("C:\\HIDDIR", 0x02);
+  struct Case {
+    unsigned mask;
+    Names names;
+  };
+  const Case cases[] = {
+      {0x00, {"ARCH.TXT", "NORMAL.TXT", "RO.TXT"}},
+      {0x01, {"ARCH.TXT", "NORMAL.TXT", "RO.TXT"}},
+      {0x02, {"ARCH.TXT", "HID.TXT", "NORMAL.TXT", "PROFIL~1", "RO.TXT"}},
+      {0x04, {"ARCH.TXT", "NORMAL.TXT", "RO.TXT", "SYS.TXT"}},
+      {0x10, {"ARCH.TXT", "NORMAL.TXT", "RO.TXT", "SUB"}},
+      {0x12, {"ARCH.TXT", "HID.TXT", "HIDDIR", "NORMAL.TXT", "PROFIL~1", "RO.TXT", "SUB"}},
+      {0x27, {"ARCH.TXT", "HID.TXT", "NORMAL.TXT", "PROFIL~1", "RO.TXT", "SYS.TXT"}},
+      {0x08, {"LABELNAM.ELO"}},
+      {0x0A, {"ARCH.TXT", "HID.TXT", "NORMAL.TXT", "PROFIL~1", "RO.TXT"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(found("C:\\*.*", c.mask), c.names) << "mask " << c.mask;
+  }
+  dos::find_t result;
+  ASSERT_EQ(dos::_dos_findfirst("C:\\*.*", 0x08, &result), 0u);
+  EXPECT_EQ(result.attrib, 0x08);
+  ASSERT_EQ(dos::_dos_findfirst("C:\\PROFIL~1", 0x02, &result), 0u);
+  EXPECT_EQ(result.attrib, 0x02);                   // a host dot-file reads hidden
+  EXPECT_EQ(found("C:\\SUB\\*.*", 0x08), Names{});  // the label lives in the root only
+}
+
+TEST_F(DosFind, ResultCarriesSizeTimeAndAttributes) {
+  writeHostFile("c/data.bin", 70000);
+  writeHostFile("c/old.txt", 1);
+  startStandardDrives();
+  std::tm when{};
+  when.tm_year = 1994 - 1900;
+  when.tm_mon = 6;  // July
+  when.tm_mday = 14;
+  when.tm_hour = 13;
+  when.tm_min = 45;
+  when.tm_sec = 31;
+  when.tm_isdst = -1;
+  utimbuf times{std::mktime(&when), std::mktime(&when)};
+  ASSERT_EQ(::utime(host("c/data.bin").c_str(), &times), 0);
+  utimbuf ancient{315532799 - 86400 * 400, 315532799 - 86400 * 400};  // 1978
+  ASSERT_EQ(::utime(host("c/old.txt").c_str(), &ancient), 0);
+  ASSERT_EQ(dos::_dos_setfileattr("C:\\DATA.BIN", 0x21), 0u);
+  dos::find_t result;
+  ASSERT_EQ(dos::_dos_findfirst("C:\\DATA.BIN", 0x27, &result), 0u);
+  EXPECT_EQ(result.size, 70000u);
+  EXPECT_EQ(result.attrib, 0x21);
+  EXPECT_EQ(result.wr_date, ((1994 - 1980) << 9) | (7 << 5) | 14);
+  EXPECT_EQ(result.wr_time, (13 << 11) | (45 << 5) | 15);
+  ASSERT_EQ(dos::_dos_findfirst("C:\\OLD.TXT", 0x27, &result), 0u);
+  EXPECT_EQ(result.wr_date, (1 << 5) | 1);  // before 1980 shows 1980-01-01
+  EXPECT_EQ(result.wr_time, 0);
+  // The layout of the disk transfer area.
+  EXPECT_EQ(offsetof(dos::find_t, attrib), 21u);
+  EXPECT_EQ(offsetof(dos::find_t, name), 30u);
+}
+
+TEST_F(DosFind, SearchesInterleaveAndRunThroughTheTransferArea) {
+  for (const char* name : {"A1", "A2", "A3"}) {
+    writeHostFile(std::string("c/") + name, 1);
+  }
+  for (const char* name : {"B1", "B2"}) {
+    writeHostFile(std::string("c/sub/") + name, 1);
+  }
+  startStandardDrives();
+  dos::find_t first;
+  dos::find_t second;
+  ASSERT_EQ(dos::_dos_findfirst("C:\\A*", 0, &first), 0u);
+  ASSERT_EQ(dos::_dos_findfirst("C:\\SUB\\B*", 0, &second), 0u);
+  EXPECT_STREQ(first.name, "A1");
+  EXPECT_STREQ(second.name, "B1");
+  ASSERT_EQ(dos::_dos_findnext(&first), 0u);
+  ASSERT_EQ(dos::_dos_findnext(&second), 0u);
+  EXPECT_STREQ(first.name, "A2");
+  EXPECT_STREQ(second.name, "B2");
+  EXPECT_EQ(dos::_dos_findnext(&second), 18u);
+  ASSERT_EQ(dos::_dos_findnext(&first), 0u);
+  EXPECT_STREQ(first.name, "A3");
+  EXPECT_EQ(dos::_dos_findnext(&first), 18u);
+
+  // Find-next through interrupt 21h works on the disk transfer area.
+  dos::REGS in{};
+  dos::REGS out{};
+  in.h.ah = 0x2F;
+  dos::intdos(&in, &out);
+  EXPECT_EQ(out.x.cflag, 0);
+  dos::find_t* area = dos::_dos_getdta();
+  ASSERT_EQ(dos::_dos_findfirst("C:\\A*", 0, area), 0u);
+  Names names{area->name};
+  in.h.ah = 0x4F;
+  for (dos::intdos(&in, &out); out.x.ax == 0 && out.x.cflag == 0; dos::intdos(&in, &out)) {
+    names.push_back(area->name);
+  }
+  EXPECT_EQ(names, (Names{"A1", "A2", "A3"}));
+  EXPECT_EQ(out.x.ax, 18);
+}
+
+TEST_F(DosFind, LinksAreFollowedButNeverRoundInACircle) {
+  makeDirectory("c/top/inner");
+  makeDirectory("elsewhere");
+  writeHostFile("elsewhere/far.txt", 1);
+  startStandardDrives();
+  fs::create_directory_symlink(host("c/top"), host("c/top/inner/uplink"));
+  fs::create_directory_symlink(host("c"), host("c/rootlink"));
+  fs::create_directory_symlink(host("elsewhere"), host("c/top/outlink"));
+  fs::create_symlink(host("nothing"), host("c/top/dangling"));
+  fs::create_symlink(host("elsewhere/far.txt"), host("c/top/filelink"));
+  EXPECT_EQ(found("C:\\TOP\\*.*", 0x10), (Names{".", "..", "FILELINK", "INNER", "OUTLINK"}));
+  EXPECT_EQ(found("C:\\TOP\\INNER\\*.*", 0x10), (Names{".", ".."}));
+  EXPECT_EQ(found("C:\\*.*", 0x10), (Names{"TOP"}));
+  EXPECT_EQ(found("C:\\TOP\\OUTLINK\\*.*", 0), (Names{"FAR.TXT"}));
+  EXPECT_EQ(dos::chdir("C:\\TOP\\INNER\\UPLINK"), -1);
+}
+
+}  // namespace
+}  // namespace dosfstest

@@ -1,0 +1,195 @@
+#include "tests/platform/dosfs_test_support.h"
+// The machine's own headers after the host's.
+#include "platform/dosfs/dos_names.h"
+
+namespace dosfstest {
+namespace {
+
+struct MatchCase {
+  const char* pattern;
+  const char* name;
+  bool matches;
+};
+
+TEST(DosWildcards, MatchNameAndExtensionSeparately) {
+  const MatchCase cases[] = {
+      {"*.*", "README.TXT", true},   {"*.*", "README", true},      {"*.*", ".", true},
+      {"*.*", "..", true},           {"ABC*.*", "ABCDEF.C", true}, {"ABC*.*", "ABC", true},
+      {"ABC*.*", "ABXDEF.C", false}, {"*.TXT", "A.TXT", true},     {"*.TXT", "A.TX", false},
+      {"*.TXT", "A", false},         {"A?C.*", "ABC.DOC", true},   {"A?C.*", "AC.DOC", false},
+      {"A?C.*", "ABBC", false},      {"*.", "README", true},       {"*.", "README.TXT", false},
+      {"*", "README", true},         {"*", "README.TXT", false},   {"AB?", "AB", true},
+      {"AB?", "ABC", true},          {"AB?", "ABCD", false},       {"A*B.*", "AXXXB.C", true},
+      {"A*B.*", "A.C", true},        {"*.T*", "A.TXT", true},      {"*.T*", "A.DOC", false},
+      {"????????.???", "X.Y", true}, {"DOS", "DOS", true},         {"DOS", "DOSX", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(kv::WildcardMatcher(c.pattern).matches(c.name), c.matches)
+        << c.pattern << " against " << c.name;
+  }
+}
+
+TEST(DosNames, CanonicalFormOrRefusal) {
+  struct Case {
+    const char* name;
+    bool wildcards;
+    const char* canonical;  // null: DOS refuses it
+  };
+  const Case cases[] = {
+      {"readme.txt", false, "README.TXT"},
+      {"ReadMe", false, "README"},
+      {"NAME.", false, "NAME"},
+      {"ABCDEFGH.IJK", false, "ABCDEFGH.IJK"},
+      {"ABCDEFGHI.TXT", false, nullptr},
+      {"ABC.TEXT", false, nullptr},
+      {"A.B.C", false, nullptr},
+      {"A+B.TXT", false, nullptr},
+      {"A B.TXT", false, nullptr},
+      {"A;B", false, nullptr},
+      {".TXT", false, nullptr},
+      {"", false, nullptr},
+      {"A*.TXT", false, nullptr},
+      {"a*.t?t", true, "A*.T?T"},
+      {"$~!{}.#()", false, "$~!{}.#()"},
+      {"caf\xc3\xa9", false, nullptr},
+  };
+  for (const auto& c : cases) {
+    auto canonical = kv::canonicalDosName(c.name, c.wildcards);
+    if (c.canonical == nullptr) {
+      EXPECT_FALSE(canonical.has_value()) << c.name;
+    } else {
+      EXPECT_EQ(canonical.value_or("(refused)"), c.canonical) << c.name;
+    }
+  }
+}
+
+TEST(DosNames, AliasesStableAndUnique) {
+  // Host names in byte order, with the DOS name each is shown under.
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {".bashrc", "BASHRC~1"},
+      {"LONGNA~1.TXT", "LONGNA~1.TXT"},  // a real 8.3 name keeps its name
+      {"README.TXT", "README.TXT"},
+      {"a+b.txt", "A_B~1.TXT"},  // an alias always carries its ~N
+      {"longname one.text", "LONGNA~1.TEX"},
+      {"longname two.txt", "LONGNA~2.TXT"},  // ~1.TXT is taken
+      {"readme.txt", "README~1.TXT"},        // same name in another case
+      {"report.final.doc", "REPORT~1.DOC"},
+      {"\xc3\xa9t\xc3\xa9.txt", "T~1.TXT"},
+  };
+  std::vector<std::string> hostNames;
+  for (const auto& [host, dos] : expected) {
+    hostNames.push_back(host);
+  }
+  std::vector<std::string> dosNames = kv::ShortNames::assign(hostNames);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(dosNames[i], expected[i].second) << expected[i].first;
+  }
+  // The same contents give the same aliases, and ten long names still get unique ones.
+  EXPECT_EQ(kv::ShortNames::assign(hostNames), dosNames);
+  std::vector<std::string> many;
+  for (int i = 0; i < 12; ++i) {
+    many.push_back("long file name " + std::to_string(100 + i));
+  }
+  std::vector<std::string> aliases = kv::ShortNames::assign(many);
+  EXPECT_EQ(aliases[0], "LONGFI~1");
+  EXPECT_EQ(aliases[9], "LONGF~10");
+  EXPECT_EQ(std::set<std::string>(aliases.begin(), aliases.end()).size(), aliases.size());
+}
+
+class DosPaths : public DosDrivesTest {};
+
+TEST_F(DosPaths, ResolveInsideTheDrive) {
+  makeDirectory("c/dos/util");
+  makeDirectory("c/Games");
+  startStandardDrives();
+  struct Case {
+    const char* change;   // chdir argument
+    const char* current;  // _getdcwd of C: afterwards
+    int result;
+  };
+  const Case cases[] = {
+      {"C:\\DOS", "C:\\DOS", 0},      {"util", "C:\\DOS\\UTIL", 0},
+      {"..", "C:\\DOS", 0},           {"..\\..\\..\\..", "C:\\", 0},
+      {"C:\\..", "C:\\", 0},          {"/dos/./UTIL/", "C:\\DOS\\UTIL", 0},
+      {"\\games", "C:\\GAMES", 0},    {"c:\\DOS\\..\\..\\GAMES", "C:\\GAMES", 0},
+      {"\\NOWHERE", "C:\\GAMES", -1}, {"\\DOS\\UTIL\\X", "C:\\GAMES", -1},
+      {"\\D*S", "C:\\GAMES", -1},     {"\\DOS.DIR.X", "C:\\GAMES", -1},
+      {"C:", "C:\\GAMES", 0},         {"C:\\", "C:\\", 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(dos::chdir(c.change), c.result) << c.change;
+    char current[80];
+    ASSERT_NE(dos::_getdcwd(3, current, sizeof current), nullptr);
+    EXPECT_STREQ(current, c.current) << c.change;
+  }
+  // Nothing above the root is reachable, whatever the path says.
+  writeHostFile("secret.txt", 3);
+  struct dos::stat status;
+  EXPECT_EQ(dos::stat("C:\\..\\SECRET.TXT", &status), -1);
+  EXPECT_EQ(dos::stat("C:\\..\\C\\..\\SECRET.TXT", &status), -1);
+}
+
+TEST_F(DosPaths, ChdirOnAnotherDriveKeepsTheCurrentDrive) {
+  makeDirectory("c/work");
+  startStandardDrives();
+  makeDirectory("boxa/DISK01/sub");
+  EXPECT_EQ(dos::_getdrive(), 3);
+  EXPECT_EQ(dos::chdir("A:\\SUB"), 0);
+  EXPECT_EQ(dos::_getdrive(), 3);
+  char text[80];
+  EXPECT_STREQ(dos::_getdcwd(1, text, sizeof text), "A:\\SUB");
+  EXPECT_STREQ(dos::getcwd(text, sizeof text), "C:\\");
+  // Relative paths on A: start from A:'s own current directory.
+  writeHostFile("boxa/DISK01/sub/f.txt", 5);
+  unsigned attributes = 0;
+  EXPECT_EQ(dos::_dos_getfileattr("A:F.TXT", &attributes), 0u);
+  // The buffer length cuts the text.
+  EXPECT_STREQ(dos::_getdcwd(1, text, 4), "A:\\");
+}
+
+TEST_F(DosPaths, NamesAndAliasesOpenTheHostFiles) {
+  writeHostFile("c/Mixed.Txt", 4, 'm');
+  writeHostFile("c/a much longer name.text", 6, 'l');
+  startStandardDrives();
+  for (const char* name : {"C:\\MIXED.TXT", "c:\\mixed.txt", "C:/Mixed.TXT", "C:\\AMUCHL~1.TEX"}) {
+    struct dos::stat status;
+    ASSERT_EQ(dos::stat(name, &status), 0) << name;
+  }
+  int handle = -1;
+  ASSERT_EQ(dos::_dos_open("C:\\AMUCHL~1.TEX", 0, &handle), 0u);
+  char bytes[8] = {};
+  unsigned read = 0;
+  EXPECT_EQ(dos::_dos_read(handle, bytes, sizeof bytes, &read), 0u);
+  EXPECT_EQ(std::string(bytes, read), "llllll");
+  dos::_dos_close(handle);
+  EXPECT_EQ(dos::remove("C:\\AMUCHL~1.TEX"), 0);
+  EXPECT_FALSE(hostExists("c/a much longer name.text"));
+  // A name DOS creates is stored upper case; one DOS refuses is refused.
+  ASSERT_EQ(dos::_dos_creatnew("C:\\new.txt", 0, &handle), 0u);
+  dos::_dos_close(handle);
+  EXPECT_TRUE(hostExists("c/NEW.TXT"));
+  for (const char* bad : {"C:\\TOOLONGNAME.TXT", "C:\\A.B.C", "C:\\A+B", "C:\\EXT.LONG"}) {
+    EXPECT_EQ(dos::_dos_creatnew(bad, 0, &handle), 3u) << bad;
+    EXPECT_EQ(dos::_doserrno, 3);
+  }
+  EXPECT_EQ(dos::mkdir("C:\\BAD:DIR"), -1);
+}
+
+TEST_F(DosPaths, TooLongPathsAreNotFound) {
+  startStandardDrives();
+  // Seven levels of 8 characters: "\AAAAAAAA\..." reaches 63 characters.
+  std::string path = "C:";
+  for (int level = 0; level < 7; ++level) {
+    path += "\\" + std::string(8, static_cast<char>('A' + level));
+    ASSERT_EQ(dos::mkdir(path.c_str()), 0) << path;
+  }
+  EXPECT_EQ(dos::chdir(path.c_str()), 0);
+  EXPECT_EQ(dos::mkdir((path + "\\X").c_str()), -1);  // the directory would pass 64
+  int handle = -1;
+  ASSERT_EQ(dos::_dos_creatnew((path + "\\FILE.TXT").c_str(), 0, &handle), 0u);
+  dos::_dos_close(handle);
+  EXPECT_EQ(dos::_dos_creatnew((path + "\\X\\FILE.TXT").c_str(), 0, &handle), 3u);
+}
+
+}  // namespace
+}  // namespace dosfstest
