@@ -99,11 +99,13 @@ TEST_F(ProgramsConsole, ClsClearsTheGraphicsScreenAndItsText) {
   expectCursor(0, 0);
 }
 
-TEST_F(ProgramsConsole, UnknownCommandIsAnsweredOnTheScreen) {
+TEST_F(ProgramsConsole, RefusedCommandsAreAnsweredOnTheScreen) {
   setMode(kTextMode);
   EXPECT_EQ(dos::system("C:\\DOS\\FROB A: /S"), 1);
+  EXPECT_EQ(dos::system("Q:"), 1);
   EXPECT_EQ(row(0), "Bad command or file name");
-  expectCursor(1, 0);
+  EXPECT_EQ(row(1), "Invalid drive specification");
+  expectCursor(2, 0);
 }
 
 TEST_F(ProgramsConsole, OverlongLineIsRefusedRatherThanCut) {
