@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "platform/core/machine.h"
-#include "platform/terminal/cp437.h"
 #include "platform/video/screen.h"
 #include "platform/video/video.h"
 
@@ -74,9 +73,7 @@ std::string describeView(const VideoMemory& video, Show show) {
 
 std::string viewText(const VideoMemory& video) {
   return describeView(video, [](const TextViewCell& cell) {
-    char utf8[4];
-    char* end = appendUtf8(utf8, cell.present ? cp437ToUnicode(cell.character) : U' ');
-    return std::string(utf8, end);
+    return cell.present ? cp437ToUtf8(cell.character) : " ";
   });
 }
 
