@@ -9,8 +9,9 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <utility>
 
-#include "platform/video/screen.h"
+#include "platform/terminal/cp437.h"
 
 namespace kv {
 
@@ -151,15 +152,18 @@ std::size_t utf8Length(unsigned char lead) {
   return 1;
 }
 
-// The code page 437 code shown as this UTF-8 character on the machine's
-// screen; an ASCII character is its own code.
-std::optional<std::uint8_t> cp437Code(std::string_view character) {
-  for (int code = 1; code < 256; ++code) {
-    if (code != ' ' && character == cp437ToUtf8(static_cast<std::uint8_t>(code))) {
-      return static_cast<std::uint8_t>(code);
-    }
+// The character of a UTF-8 sequence whose bytes have the right form; zero
+// for what is still no character: an overlong form, a surrogate, beyond U+10FFFF.
+char32_t decodedUtf8(std::string_view sequence) {
+  constexpr char32_t kLeadMasks[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  char32_t character = static_cast<unsigned char>(sequence[0]) & kLeadMasks[sequence.size()];
+  for (char next : sequence.substr(1)) {
+    character = character << 6 | (static_cast<unsigned char>(next) & 0x3F);
   }
-  return std::nullopt;
+  bool valid = character >= kSmallest[sequence.size()] && character <= 0x10FFFF &&
+               (character < 0xD800 || character > 0xDFFF);
+  return valid ? character : 0;
 }
 
 class Parser {
@@ -196,16 +200,18 @@ class Parser {
  private:
   std::uint32_t offset(std::size_t at) const { return static_cast<std::uint32_t>(at); }
 
-  bool fail(std::size_t at, std::size_t length, const char* problem) {
+  bool fail(std::size_t at, std::size_t length, std::string problem) {
     error_.offset = at;
-    error_.problem = problem;
+    error_.problem = std::move(problem);
     error_.text = shown(script_.substr(at, length));
     return false;
   }
 
   bool add(const ScriptEvent& event, std::size_t at) {
     if (events_.size() >= kScriptCapacity) {
-      return fail(at, 1, "more events than a key script may hold (65536)");
+      return fail(
+          at, 1,
+          "more events than a key script may hold (" + std::to_string(kScriptCapacity) + ")");
     }
     events_.push_back(event);
     return true;
@@ -213,17 +219,21 @@ class Parser {
 
   bool nonAscii(std::size_t& at) {
     std::size_t length = utf8Length(static_cast<unsigned char>(script_[at]));
-    if (length == 1 || at + length > script_.size() || !continues(at + 1, length - 1)) {
+    char32_t character = 0;
+    if (length > 1 && at + length <= script_.size() && continues(at + 1, length - 1)) {
+      character = decodedUtf8(script_.substr(at, length));
+    }
+    if (character == 0) {
       error_.offset = at;
       error_.problem = "not UTF-8 text";
       error_.text = escapedByte(static_cast<unsigned char>(script_[at]));
       return false;
     }
-    std::optional<std::uint8_t> code = cp437Code(script_.substr(at, length));
-    if (!code) {
+    int code = unicodeToCp437(character);
+    if (code < 0) {
       return fail(at, length, "no code page 437 key for this character");
     }
-    if (!add({ScriptEventKind::Key, *code, 0, 0, offset(at)}, at)) {
+    if (!add({ScriptEventKind::Key, static_cast<std::uint8_t>(code), 0, 0, offset(at)}, at)) {
       return false;
     }
     at += length;

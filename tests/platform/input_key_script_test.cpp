@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NamedKeyCase{"a\nb\r\nc\r", {'a', 'b', 'c'}},
                       NamedKeyCase{"é│░ü£ß■\u00a0",
                                    {0x82, 0xB3, 0xB0, 0x81, 0x9C, 0xE1, 0xFE, 0xFF}},
-                      NamedKeyCase{"☺⌂", {0x01, 0x7F}}));
+                      NamedKeyCase{"Ç ÿ", {0x80, ' ', 0x98}}));
 
 TEST(KeyScriptParser, MouseEventsCarryTheirCellAndButtons) {
   std::vector<kv::ScriptEvent> events;
@@ -155,6 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
                       MalformedCase{"\xC3(", 0, "not UTF-8", "\\xC3"},
                       MalformedCase{"\xE2\x94", 0, "not UTF-8", "\\xE2"},
                       MalformedCase{"a€", 1, "code page 437", "€"},
+                      MalformedCase{"☺", 0, "code page 437", "☺"},
+                      MalformedCase{"\xE0\x81\x81", 0, "not UTF-8", "\\xE0"},
+                      MalformedCase{"\xED\xA0\x80", 0, "not UTF-8", "\\xED"},
                       MalformedCase{std::string("a\0b", 3), 1, "NUL", "\\x00"},
                       MalformedCase{std::string(kv::kScriptCapacity, 'a') + "{ENTER}",
                                     kv::kScriptCapacity, "65536", "{"}));
