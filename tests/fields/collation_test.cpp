@@ -74,7 +74,7 @@ TEST(StrCompHL, RangesSelectThePositionsCompared) {
 }
 
 // The file search inserts each new path in front of the first listed entry
-// it sorts before.
+// that it does not sort after.
 std::vector<std::string> InsertionOrder(const std::vector<const char*>& found) {
   std::vector<Field> list;
   for (const char* name : found) {
@@ -82,7 +82,7 @@ std::vector<std::string> InsertionOrder(const std::vector<const char*>& found) {
     size_t at = 0;
     while (at < list.size()) {
       StrCompHL(entry.text, list[at].text, 1, 50, 1);
-      if (comp_HL_result == -1) break;
+      if (comp_HL_result <= 0) break;
       at++;
     }
     list.insert(list.begin() + at, entry);
