@@ -1,0 +1,181 @@
+// The presenter and the live input on a real (pseudo-)terminal.
+#include "platform/dos.h"
+// After the run-time header: the host headers would rename its members.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/core/machine.h"
+#include "platform/terminal/terminal.h"
+#include "tests/terminal/main_screen_drawing.h"
+#include "tests/terminal/pty_harness.h"
+
+namespace {
+
+using ptytest::PtyChild;
+using ptytest::PtyRun;
+
+constexpr const char* kLeaveAlternateScreen = "\x1b[?1049l";
+
+// A fresh machine on this terminal, with the terminal's usual settings.
+void freshMachine() {
+  ::unsetenv("KV_KEYS");
+  ::unsetenv("KV_KEYS_FILE");
+  ::unsetenv("KV_SCREEN_DUMP");
+  ::unsetenv("KV_MOUSE");
+  ::setenv("TERM", "xterm-256color", 1);
+  ::setenv("COLORTERM", "truecolor", 1);
+  kv::Machine::resetForTesting();
+  kv::Machine::instance();
+}
+
+int mouseCall(unsigned short function, dos::REGS& out) {
+  dos::REGS in{};
+  in.x.ax = function;
+  dos::int86(0x33, &in, &out);
+  return out.x.ax;
+}
+
+TEST(PresenterOnTerminal, SendsTheScreenThenOnlyChanges) {
+  const PtyRun run = ptytest::runOnPty([](PtyChild& child) {
+    freshMachine();
+    ptytest::drawMainScreen();
+    kv::presentScreen();
+    child.mark("full");
+    kv::presentScreen();
+    child.mark("idle");
+    // The line editor echoes a character and moves the cursor on.
+    ptytest::writeAt(5, 30, "C", 15);
+    ptytest::moveCursor(5, 31);
+    kv::presentScreen();
+    child.mark("key");
+  });
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.status;
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
+  const std::string full = run.output.substr(0, run.at("full"));
+  EXPECT_NE(full.find("\x1b[?1049h"), std::string::npos) << "the alternate screen";
+  EXPECT_NE(full.find("\x1b[?1006h"), std::string::npos) << "SGR mouse reports";
+  EXPECT_NE(full.find("Vandrel"), std::string::npos);
+  EXPECT_NE(full.find("0=Backup"), std::string::npos);
+  EXPECT_NE(full.find("┌──"), std::string::npos);
+  EXPECT_EQ(run.between("full", "idle"), 0u) << "nothing changed, nothing sent";
+  EXPECT_GT(run.between("idle", "key"), 0u);
+  EXPECT_LT(run.between("idle", "key"), 200u) << run.output.substr(run.at("idle"));
+  const std::string end = run.after("key");
+  EXPECT_NE(end.find(kLeaveAlternateScreen), std::string::npos) << "restored at exit";
+  EXPECT_EQ(run.modesAfter, run.modesBefore);
+}
+
+TEST(PresenterOnTerminal, KeysAndClicksReachTheProgram) {
+  const PtyRun run = ptytest::runOnPty([](PtyChild& child) {
+    freshMachine();
+    ptytest::drawMainScreen();
+    kv::presentScreen();
+    std::string seen;
+    child.type("\x1b[Ax\xc3\xa9");
+    for (int i = 0; i < 4; ++i) seen += std::to_string(dos::getch()) + " ";
+    child.type("\x1b");  // ESC alone: taken as ESC after the pause
+    seen += std::to_string(dos::getch()) + " ";
+    dos::REGS out{};
+    mouseCall(0, out);
+    mouseCall(1, out);
+    // A click over before the program looks is still seen once.
+    child.type("\x1b[<0;70;5M\x1b[<0;70;5m");
+    mouseCall(3, out);
+    seen += "click " + std::to_string(out.x.bx) + " " + std::to_string(out.x.cx) + " " +
+            std::to_string(out.x.dx) + " ";
+    mouseCall(3, out);
+    seen += "after " + std::to_string(out.x.bx);
+    child.report(seen);
+  });
+  ASSERT_EQ(run.reports.size(), 1u) << run.status;
+  EXPECT_EQ(run.reports[0], "0 72 120 130 27 click 1 556 72 after 0");
+}
+
+TEST(PresenterOnTerminal, CtrlCEndsWithStatus130AndRestores) {
+  const PtyRun run = ptytest::runOnPty([](PtyChild& child) {
+    freshMachine();
+    ptytest::drawMainScreen();
+    kv::presentScreen();
+    child.type("\x03");
+    dos::getch();
+    std::_Exit(99);  // not reached
+  });
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.status;
+  EXPECT_EQ(WEXITSTATUS(run.status), 130);
+  EXPECT_NE(run.output.find(kLeaveAlternateScreen), std::string::npos);
+  EXPECT_EQ(run.modesAfter, run.modesBefore);
+}
+
+TEST(PresenterOnTerminal, SignalsAndCrashesRestoreTheTerminal) {
+  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGSEGV, SIGABRT}) {
+    const PtyRun run = ptytest::runOnPty([signal](PtyChild&) {
+      freshMachine();
+      ptytest::drawMainScreen();
+      kv::presentScreen();
+      ::raise(signal);
+      std::_Exit(99);  // not reached
+    });
+    SCOPED_TRACE(strsignal(signal));
+    if (signal == SIGINT) {
+      ASSERT_TRUE(WIFEXITED(run.status));
+      EXPECT_EQ(WEXITSTATUS(run.status), 130);
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(run.status)) << run.status;
+      EXPECT_EQ(WTERMSIG(run.status), signal);
+    }
+    const std::size_t left = run.output.rfind(kLeaveAlternateScreen);
+    ASSERT_NE(left, std::string::npos);
+    EXPECT_NE(run.output.find("\x1b[?1000l"), std::string::npos) << "mouse reports off";
+    EXPECT_EQ(run.modesAfter, run.modesBefore);
+  }
+}
+
+TEST(PresenterOnTerminal, LastTextScreenStaysOnTheNormalScreen) {
+  const PtyRun run = ptytest::runOnPty([](PtyChild&) {
+    freshMachine();
+    ptytest::drawMainScreen();
+    kv::presentScreen();
+    gfx::_setvideomode(gfx::_TEXTC80);
+    ptytest::writeAt(1, 1, "Insert diskette", 7);
+    ptytest::writeAt(3, 1, "Done", 7);
+    kv::presentScreen();
+  });
+  const std::size_t left = run.output.rfind(kLeaveAlternateScreen);
+  ASSERT_NE(left, std::string::npos);
+  const std::string leftover = "Insert diskette\r\n\r\nDone\r\n";
+  ASSERT_GE(run.output.size(), left + leftover.size());
+  EXPECT_EQ(run.output.substr(run.output.size() - leftover.size()), leftover);
+}
+
+TEST(PresenterOnTerminal, SmallWindowShowsANoticeUntilItGrows) {
+  const PtyRun run = ptytest::runOnPty(
+      [](PtyChild& child) {
+        freshMachine();
+        ptytest::drawMainScreen();
+        kv::presentScreen();
+        child.mark("small");
+        struct winsize size {};
+        size.ws_row = 30;
+        size.ws_col = 100;
+        ::ioctl(STDOUT_FILENO, TIOCSWINSZ, &size);  // SIGWINCH comes to us
+        kv::presentScreen();
+        child.mark("large");
+        child.type("\x0c");  // Ctrl-L
+        dos::kbhit();
+        kv::presentScreen();
+        child.mark("repainted");
+      },
+      24, 80);
+  const std::string small = run.output.substr(0, run.at("small"));
+  EXPECT_NE(small.find("Please make this window at least 80x30"), std::string::npos);
+  EXPECT_EQ(small.find("Vandrel"), std::string::npos);
+  const std::string large = run.output.substr(run.at("small"), run.between("small", "large"));
+  EXPECT_NE(large.find("Vandrel"), std::string::npos);
+  EXPECT_GT(run.between("large", "repainted"), 2400u) << "every cell again";
+}
+
+}  // namespace
