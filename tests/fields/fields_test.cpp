@@ -347,21 +347,24 @@ TEST_F(FieldsTest, RefusingTwiceEndsTheEntryWithoutAChange) {
   EXPECT_STREQ(dos::_getdcwd(3, cwd, 50), "C:\\");
 }
 
-TEST_F(FieldsTest, ARefusalAtTheSecondShowingEndsTheEntry) {
-  short result = AskFromDir("new{ENTER}{CLICK 13 40}n", "");
-  EXPECT_EQ(result, -1);
-  EXPECT_NE(ilen, 0);
-  EXPECT_EQ(Trimmed(search_dir), "NEW");
-  EXPECT_FALSE(IsDirectory("C:\\NEW"));
-}
-
-TEST_F(FieldsTest, TheSecondRefusalEndsTheEntryEvenAfterTheQuestionWasRepeated) {
-  // refused, then shown for another directory, shown again after a stray click, refused
-  short result = AskFromDir("new{ENTER}nother{ENTER}{CLICK 13 40}n", "");
-  EXPECT_EQ(result, -1);
-  EXPECT_NE(ilen, 0);
-  EXPECT_EQ(Trimmed(search_dir), "OTHER");
-  EXPECT_FALSE(IsDirectory("C:\\OTHER"));
+TEST_F(FieldsTest, ARefusalAtTheSecondShowingOrTheSecondRefusalEndsTheEntry) {
+  struct {
+    const char* keys;
+    const char* name;
+  } const cases[] = {
+      // shown again after a stray click on the question row, then refused
+      {"new{ENTER}{CLICK 13 40}n", "NEW"},
+      // refused; another directory shown, shown again after a stray click, refused
+      {"new{ENTER}nother{ENTER}{CLICK 13 40}n", "OTHER"},
+  };
+  for (const auto& c : cases) {
+    short result = AskFromDir(c.keys, "");
+    EXPECT_EQ(result, -1) << c.keys;
+    EXPECT_NE(ilen, 0) << c.keys;
+    EXPECT_EQ(Trimmed(search_dir), c.name) << c.keys;
+    EXPECT_FALSE(IsDirectory("C:\\NEW")) << c.keys;
+    EXPECT_FALSE(IsDirectory("C:\\OTHER")) << c.keys;
+  }
 }
 
 TEST_F(FieldsTest, AClickOnAnotherRowIsIgnored) {
