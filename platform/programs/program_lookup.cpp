@@ -96,7 +96,9 @@ std::optional<std::string> hostProgram(const char* dosName) {
   if (dosName == nullptr) {
     return std::nullopt;
   }
-  return installedProgram(programStem(dosName));
+  std::string stem = programStem(dosName);
+  // DOS's own interpreter is ours.
+  return installedProgram(stem == "command" ? "kvcommand" : stem);
 }
 
 bool isDosFileNamed(const char* dosPath, const char* fileName) {

@@ -21,8 +21,8 @@ bool isDosFileNamed(const char* dosPath, const char* fileName);
 
 // The host executable that stands for a DOS program name such as KVTALLY.EXE
 // or C:\DOS\COMMAND.COM: the base name without its .EXE or .COM extension,
-// lower-cased, in the program directory. Nothing when the name is not a DOS
-// file name or no such program is installed.
+// lower-cased, in the program directory; COMMAND.COM is kvcommand. Nothing
+// when the name is not a DOS file name or no such program is installed.
 std::optional<std::string> hostProgram(const char* dosName);
 
 // Runs the host executable with these arguments on this machine and waits.

@@ -13,7 +13,7 @@ std::optional<std::string> commandInterpreter(const char* comspec) {
   if (!kv::isDosFileNamed(comspec, "COMMAND.COM")) {
     return std::nullopt;
   }
-  return kv::installedProgram("kvcommand");
+  return kv::hostProgram(comspec);
 }
 
 }  // namespace

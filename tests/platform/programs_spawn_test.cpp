@@ -66,6 +66,13 @@ TEST_F(ProgramsSpawn, ProgramNamesMapByBaseNameInAnyCase) {
   }
 }
 
+TEST_F(ProgramsSpawn, CommandComIsTheInterpreter) {
+  EXPECT_EQ(dos::spawnl(dos::P_WAIT, "C:\\DOS\\COMMAND.COM", "COMMAND.COM", "/C", "FROB", nullptr),
+            1);
+  EXPECT_EQ(dos::spawnl(dos::P_WAIT, "COMMAND", "COMMAND", "/C", "D:", nullptr), 0);
+  EXPECT_EQ(dos::_getdrive(), 4);
+}
+
 TEST_F(ProgramsSpawn, StartFailuresReturnMinusOneWithErrno) {
   struct Case {
     int mode;
