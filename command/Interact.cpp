@@ -16,7 +16,7 @@ void ReadLine(char* buffer) {
   int length = 0;
   for (;;) {
     int key = dos::getch();
-    if (key == 0 || key == 0xE0) {
+    if (key == 0) {
       dos::getch();  // an extended key edits nothing here
       continue;
     }
