@@ -27,9 +27,9 @@ bool isTextMode(int mode);
 // Rows of the text grid the mode shows: 30 in graphics, 25 in the text modes.
 int textRows(int mode);
 
-// Sets one of the supported modes (18, 2, 3): clears the screen, the text
-// view and the palette, homes every cursor. False, and nothing changes, for
-// any other mode.
+// Sets one of the supported modes (18, 2, 3): clears the screen and the
+// text view, restores the standard palette and cursor, homes every cursor.
+// False, and nothing changes, for any other mode.
 bool setMode(VideoMemory& video, int mode);
 
 // An inclusive pixel rectangle.
@@ -73,10 +73,6 @@ void clearWholeScreen(VideoMemory& video);
 
 // The text view's cell (row, column from 0): in the text modes the text buffer's.
 TextViewCell viewCell(const VideoMemory& video, int row, int column);
-
-}  // namespace kv
-
-namespace kv {
 
 // Starts this process's graphics library state; the mode is the one that
 // _setvideomode(_DEFAULTMODE) restores.
