@@ -24,6 +24,8 @@ struct NamedKeyCase {
   std::vector<int> codes;
 };
 
+void PrintTo(const NamedKeyCase& each, std::ostream* out) { *out << each.script; }
+
 class KeyNames : public InputTest, public ::testing::WithParamInterface<NamedKeyCase> {};
 
 TEST_P(KeyNames, TypeTheirDosCodes) {
@@ -112,6 +114,10 @@ struct MalformedCase {
   const char* problem;  // part of the problem's wording
   const char* text;     // the offending text as reported
 };
+
+void PrintTo(const MalformedCase& each, std::ostream* out) {
+  *out << ::testing::PrintToString(each.script.substr(0, 40));
+}
 
 class MalformedScripts : public ::testing::TestWithParam<MalformedCase> {};
 

@@ -1,6 +1,8 @@
 // First: it brings the run-time header in before the host's.
 #include "tests/platform/input_test_support.h"
 // Everything else.
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,10 @@ struct VisibilityCase {
   bool shown;
 };
 
+void PrintTo(const VisibilityCase& each, std::ostream* out) {
+  *out << ::testing::PrintToString(each.calls);
+}
+
 class PointerVisibility : public InputTest, public ::testing::WithParamInterface<VisibilityCase> {};
 
 TEST_P(PointerVisibility, CountsShowsAgainstHides) {
@@ -61,6 +67,8 @@ struct PositionCase {
   unsigned short expectedX, expectedY;
 };
 
+void PrintTo(const PositionCase& each, std::ostream* out) { *out << each.x << "," << each.y; }
+
 class PointerPosition : public InputTest, public ::testing::WithParamInterface<PositionCase> {};
 
 TEST_P(PointerPosition, IsSetWithinTheScreen) {
@@ -79,6 +87,8 @@ struct ClickCase {
   const char* script;
   unsigned short buttons, x, y;
 };
+
+void PrintTo(const ClickCase& each, std::ostream* out) { *out << each.script; }
 
 class ScriptedClicks : public InputTest, public ::testing::WithParamInterface<ClickCase> {};
 
@@ -179,5 +189,36 @@ TEST_F(InputTest, QuickClickBetweenTwoReadsIsSeenOnce) {
   EXPECT_EQ(mouse(3).bx, 1);
   EXPECT_EQ(mouse(3).bx, 0);
 }
+
+struct SwapCase {
+  const char* title;
+  const char* script;
+  std::function<void()> read;
+};
+
+void PrintTo(const SwapCase& each, std::ostream* out) { *out << each.title; }
+
+class DisketteSwaps : public InputTest, public ::testing::WithParamInterface<SwapCase> {};
+
+TEST_P(DisketteSwaps, HappenWhenAnyReadReachesThem) {
+  inputtest::TempDir box;
+  std::filesystem::create_directories(box.path() + "/DISK01");
+  std::filesystem::create_directories(box.path() + "/DISK02");
+  kv::Machine::resetForTesting();
+  inputtest::clearInputEnvironment();
+  ::setenv("KV_KEYS", GetParam().script, 1);
+  ::setenv("KV_DRIVES", ("C=" + box.path() + ";A=floppy:1.44M:" + box.path()).c_str(), 1);
+  kv::MachineState& machine = kv::machine();
+  ASSERT_EQ(machine.dos.diskette[0], 0);
+  GetParam().read();
+  EXPECT_EQ(machine.dos.diskette[0], 1) << GetParam().title;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, DisketteSwaps,
+    ::testing::Values(SwapCase{"getch", "{SWAP a}x", [] { EXPECT_EQ(dos::getch(), 'x'); }},
+                      SwapCase{"kbhit", "{SWAP A}{CLICK 1 1}", [] { EXPECT_EQ(dos::kbhit(), 0); }},
+                      SwapCase{"mouse", "{SWAP A}{CLICK 1 1}", [] { EXPECT_EQ(mouse(3).bx, 1); }}),
+    [](const ::testing::TestParamInfo<SwapCase>& info) { return std::string(info.param.title); });
 
 }  // namespace

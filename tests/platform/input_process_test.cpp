@@ -4,11 +4,6 @@
 // First: it brings the run-time header in before the host's.
 #include "tests/platform/input_test_support.h"
 // Everything else.
-#include <dirent.h>
-#include <stdlib.h>
-
-#include <fstream>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,47 +16,7 @@ using inputtest::ChildResult;
 using inputtest::InputTest;
 using inputtest::mouse;
 using inputtest::runScenario;
-
-// A temporary directory, removed with what the test left in it.
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/kvinputXXXXXX";
-    path_ = ::mkdtemp(pattern);
-  }
-  ~TempDir() {
-    for (const std::string& name : names()) {
-      ::unlink((path_ + "/" + name).c_str());
-    }
-    ::rmdir(path_.c_str());
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::set<std::string> names() const {
-    std::set<std::string> found;
-    if (DIR* dir = ::opendir(path_.c_str())) {
-      while (dirent* entry = ::readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") {
-          found.insert(name);
-        }
-      }
-      ::closedir(dir);
-    }
-    return found;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(path_ + "/" + name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
- private:
-  std::string path_;
-};
+using inputtest::TempDir;
 
 // Echoes a key on the screen, so dumps show how far the reading got.
 void echo(int code) {
@@ -117,6 +72,8 @@ struct ProcessCase {
   int status;
   const char* errors;
 };
+
+void PrintTo(const ProcessCase& each, std::ostream* out) { *out << each.title; }
 
 class ScriptedProcess : public InputTest, public ::testing::WithParamInterface<ProcessCase> {};
 
