@@ -47,8 +47,9 @@ TEST_F(ProgramsInterpreter, RunsLinesAtThePromptUntilExit) {
 }
 
 TEST_F(ProgramsInterpreter, EditsTheLineAndStartsAfreshAfterCls) {
-  ASSERT_EQ(runAtPrompt("XYZ{ESC}CLX{BKSP}S{ENTER}EXIT{ENTER}"), 0);
-  // ESC dropped XYZ and BKSP the X: CLS ran and the prompt came back at the top.
+  ASSERT_EQ(runAtPrompt("XYZ{ESC}{LEFT}CLX{BKSP}S{ENTER}EXIT{ENTER}"), 0);
+  // ESC dropped XYZ, the arrow key typed nothing and BKSP took the X: CLS ran
+  // and the prompt came back at the top.
   EXPECT_EQ(row(0), "C:\\>EXIT");
   EXPECT_EQ(row(1), "");
 }
