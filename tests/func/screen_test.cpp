@@ -103,6 +103,13 @@ TEST_F(ScreenTest, CurDirPrintErasesLchrColumnsThenWritesThePath) {
   EXPECT_EQ(Row(15, 22, 50), "C:\\WORK" + std::string(39, ' ') + "xxxx");
   EXPECT_EQ(Colour(15, 22), htclr);
   EXPECT_EQ(Colour(15, 40), bclr);
+
+  for (short width : {short{-3}, short{200}}) {  // lchr outside the blank line
+    Paint(15, 22, std::string(50, 'x'));
+    lchr = width;
+    CurDirPrint("C:\\WORK", 15, 22);
+    EXPECT_EQ(Row(15, 22, 7), width < 0 ? "xxxxxxx" : "C:\\WORK") << width;
+  }
 }
 
 TEST_F(ScreenTest, CalcXYRectangles) {

@@ -77,6 +77,23 @@ TEST_F(SetDosEnvTest, ReadsTheHomeDriveAndDirectory) {
   EXPECT_EQ(dos::_getdrive(), 3);
 }
 
+// Rounding room to clusters needs a cluster size even when DOS cannot tell it.
+TEST_F(SetDosEnvTest, ADriveWithoutFiguresStillHasAClusterSize) {
+  const std::string box = test::MakeTempDir();  // a diskette drive with no diskette
+  kv::Machine::resetForTesting();
+  setenv("KV_DRIVES", ("A=floppy:1.44M:" + box).c_str(), 1);
+  dos::diskfree_t df;
+  ASSERT_NE(dos::_dos_getdiskfree(1, &df), 0u);
+  ASSERT_EQ(dos::_getdrive(), 1);
+  cluster_size = 0;
+  SetDosEnv();
+  EXPECT_EQ(cluster_size, 512u);
+  cluster_size = 2048;
+  SetDosEnv();
+  EXPECT_EQ(cluster_size, 2048u) << "the last known size is kept";
+  test::RemoveTree(box);
+}
+
 TEST_F(SetDosEnvTest, TheRootOfTheDrive) {
   SetDosEnv();
   EXPECT_STREQ(cur_dir, "C:\\");

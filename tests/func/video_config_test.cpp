@@ -116,9 +116,8 @@ TEST_F(VideoConfigTest, AShortFileEndsTheProgramNamingTheFirstFile) {
     Set_Help_Screen();
     gfx::_settextposition(20, 1);
     EXPECT_EXIT(GetVideoMode(), ::testing::ExitedWithCode(0), "");
-    EXPECT_NE(ScreenText().find("Read Error kvcfig.cfg: "), std::string::npos)
-        << c.name << "\n"
-        << ScreenText();
+    EXPECT_NE(ScreenText().find("Read Error kvcfig.cfg: "), std::string::npos) << c.name << "\n"
+                                                                               << ScreenText();
   }
 }
 
