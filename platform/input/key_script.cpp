@@ -336,17 +336,18 @@ class Parser {
   KeyScriptError& error_;
 };
 
-bool readWholeFile(const char* path, std::string& contents) {
+// Zero, or the error number of what went wrong.
+int readWholeFile(const char* path, std::string& contents) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(path, "rb"), std::fclose);
   if (!stream) {
-    return false;
+    return errno;
   }
   char block[4096];
   std::size_t count;
   while ((count = std::fread(block, 1, sizeof block, stream.get())) > 0) {
     contents.append(block, count);
   }
-  return std::ferror(stream.get()) == 0;
+  return std::ferror(stream.get()) ? errno : 0;
 }
 
 [[noreturn]] void refuseScript(const std::string& message) {
@@ -381,8 +382,8 @@ void loadKeyScript(KeyScript& script) {
   }
   std::string contents;
   if (file != nullptr) {
-    if (!readWholeFile(file, contents)) {
-      refuseScript(std::string("KV_KEYS_FILE: cannot read ") + file + ": " + std::strerror(errno));
+    if (int error = readWholeFile(file, contents); error != 0) {
+      refuseScript(std::string("KV_KEYS_FILE: cannot read ") + file + ": " + std::strerror(error));
     }
   } else {
     contents = text;
