@@ -18,27 +18,9 @@ short LastText(const char* s, short width) {
   return -1;
 }
 
-bool IsKeyOfTable(short code) {
-  switch (code) {
-    case 13:
-    case 9:
-    case 72:
-    case 73:
-    case 80:
-    case 81:
-    case 27:
-    case 8:
-    case 71:
-    case 75:
-    case 77:
-    case 79:
-    case 82:
-    case 83:
-      return true;
-    default:
-      return false;
-  }
-}
+// What a key does, besides the codes of the key table itself.
+constexpr short kTyped = -1;
+constexpr short kAltD = 256 + 32;  // scan code 32 after a 0
 
 }  // namespace
 
@@ -93,36 +75,17 @@ void StrAll(char* work, char* field, short /*mode*/, short width, short row, sho
     ch = static_cast<short>(dos::getch());
     gfx::_displaycursor(gfx::_GCURSOROFF);
 
-    bool typed = ch >= 65 && ch <= 122;
-    if (!typed && ch == 0) {
+    // A plain code from 65 to 122 is always a character; so is any code the
+    // key table does not hold, an unlisted extended key's scan code included.
+    short key = ch;
+    if (ch >= 65 && ch <= 122) {
+      key = kTyped;
+    } else if (ch == 0) {
       ch = static_cast<short>(dos::getch());
-      if (ch == 32) {  // Alt+D: clear to the end
-        for (short i = cursor; i < width; i++) work[i] = field[i] = ' ';
-        ClrArea(start_row, start_col - 1, bclr, width);
-        draw();
-        if (cursor < width - 1) cursor++;
-        continue;
-      }
-    }
-    if (!typed && !IsKeyOfTable(ch)) typed = true;
-
-    if (typed) {
-      if (cursor == 0 && !ins && !del) {
-        StrBlank(work, first, last);
-        StrBlank(field, first, last);
-      }
-      ins = del = false;
-      work[cursor] = field[cursor] = static_cast<char>(ch);
-      draw();
-      cursor++;
-      if (cursor == width) {
-        accepted = true;
-        break;
-      }
-      continue;
+      key = ch == 32 ? kAltD : ch;
     }
 
-    switch (ch) {
+    switch (key) {
       case 13:
       case 9:
       case 72:
@@ -181,6 +144,24 @@ void StrAll(char* work, char* field, short /*mode*/, short width, short row, sho
         del = true;
         continue;
       }
+      case kAltD:
+        for (short i = cursor; i < width; i++) work[i] = field[i] = ' ';
+        ClrArea(start_row, start_col - 1, bclr, width);
+        draw();
+        if (cursor < width - 1) cursor++;
+        continue;
+      default:
+        if (cursor == 0 && !ins && !del) {
+          StrBlank(work, first, last);
+          StrBlank(field, first, last);
+        }
+        ins = del = false;
+        work[cursor] = field[cursor] = static_cast<char>(ch);
+        draw();
+        cursor++;
+        if (cursor < width) continue;
+        accepted = true;  // the last position was typed
+        break;
     }
     break;
   }
