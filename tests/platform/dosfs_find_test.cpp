@@ -103,13 +103,13 @@ TEST_F(DosFind, ResultCarriesSizeTimeAndAttributes) {
   ASSERT_EQ(dos::_dos_setfileattr("C:\\DATA.BIN", 0x21), 0u);
   dos::find_t result;
   ASSERT_EQ(dos::_dos_findfirst("C:\\DATA.BIN", 0x27, &result), 0u);
-  EXPECT_EQ(result.size, 70000u);
+  EXPECT_EQ(std::uint32_t{result.size}, 70000u);  // copies: the members are packed
   EXPECT_EQ(result.attrib, 0x21);
-  EXPECT_EQ(result.wr_date, ((1994 - 1980) << 9) | (7 << 5) | 14);
-  EXPECT_EQ(result.wr_time, (13 << 11) | (45 << 5) | 15);
+  EXPECT_EQ(unsigned{result.wr_date}, ((1994 - 1980) << 9) | (7 << 5) | 14);
+  EXPECT_EQ(unsigned{result.wr_time}, (13 << 11) | (45 << 5) | 15);
   ASSERT_EQ(dos::_dos_findfirst("C:\\OLD.TXT", 0x27, &result), 0u);
-  EXPECT_EQ(result.wr_date, (1 << 5) | 1);  // before 1980 shows 1980-01-01
-  EXPECT_EQ(result.wr_time, 0);
+  EXPECT_EQ(unsigned{result.wr_date}, (1u << 5) | 1u);  // before 1980 shows 1980-01-01
+  EXPECT_EQ(unsigned{result.wr_time}, 0u);
   // The layout of the disk transfer area.
   EXPECT_EQ(offsetof(dos::find_t, attrib), 21u);
   EXPECT_EQ(offsetof(dos::find_t, name), 30u);
