@@ -14,7 +14,7 @@ namespace {
 
 constexpr unsigned char kGraphicsMode = 18;
 constexpr unsigned char kTextColour = 7;       // light grey, as DOS left the text modes
-constexpr unsigned char kGraphicsColour = 15;  // white, readable on any background
+constexpr unsigned char kGraphicsColour = 15;  // white in the default palette
 
 struct Teletype {
   unsigned char page;
