@@ -1,8 +1,18 @@
 // Whole kvmenu runs: headless, on temporary drives, driven by key scripts.
-#include <gtest/gtest.h>
+// The machine's header goes first: the host's <sys/stat.h>, which gtest
+// pulls in, defines macros that clash with its names.
+// clang-format off
+#include "platform/dos.h"
+// clang-format on
 
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
 #include <string>
 
+#include "platform/core/machine.h"
+#include "platform/graph.h"
 #include "session.h"
 
 namespace {
@@ -170,6 +180,37 @@ TEST_F(KvmenuSession, BothButtonsWithoutAMouseDriverAreNoAnswer) {
   const RunResult run = Start("{BOTH 10 10}{DUMP}{ESC}", false);
   ExpectCleanExit(run);
   ExpectFunctionPrompt(ReadScreen(run.dump_dir, "01"));
+}
+
+// The program runs on this process's machine, so what it leaves behind shows.
+TEST_F(KvmenuSession, TheExitPutsBackTheHomeDirectoryAndTheStartMode) {
+  tree_.dir("C/WORK/LETTERS");
+  kv::Machine::resetForTesting();
+  setenv("KV_DRIVES", ("C=" + drive_c_).c_str(), 1);
+  setenv("KV_KEYS", "{DUMP}{ESC}", 1);
+  unsetenv("KV_SCREEN_DUMP");
+  unsetenv("KV_MOUSE");
+  ASSERT_NE(gfx::_setvideomode(gfx::_TEXTC80), 0);
+  ASSERT_EQ(dos::chdir("C:\\WORK\\LETTERS"), 0);
+  gfx::_settextcursor(0x0607);
+
+  Options options;
+  options.keys = "{DUMP}{ESC}";
+  options.drive_c = drive_c_;
+  options.share_machine = true;
+  const RunResult run = RunKvmenu(options, tree_);
+  ExpectCleanExit(run);
+
+  const Screen s = ReadScreen(run.dump_dir, "01");
+  EXPECT_EQ(s.Text(15, 22, 16), "C:\\WORK\\LETTERS ");
+  EXPECT_EQ(s.Colours(15, 22, 15), std::string(15, 'F'));
+  EXPECT_EQ(kv::machine().video.mode, 3);
+  EXPECT_EQ(dos::_getdrive(), 3);
+  char cwd[80];
+  ASSERT_NE(dos::getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_STREQ(cwd, "C:\\WORK\\LETTERS");
+  EXPECT_EQ(gfx::_gettextcursor(), 0x0607) << "the cursor shape found at start";
+  kv::Machine::resetForTesting();
 }
 
 // A configuration file of the given size: mode 18 and 16 palette colours.

@@ -57,7 +57,10 @@ RunResult RunKvmenu(const Options& options, const TempTree& scratch) {
   for (char** e = environ; *e != nullptr; e++) {
     const std::string entry = *e;
     const size_t eq = entry.find('=');
-    if (eq == std::string::npos || entry.rfind("KV_", 0) == 0) continue;
+    if (eq == std::string::npos) continue;
+    if (entry.rfind("KV_", 0) == 0 &&
+        !(options.share_machine && entry.rfind("KV_MACHINE=", 0) == 0))
+      continue;
     vars[entry.substr(0, eq)] = entry.substr(eq + 1);
   }
   vars["KV_KEYS"] = options.keys;

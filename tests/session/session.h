@@ -34,6 +34,7 @@ struct Options {
   std::string keys;
   std::string drive_c;  // host directory of C:, where the program starts
   bool mouse = true;
+  bool share_machine = false;              // run on this process's machine (KV_MACHINE)
   std::map<std::string, std::string> env;  // more variables
 };
 
