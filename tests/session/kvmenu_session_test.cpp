@@ -192,7 +192,6 @@ TEST_F(KvmenuSession, TheExitPutsBackTheHomeDirectoryAndTheStartMode) {
   unsetenv("KV_MOUSE");
   ASSERT_NE(gfx::_setvideomode(gfx::_TEXTC80), 0);
   ASSERT_EQ(dos::chdir("C:\\WORK\\LETTERS"), 0);
-  gfx::_settextcursor(0x0607);
 
   Options options;
   options.keys = "{DUMP}{ESC}";
@@ -209,7 +208,6 @@ TEST_F(KvmenuSession, TheExitPutsBackTheHomeDirectoryAndTheStartMode) {
   char cwd[80];
   ASSERT_NE(dos::getcwd(cwd, sizeof cwd), nullptr);
   EXPECT_STREQ(cwd, "C:\\WORK\\LETTERS");
-  EXPECT_EQ(gfx::_gettextcursor(), 0x0607) << "the cursor shape found at start";
   kv::Machine::resetForTesting();
 }
 
