@@ -110,15 +110,22 @@ bool writePng(std::FILE* file, const Image& image) {
 }
 
 // Writes beside the target and renames, so a reader never sees half a file.
+// The temporary file is made new (never an existing name, nor a link planted
+// in a shared directory).
 template <typename Writer>
 void writeAtomically(const std::string& path, Writer write) {
-  std::string temporary = path + ".tmp" + std::to_string(::getpid());
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  std::string temporary = path + ".tmpXXXXXX";
+  int descriptor = ::mkstemp(temporary.data());
+  std::FILE* file = descriptor < 0 ? nullptr : ::fdopen(descriptor, "wb");
   if (file == nullptr) {
-    std::fprintf(stderr, "screen dump: cannot write %s: %s\n", temporary.c_str(),
-                 std::strerror(errno));
+    std::fprintf(stderr, "screen dump: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+    if (descriptor >= 0) {
+      ::close(descriptor);
+      std::remove(temporary.c_str());
+    }
     return;
   }
+  ::fchmod(descriptor, 0644);
   bool written = write(file);
   if (std::fclose(file) != 0) {
     written = false;

@@ -208,6 +208,20 @@ TEST(ScreenDumpChild, DumpsAndEnds) {
   writeText(1, 0, "done", 10);
 }
 
+TEST_F(ScreenDump, ADirectoryThatCannotBeWrittenIsReportedAndTheProgramGoesOn) {
+  fs::path notADirectory = directory_ / "file";
+  std::ofstream(notADirectory) << "x";
+  ::setenv("KV_SCREEN_DUMP", notADirectory.c_str(), 1);
+  writeText(0, 0, "x", 14);
+  ::testing::internal::CaptureStderr();
+  kv::writeScreenDump("snap");
+  std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(errors.find("cannot write"), std::string::npos) << errors;
+  EXPECT_EQ(readAll(notADirectory), "x");
+  writeText(0, 1, "y", 14);  // the machine still works
+  EXPECT_EQ(videotest::viewRow(video(), 0, 0, 2), "xy");
+}
+
 TEST_F(ScreenDump, NothingIsWrittenWithoutADumpDirectory) {
   ::unsetenv("KV_SCREEN_DUMP");
   writeText(0, 0, "x", 14);
