@@ -24,7 +24,6 @@ int statusOf(kv::DosError error) {
 // "C:\DIR", cut to the buffer as the callers expect; a null buffer gets one made.
 char* currentDirectoryText(int drive, char* buffer, int maxlen) {
   if (kv::driveSlot(drive) == nullptr) {
-    kv::reportDosError(kv::DosError::invalidDrive);
     errno = EACCES;
     return nullptr;
   }

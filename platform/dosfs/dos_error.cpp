@@ -19,6 +19,8 @@ int errnoFor(DosError error) {
       return EMFILE;
     case DosError::invalidHandle:
       return EBADF;
+    case DosError::invalidAccess:
+      return EINVAL;
     case DosError::diskFull:
       return ENOSPC;
     case DosError::fileExists:

@@ -10,6 +10,7 @@ enum class DosError : unsigned {
   tooManyOpenFiles = 4,
   accessDenied = 5,
   invalidHandle = 6,
+  invalidAccess = 12,
   invalidDrive = 15,
   currentDirectory = 16,
   noMoreFiles = 18,

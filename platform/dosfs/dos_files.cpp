@@ -56,10 +56,7 @@ namespace dos {
 unsigned _dos_open(const char* path, unsigned mode, int* handle) {
   unsigned access = mode & 0x03;
   if (access == 0x03) {
-    kv::reportDosError(kv::DosError::none);
-    _doserrno = 12;  // invalid access code
-    errno = EINVAL;
-    return 12;
+    return kv::reportDosError(kv::DosError::invalidAccess);
   }
   kv::OpenRequest request;
   request.read = access != 1;

@@ -124,10 +124,7 @@ void dropSearch(std::uint32_t id) {
 }
 
 void deliver(Search& search, dos::find_t& result, int drive) {
-  char reserved[sizeof result.reserved];
-  std::memcpy(reserved, result.reserved, sizeof reserved);
   result = search.results[search.next++];
-  std::memcpy(result.reserved, reserved, sizeof reserved);
   nameSearch(result, search.id, drive);
 }
 
