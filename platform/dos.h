@@ -3,9 +3,15 @@
 // everything lives in namespace dos so nothing shadows the host's libc.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+
+// The host's obsolete synonyms would rename the run-time's permission constants.
+#undef S_IREAD
+#undef S_IWRITE
 
 namespace dos {
 
@@ -109,13 +115,24 @@ int remove(const char* path);
 
 // --- Time and status -----------------------------------------------------
 using time_t = long;
+struct stat_time {
+  time_t tv_sec;
+};
 struct stat {
   unsigned short st_dev;
   unsigned short st_mode;
   long st_size;
+#ifdef st_mtime
+  // The host spells st_mtime as a macro over st_mtim.tv_sec; the same
+  // spelling then reaches these members, whichever header came first.
+  stat_time st_atim;
+  stat_time st_mtim;
+  stat_time st_ctim;
+#else
   time_t st_atime;
   time_t st_mtime;
   time_t st_ctime;
+#endif
 };
 int stat(const char* path, struct stat* buffer);
 char* ctime(const time_t* timer);
