@@ -1,6 +1,4 @@
 // KVMENU: start-up, the function menu loop and the way out.
-#include <cstdio>
-
 #include "func/input/input.h"
 #include "func/paths/paths.h"
 #include "func/screen/screen.h"
