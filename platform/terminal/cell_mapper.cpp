@@ -165,7 +165,12 @@ ScreenCell CellMapper::graphicsCell(const VideoMemory& video, int row, int colum
           down = true;
       }
     }
-    if (rowLine >= kCellWidth - 2) {
+    // Only a line that runs on into a neighbouring cell is an outline; a
+    // glyph's own stroke stays inside its cell.
+    const bool runsOn =
+        (left > 0 && (line(left - 1, y) & kHorizontal)) ||
+        (left + kCellWidth < kScreenWidth && (line(left + kCellWidth, y) & kHorizontal));
+    if (rowLine == kCellWidth && runsOn) {
       over = over || dy < 4;
       under = under || dy >= kCellHeight - 4;
     }

@@ -128,6 +128,20 @@ TEST(CellMapper, BoxAroundTextKeepsTheText) {
                       });
 }
 
+// A character's own thin strokes near the top or bottom of its cell are no
+// outline, even in the outline colour.
+TEST(CellMapper, GlyphStrokesAreNotOutlines) {
+  Screen screen;
+  screen.text(20, 10, "FT", kCyan);
+  screen.fill(72, 306, 78, 306, kCyan);  // the top bar of an F
+  screen.fill(80, 306, 87, 306, kCyan);  // a bar as wide as the cell
+  screen.fill(81, 307, 81, 316, kCyan);
+  expectCells(screen, {
+                          {20, 10, U'F', kCyan, kBlack, 0},
+                          {20, 11, U'T', kCyan, kBlack, 0},
+                      });
+}
+
 TEST(CellMapper, TeesAndCrossWhereLinesMeet) {
   Screen screen;
   screen.outline(100, 100, 300, 200, kCyan);

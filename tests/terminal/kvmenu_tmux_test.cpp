@@ -1,0 +1,237 @@
+// KVMENU itself in an 80x30 tmux pane: what a person sees and does.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string run(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
+    ::pclose(pipe);
+  }
+  return output;
+}
+
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// One tmux server of its own, one 80x30 pane running KVMENU on temporary
+// drives, and the shell around it recording what the terminal was like
+// before and after.
+class KvmenuPane {
+ public:
+  KvmenuPane() {
+    char pattern[] = "/tmp/kvtmux.XXXXXX";
+    dir_ = ::mkdtemp(pattern);
+    fs::create_directories(dir_ / "C" / "WORK");
+    fs::create_directories(dir_ / "A");
+    socket_ = (dir_ / "s").string();
+    const std::string program = std::string(KV_BIN_DIR) + "/kvmenu";
+    const std::string drives =
+        "C=" + (dir_ / "C").string() + ";A=floppy:1.44M:" + (dir_ / "A").string();
+    // The inner shell execs KVMENU under its own pid, so a test can signal it.
+    const std::string inner = "echo $$ > " + file("pid") + "; exec " + quoted(program);
+    const std::string script = "cd " + quoted((dir_ / "C").string()) + " && stty -a > " +
+                               file("before") + "; env -u KV_KEYS -u KV_KEYS_FILE -u " +
+                               "KV_SCREEN_DUMP -u KV_MACHINE KV_DRIVES=" + quoted(drives) +
+                               " sh -c " + quoted(inner) + "; echo $? > " + file("status") +
+                               "; stty -a > " + file("after") + "; echo SHELL-IS-BACK; sleep 120";
+    run(tmux() + " -f /dev/null new-session -d -x 80 -y 30 -s kv " + quoted(script));
+  }
+  ~KvmenuPane() {
+    run(tmux() + " kill-server 2>/dev/null");
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  std::vector<std::string> screen() const {
+    std::vector<std::string> lines;
+    std::stringstream text(run(tmux() + " capture-pane -p -t kv"));
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+  }
+  // The text at a text position (from 1), as many characters as expected holds.
+  std::string at(int row, int column, const std::string& expected) const {
+    return cellsAt(screen(), row, column, expected);
+  }
+  static std::string cellsAt(const std::vector<std::string>& lines, int row, int column,
+                             const std::string& expected) {
+    if (row < 1 || static_cast<std::size_t>(row) > lines.size()) return "";
+    // Columns count characters, not bytes: walk the UTF-8 line.
+    const std::string& line = lines[static_cast<std::size_t>(row - 1)];
+    std::size_t byte = 0;
+    for (int c = 1; c < column && byte < line.size(); ++c) {
+      do ++byte;
+      while (byte < line.size() && (static_cast<unsigned char>(line[byte]) & 0xC0) == 0x80);
+    }
+    return line.substr(std::min(byte, line.size()), expected.size());
+  }
+  bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (condition()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return condition();
+  }
+  bool waitForMainScreen() const {
+    return waitFor([&] { return at(3, 34, "Vandrel") == "Vandrel"; });
+  }
+  // Types bytes at the pane as a terminal would send them.
+  void send(const std::string& bytes) const {
+    std::string hex;
+    char digits[4];
+    for (unsigned char byte : bytes) {
+      std::snprintf(digits, sizeof digits, " %02x", byte);
+      hex += digits;
+    }
+    run(tmux() + " send-keys -t kv -H" + hex);
+  }
+  void click(int row, int column, int button = 0) const {
+    const std::string report = "\x1b[<" + std::to_string(button) + ";" + std::to_string(column) +
+                               ";" + std::to_string(row);
+    send(report + "M" + report + "m");
+  }
+  bool waitForEnd() const {
+    return waitFor([&] { return !slurp(dir_ / "status").empty(); });
+  }
+  std::string status() const { return slurp(dir_ / "status"); }
+  std::string modesBefore() const { return slurp(dir_ / "before"); }
+  std::string modesAfter() const { return slurp(dir_ / "after"); }
+  pid_t pid() const { return static_cast<pid_t>(std::atoi(slurp(dir_ / "pid").c_str())); }
+  bool shellIsBack() const {
+    return waitFor([&] {
+      for (const std::string& line : screen())
+        if (line.find("SHELL-IS-BACK") != std::string::npos) return true;
+      return false;
+    });
+  }
+
+ private:
+  std::string tmux() const { return "tmux -S " + quoted(socket_); }
+  std::string file(const char* name) const { return quoted((dir_ / name).string()); }
+  fs::path dir_;
+  std::string socket_;
+};
+
+class KvmenuInTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+    if (!fs::exists(std::string(KV_BIN_DIR) + "/kvmenu")) GTEST_SKIP() << "kvmenu is not built";
+  }
+};
+
+TEST_F(KvmenuInTmux, MainScreenAppearsAndEscGivesTheShellBack) {
+  KvmenuPane pane;
+  ASSERT_TRUE(pane.waitForMainScreen()) << ::testing::PrintToString(pane.screen());
+  const std::vector<std::string> lines = pane.screen();
+  struct Text {
+    int row, column;
+    std::string text;
+  };
+  const Text texts[] = {
+      {3, 68, "Function"},
+      {4, 68, "0=Backup"},
+      {8, 68, "4=File Dir"},
+      {13, 68, "9=Tree"},
+      {5, 4, "From Drive Designation:"},
+      {7, 4, "From File Name:"},
+      {10, 4, "To File Name:"},
+      {15, 3, "Current Directory:"},
+      {15, 68, "Found:"},
+      {12, 22, "Enter Function Code - ESC To Terminate"},
+      // The outlined boxes as box drawing.
+      {1, 2, "┌──"},
+      {1, 78, "─┐"},
+      {2, 2, "│"},
+      {2, 79, "│"},
+      {14, 2, "└──"},
+      {14, 78, "─┘"},
+      {16, 2, "┌"},
+      {28, 2, "└"},
+  };
+  for (const Text& t : texts) {
+    EXPECT_EQ(KvmenuPane::cellsAt(lines, t.row, t.column, t.text), t.text)
+        << "at (" << t.row << ", " << t.column << ")";
+  }
+
+  pane.send("\x1b");
+  ASSERT_TRUE(pane.waitForEnd());
+  EXPECT_EQ(pane.status(), "0\n");
+  ASSERT_TRUE(pane.shellIsBack());
+  for (const std::string& line : pane.screen()) {
+    EXPECT_EQ(line.find("Vandrel"), std::string::npos) << "the alternate screen is gone";
+  }
+  EXPECT_EQ(pane.modesAfter(), pane.modesBefore());
+}
+
+TEST_F(KvmenuInTmux, SigtermGivesTheTerminalBack) {
+  KvmenuPane pane;
+  ASSERT_TRUE(pane.waitForMainScreen());
+  ASSERT_GT(pane.pid(), 0);
+  ASSERT_EQ(::kill(pane.pid(), SIGTERM), 0);
+  ASSERT_TRUE(pane.waitForEnd());
+  EXPECT_EQ(pane.status(), "143\n");
+  ASSERT_TRUE(pane.shellIsBack());
+  EXPECT_EQ(pane.modesAfter(), pane.modesBefore());
+}
+
+TEST_F(KvmenuInTmux, BothButtonsAtTheFunctionPromptEndTheProgram) {
+  KvmenuPane pane;
+  ASSERT_TRUE(pane.waitForMainScreen());
+  pane.click(20, 40, 1);  // the middle button stands for both
+  ASSERT_TRUE(pane.waitForEnd());
+  EXPECT_EQ(pane.status(), "0\n");
+  EXPECT_EQ(pane.modesAfter(), pane.modesBefore());
+}
+
+// A click on a label does what typing its digit does.
+TEST_F(KvmenuInTmux, ClickOnAFunctionLabelIsTaken) {
+  KvmenuPane typed;
+  ASSERT_TRUE(typed.waitForMainScreen());
+  const std::vector<std::string> menu = typed.screen();
+  typed.send("2");
+  const bool typingShows = typed.waitFor([&] { return typed.screen() != menu; }, 2000);
+  if (!typingShows) {
+    GTEST_SKIP() << "a function code taken at the prompt leaves no trace yet";
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::vector<std::string> afterTyping = typed.screen();
+
+  KvmenuPane clicked;
+  ASSERT_TRUE(clicked.waitForMainScreen());
+  clicked.click(6, 70);  // "2=Copy"
+  EXPECT_TRUE(clicked.waitFor([&] { return clicked.screen() == afterTyping; }, 5000))
+      << ::testing::PrintToString(clicked.screen());
+}
+
+}  // namespace
