@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace kv {
@@ -117,6 +118,7 @@ bool WildcardMatcher::matches(const std::string& dosName) const {
 std::vector<std::string> ShortNames::assign(const std::vector<std::string>& hostNames) {
   std::vector<std::string> dosNames(hostNames.size());
   std::unordered_set<std::string> taken;
+  std::unordered_map<std::string, unsigned> nextNumber;
   // Valid 8.3 names keep their own name first; of names differing only in case
   // the first in byte order (the upper-case one, if present) keeps it.
   for (std::size_t i = 0; i < hostNames.size(); ++i) {
@@ -140,7 +142,10 @@ std::vector<std::string> ShortNames::assign(const std::vector<std::string>& host
     if (base.empty()) {
       base = "_";
     }
-    for (unsigned number = 1;; ++number) {
+    // Counting on from the last number this stem took keeps a directory of many
+    // similar names linear.
+    unsigned& number = nextNumber[base + "." + extension];
+    for (++number;; ++number) {
       std::string tail = "~" + std::to_string(number);
       std::string candidate = base.substr(0, kBaseLength - tail.size()) + tail;
       if (!extension.empty()) {

@@ -1,0 +1,98 @@
+// Costs of the DOS file services on an emulated diskette: filling a 1.44M
+// diskette in the copy's 2048-byte writes (the room is checked on every one),
+// creating a root directory full of files, and finding over a full directory.
+#include "platform/dos.h"
+// After the run-time header, whose members the host's macros would rename.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/core/machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TemporaryDrives {
+ public:
+  TemporaryDrives() {
+    char pattern[] = "/tmp/kvdosbench.XXXXXX";
+    root_ = ::mkdtemp(pattern);
+    fs::create_directories(root_ + "/c");
+    fs::create_directories(root_ + "/box/DISK01");
+  }
+  ~TemporaryDrives() {
+    kv::Machine::resetForTesting();
+    fs::remove_all(root_);
+  }
+  void start() {
+    fs::remove_all(root_ + "/box/DISK01");
+    fs::create_directories(root_ + "/box/DISK01");
+    kv::Machine::resetForTesting();
+    ::setenv("KV_DRIVES", ("C=" + root_ + "/c;A=floppy:1.44M:" + root_ + "/box").c_str(), 1);
+    kv::machine();
+  }
+  const std::string& root() const { return root_; }
+
+ private:
+  std::string root_;
+};
+
+void FillDisketteInCopyWrites(benchmark::State& state) {
+  TemporaryDrives drives;
+  std::string piece(2048, 'x');
+  for (auto _ : state) {
+    state.PauseTiming();
+    drives.start();
+    state.ResumeTiming();
+    int handle = -1;
+    dos::_dos_creatnew("A:\\FULL.DAT", 0, &handle);
+    unsigned written = 0;
+    do {
+      dos::_dos_write(handle, piece.data(), static_cast<unsigned>(piece.size()), &written);
+    } while (written == piece.size());
+    dos::_dos_close(handle);
+  }
+  state.SetBytesProcessed(state.iterations() * 2847 * 512);
+}
+BENCHMARK(FillDisketteInCopyWrites)->Unit(benchmark::kMillisecond);
+
+void CreateFullRootDirectory(benchmark::State& state) {
+  TemporaryDrives drives;
+  for (auto _ : state) {
+    state.PauseTiming();
+    drives.start();
+    state.ResumeTiming();
+    for (int i = 0; i < 224; ++i) {
+      int handle = -1;
+      dos::_dos_creatnew(("A:\\FILE" + std::to_string(i)).c_str(), 0, &handle);
+      dos::_dos_close(handle);
+    }
+  }
+}
+BENCHMARK(CreateFullRootDirectory)->Unit(benchmark::kMillisecond);
+
+void FindOverAThousandFiles(benchmark::State& state) {
+  TemporaryDrives drives;
+  drives.start();
+  for (int i = 0; i < 1000; ++i) {
+    std::ofstream(drives.root() + "/c/long file name " + std::to_string(i) + ".text") << "x";
+  }
+  for (auto _ : state) {
+    dos::find_t result;
+    int found = 0;
+    for (unsigned status = dos::_dos_findfirst("C:\\*.*", 0x37, &result); status == 0;
+         status = dos::_dos_findnext(&result)) {
+      ++found;
+    }
+    benchmark::DoNotOptimize(found);
+  }
+}
+BENCHMARK(FindOverAThousandFiles)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
