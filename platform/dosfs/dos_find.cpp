@@ -10,6 +10,7 @@
 #include "platform/dosfs/dos_attributes.h"
 #include "platform/dosfs/dos_error.h"
 #include "platform/dosfs/dos_names.h"
+#include "platform/dosfs/dos_process.h"
 #include "platform/dosfs/drive_map.h"
 #include "platform/dosfs/host_path_resolver.h"
 
@@ -129,6 +130,8 @@ void deliver(Search& search, dos::find_t& result, int drive) {
 }
 
 }  // namespace
+
+void forgetAllSearches() { searches().clear(); }
 
 }  // namespace kv
 

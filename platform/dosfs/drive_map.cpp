@@ -327,6 +327,4 @@ bool swapDiskette(int drive) {
   return true;
 }
 
-void startDosProcess() {}
-
 }  // namespace kv

@@ -311,6 +311,15 @@ DosError resizeFile(int handle, std::int64_t size) {
   return DosError::none;
 }
 
+void closeAllFiles() {
+  for (auto& file : fileTable()) {
+    if (file) {
+      ::close(file->descriptor);
+      file.reset();
+    }
+  }
+}
+
 DosError setHandleMode(int handle, bool text, bool& wasText) {
   static std::array<bool, kFirstFileHandle> standardText = {true, true, true, true, true};
   if (handle >= 0 && handle < kFirstFileHandle) {

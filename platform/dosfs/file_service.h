@@ -40,6 +40,9 @@ DosError removeFile(const char* path);
 DosError getAttributes(const char* path, unsigned& attributes);
 DosError setAttributes(const char* path, unsigned attributes);
 
+// Closes every handle of this process (a process on a fresh machine starts with none).
+void closeAllFiles();
+
 // Directories.
 DosError makeDirectory(const char* path);
 DosError removeDirectory(const char* path);

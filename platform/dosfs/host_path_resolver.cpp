@@ -310,6 +310,8 @@ std::int64_t HostPathResolver::modifiedTime(const std::string& hostPath) {
   return ::stat(hostPath.c_str(), &info) == 0 ? info.st_mtim.tv_sec : 0;
 }
 
+void HostPathResolver::forgetAll() { listingCache().clear(); }
+
 void HostPathResolver::forget(const std::string& hostDirectory) {
   listingCache().erase(hostDirectory);
 }

@@ -66,6 +66,7 @@ class HostPathResolver {
 
   // Drops what this process remembers of a directory it has just changed.
   static void forget(const std::string& hostDirectory);
+  static void forgetAll();
 };
 
 // The components of a directory as DOS writes them, "DIR\SUB" (no leading backslash).
