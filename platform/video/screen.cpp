@@ -132,8 +132,6 @@ void scrollText(VideoMemory& video, int top, int left, int bottom, int right, in
 
 }  // namespace
 
-std::uint32_t defaultPaletteColour(int index) { return kDefaultPalette[index & 15]; }
-
 bool isTextMode(int mode) { return mode == kTextModeMono || mode == kTextModeColour; }
 
 int textRows(int mode) { return isTextMode(mode) ? kTextRows : kGridRows; }

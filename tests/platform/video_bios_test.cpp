@@ -48,7 +48,7 @@ TEST_F(VideoBios, SetModeClearsScreenViewTextAndPaletteAndHomesCursors) {
   bios(0x00, 18);
   EXPECT_EQ(countScreen(video(), 0), kv::kScreenWidth * kv::kScreenHeight);
   EXPECT_EQ(viewRow(video(), 3, 4, 2), "..");
-  EXPECT_EQ(video().palette[3], kv::defaultPaletteColour(3));
+  EXPECT_EQ(video().palette[3], 0x2A2A00u);  // cyan again
   EXPECT_EQ(bios(0x03, 0, 0 << 8).x.dx, 0);
   EXPECT_EQ(bios(0x03, 0, 5 << 8).x.dx, 0);
 
