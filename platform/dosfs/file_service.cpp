@@ -50,9 +50,17 @@ int freeSlot() {
   return -1;
 }
 
-// A file opened on one diskette must not write onto the next one put in.
-DosError checkDiskette(const OpenFile& file) {
-  if (file.diskette >= 0 && insertedDiskette(file.drive) != file.diskette) {
+// The open file behind a handle that may change it. A file opened on one
+// diskette must not write onto the next one put in. Callers hold the lock.
+DosError fileForWriting(int handle, OpenFile*& file) {
+  file = openFileOf(handle);
+  if (file == nullptr) {
+    return DosError::invalidHandle;
+  }
+  if (!file->writable) {
+    return DosError::accessDenied;
+  }
+  if (file->diskette >= 0 && insertedDiskette(file->drive) != file->diskette) {
     return DosError::invalidDiskChange;
   }
   return DosError::none;
@@ -224,15 +232,9 @@ DosError readFile(int handle, void* buffer, unsigned count, unsigned& done) {
 
 DosError writeFile(int handle, const void* buffer, unsigned count, unsigned& done) {
   done = 0;
-  OpenFile* file = openFileOf(handle);
-  if (file == nullptr) {
-    return DosError::invalidHandle;
-  }
-  if (!file->writable) {
-    return DosError::accessDenied;
-  }
   Machine::Lock lock(Machine::instance());
-  if (DosError error = checkDiskette(*file); error != DosError::none) {
+  OpenFile* file = nullptr;
+  if (DosError error = fileForWriting(handle, file); error != DosError::none) {
     return error;
   }
   std::uint64_t size = sizeOf(file->descriptor);
@@ -288,15 +290,9 @@ DosError fileLength(int handle, std::int64_t& length) {
 }
 
 DosError resizeFile(int handle, std::int64_t size) {
-  OpenFile* file = openFileOf(handle);
-  if (file == nullptr) {
-    return DosError::invalidHandle;
-  }
-  if (!file->writable) {
-    return DosError::accessDenied;
-  }
   Machine::Lock lock(Machine::instance());
-  if (DosError error = checkDiskette(*file); error != DosError::none) {
+  OpenFile* file = nullptr;
+  if (DosError error = fileForWriting(handle, file); error != DosError::none) {
     return error;
   }
   std::uint64_t oldSize = sizeOf(file->descriptor);
