@@ -137,7 +137,7 @@ bool claimTerminal(TerminalState& terminal) {
   }
 
   const TerminalCapabilities& caps = terminalCapabilities();
-  std::string restore = "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[?7h";
+  std::string restore = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[?7h";
   append(restore, caps.resetCursorStyle);
   append(restore, caps.showCursor);
   append(restore, caps.leaveAlternateScreen);
@@ -148,7 +148,8 @@ bool claimTerminal(TerminalState& terminal) {
   // No autowrap: a character in the last column never scrolls the screen.
   setup += "\x1b[?7l";
   append(setup, caps.hideCursor);
-  setup += "\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[0m\x1b[H\x1b[2J";
+  // Mouse reports in SGR form, motion included so the pointer follows the mouse.
+  setup += "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h\x1b[0m\x1b[H\x1b[2J";
   writeTerminal(setup);
 
   struct sigaction action {};

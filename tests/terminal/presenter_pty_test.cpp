@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/core/machine.h"
@@ -93,6 +94,26 @@ TEST(PresenterOnTerminal, KeysAndClicksReachTheProgram) {
   });
   ASSERT_EQ(run.reports.size(), 1u) << run.status;
   EXPECT_EQ(run.reports[0], "0 72 120 130 27 click 1 556 72 after 0");
+}
+
+TEST(PresenterOnTerminal, F11ChangesTheDisketteAndIsNotAKey) {
+  char pattern[] = "/tmp/kvterm.XXXXXX";
+  const std::filesystem::path dir = ::mkdtemp(pattern);
+  std::filesystem::create_directories(dir / "C");
+  std::filesystem::create_directories(dir / "A" / "DISK01");
+  const PtyRun run = ptytest::runOnPty([&](PtyChild& child) {
+    const std::string drives =
+        "C=" + (dir / "C").string() + ";A=floppy:1.44M:" + (dir / "A").string();
+    ::setenv("KV_DRIVES", drives.c_str(), 1);
+    freshMachine();
+    kv::presentScreen();
+    child.type("\x1b[23~\x1b[24~x");
+    child.report(std::to_string(dos::getch()));
+  });
+  ASSERT_EQ(run.reports.size(), 1u) << run.status;
+  EXPECT_EQ(run.reports[0], std::to_string('x')) << "F11 and F12 are the machine's";
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "A" / "DISK02")) << "a fresh diskette in A:";
+  std::filesystem::remove_all(dir);
 }
 
 TEST(PresenterOnTerminal, CtrlCEndsWithStatus130AndRestores) {
