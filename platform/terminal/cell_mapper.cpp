@@ -76,55 +76,51 @@ bool isTextMode(std::uint8_t mode) { return mode <= 3 || mode == 7; }
 
 CellMapper::CellMapper() : lines_(static_cast<std::size_t>(kScreenWidth) * kScreenHeight) {}
 
+namespace {
+
+// Marks the thin runs along one line of pixels. A run is thin when (nearly)
+// none of its pixels has its colour on either side across the line; corners
+// and crossings are the few that do.
+template <typename ColourAt, typename SameAcross, typename Mark>
+void markThinRuns(int length, ColourAt colourAt, SameAcross sameAcross, Mark mark) {
+  int start = 0;
+  while (start < length) {
+    const std::uint8_t colour = colourAt(start);
+    int end = start;
+    int thick = 0;
+    for (; end < length && colourAt(end) == colour; ++end) {
+      thick += sameAcross(end, colour) ? 1 : 0;
+    }
+    const int run = end - start;
+    if (run >= kShortestLine && thick * 4 <= run + 8) {
+      for (int i = start; i < end; ++i) mark(i);
+    }
+    start = end;
+  }
+}
+
+}  // namespace
+
 void CellMapper::findThinLines(const VideoMemory& video) {
   std::fill(lines_.begin(), lines_.end(), 0);
   const auto& frame = video.frame;
-  // A run is a thin line when (nearly) none of its pixels has its colour on
-  // both sides across it; corners and crossings are the few that do.
-  auto thin = [](int length, int thick) {
-    return length >= kShortestLine && thick * 4 <= length + 8;
-  };
   for (int y = 0; y < kScreenHeight; ++y) {
-    int x = 0;
-    while (x < kScreenWidth) {
-      std::uint8_t colour = frame[y][x];
-      int end = x;
-      int thick = 0;
-      while (end < kScreenWidth && frame[y][end] == colour) {
-        if ((y > 0 && frame[y - 1][end] == colour) ||
-            (y + 1 < kScreenHeight && frame[y + 1][end] == colour)) {
-          ++thick;
-        }
-        ++end;
-      }
-      if (thin(end - x, thick)) {
-        for (int i = x; i < end; ++i) {
-          lines_[static_cast<std::size_t>(y * kScreenWidth + i)] |= kHorizontal;
-        }
-      }
-      x = end;
-    }
+    markThinRuns(
+        kScreenWidth, [&](int x) { return frame[y][x]; },
+        [&](int x, std::uint8_t colour) {
+          return (y > 0 && frame[y - 1][x] == colour) ||
+                 (y + 1 < kScreenHeight && frame[y + 1][x] == colour);
+        },
+        [&](int x) { lines_[static_cast<std::size_t>(y * kScreenWidth + x)] |= kHorizontal; });
   }
   for (int x = 0; x < kScreenWidth; ++x) {
-    int y = 0;
-    while (y < kScreenHeight) {
-      std::uint8_t colour = frame[y][x];
-      int end = y;
-      int thick = 0;
-      while (end < kScreenHeight && frame[end][x] == colour) {
-        if ((x > 0 && frame[end][x - 1] == colour) ||
-            (x + 1 < kScreenWidth && frame[end][x + 1] == colour)) {
-          ++thick;
-        }
-        ++end;
-      }
-      if (thin(end - y, thick)) {
-        for (int i = y; i < end; ++i) {
-          lines_[static_cast<std::size_t>(i * kScreenWidth + x)] |= kVertical;
-        }
-      }
-      y = end;
-    }
+    markThinRuns(
+        kScreenHeight, [&](int y) { return frame[y][x]; },
+        [&](int y, std::uint8_t colour) {
+          return (x > 0 && frame[y][x - 1] == colour) ||
+                 (x + 1 < kScreenWidth && frame[y][x + 1] == colour);
+        },
+        [&](int y) { lines_[static_cast<std::size_t>(y * kScreenWidth + x)] |= kVertical; });
   }
 }
 
