@@ -60,13 +60,13 @@ Tally tallyDirectory(const std::string& hostPath, std::uint32_t clusterBytes, in
 DisketteUsage& currentUsage(int drive) {
   DosState& dos = machine().dos;
   DisketteUsage& usage = dos.usage[drive - 1];
-  int inserted = insertedDiskette(drive);
-  if (!usage.valid || usage.diskette != inserted) {
+  std::uint32_t insertion = disketteInsertion(drive);
+  if (!usage.valid || usage.insertion != insertion) {
     std::string root = driveRootDirectory(drive);
     Tally tally =
         root.empty() ? Tally{} : tallyDirectory(root, DisketteSpace::clusterBytes(drive), 1);
     usage.valid = root.empty() ? 0 : 1;
-    usage.diskette = static_cast<std::int16_t>(inserted);
+    usage.insertion = insertion;
     usage.usedClusters = static_cast<std::uint32_t>(tally.clusters);
     usage.rootEntries = tally.entries;
   }

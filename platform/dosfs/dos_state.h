@@ -9,6 +9,7 @@ namespace kv {
 constexpr int kDriveCount = 26;
 constexpr int kMaxDosPath = 68;  // DOS keeps 64 characters of a current directory
 constexpr int kMaxHostPath = 4096;
+constexpr int kMaxDisketteName = 256;
 
 enum class DriveKind : std::uint8_t { none = 0, hardDisk = 1, diskette = 2 };
 
@@ -19,13 +20,17 @@ struct DriveSlot {
   DisketteKind disketteKind;
   std::uint8_t makeBoxOnUse;    // the default boxes are made when first used
   char hostPath[kMaxHostPath];  // hard disk: its directory; diskette drive: its box
+  // The inserted diskette's directory in the box, empty when the drive is empty;
+  // the count of changes tells one insertion from the next.
+  char inserted[kMaxDisketteName];
+  std::uint32_t insertions;
 };
 
 // Room on the inserted diskette, kept up to date by the machine's own writes so a
 // write need not rescan the diskette. Rebuilt when not valid.
 struct DisketteUsage {
   std::uint8_t valid;
-  std::int16_t diskette;  // the diskette these figures belong to
+  std::uint32_t insertion;  // the insertion these figures belong to
   std::uint32_t usedClusters;
   std::uint32_t rootEntries;
 };

@@ -63,6 +63,21 @@ bool makeDirectories(const std::string& path) {
 
 DosState& dosState() { return machine().dos; }
 
+// Puts the diskette at position of the box's list in the drive; -1 leaves it empty.
+void insert(DosState& dos, int index, const std::vector<std::string>& diskettes, int position) {
+  DriveSlot& slot = dos.drives[index];
+  bool fits = position >= 0 && position < static_cast<int>(diskettes.size()) &&
+              diskettes[position].size() < sizeof slot.inserted;
+  if (fits) {
+    std::memcpy(slot.inserted, diskettes[position].c_str(), diskettes[position].size() + 1);
+  } else {
+    slot.inserted[0] = '\0';
+  }
+  dos.diskette[index] = static_cast<std::int16_t>(fits ? position : -1);
+  ++slot.insertions;
+  dos.usage[index].valid = 0;
+}
+
 // The default boxes come into being the first time their drive is used.
 void makeBoxIfDue(int drive) {
   DriveSlot& slot = dosState().drives[drive - 1];
@@ -73,6 +88,10 @@ void makeBoxIfDue(int drive) {
   std::string box = slot.hostPath;
   if (makeDirectories(box) && listDiskettes(box).empty()) {
     ::mkdir((box + "/DISK01").c_str(), 0777);
+  }
+  std::vector<std::string> diskettes = listDiskettes(box);
+  if (!std::binary_search(diskettes.begin(), diskettes.end(), std::string(slot.inserted))) {
+    insert(dosState(), drive - 1, diskettes, 0);
   }
 }
 
@@ -134,7 +153,8 @@ std::optional<DriveMapError> parseEntry(const std::string& entry, DosState& dos)
   }
   slot.kind = DriveKind::diskette;
   slot.disketteKind = static_cast<DisketteKind>(found - kGeometries);
-  dos.diskette[index] = listDiskettes(box).empty() ? -1 : 0;
+  std::vector<std::string> diskettes = listDiskettes(box);
+  insert(dos, index, diskettes, diskettes.empty() ? -1 : 0);
   return std::nullopt;
 }
 
@@ -174,7 +194,10 @@ void DriveMap::setDefaults(DosState& dos, const std::string& currentDirectory,
       slot.kind = DriveKind::diskette;
       slot.disketteKind = DisketteKind::k1440;
       slot.makeBoxOnUse = 1;
-      dos.diskette[letter - 'A'] = 0;
+      // The box is read now but made only when the drive is first used.
+      std::vector<std::string> diskettes = listDiskettes(slot.hostPath);
+      insert(dos, letter - 'A', diskettes.empty() ? std::vector<std::string>{"DISK01"} : diskettes,
+             0);
     }
   }
 }
@@ -226,10 +249,10 @@ int logicalDriveCount() {
   return last;
 }
 
-int insertedDiskette(int drive) {
+std::uint32_t disketteInsertion(int drive) {
   Machine::Lock lock(Machine::instance());
   makeBoxIfDue(drive);
-  return dosState().diskette[drive - 1];
+  return dosState().drives[drive - 1].insertions;
 }
 
 std::string driveRootDirectory(int drive) {
@@ -240,12 +263,13 @@ std::string driveRootDirectory(int drive) {
   if (slot->kind == DriveKind::hardDisk) {
     return slot->hostPath;
   }
-  int inserted = insertedDiskette(drive);
-  std::vector<std::string> diskettes = listDiskettes(slot->hostPath);
-  if (inserted < 0 || inserted >= static_cast<int>(diskettes.size())) {
+  disketteInsertion(drive);
+  if (slot->inserted[0] == '\0') {
     return {};
   }
-  return std::string(slot->hostPath) + "/" + diskettes[inserted];
+  // A diskette taken out of its box on the host leaves the drive empty.
+  std::string diskette = std::string(slot->hostPath) + "/" + slot->inserted;
+  return isDirectory(diskette) ? diskette : std::string();
 }
 
 std::string volumeLabel(int drive) {
@@ -302,7 +326,13 @@ bool swapDiskette(int drive) {
   DosState& dos = dosState();
   std::string box = slot->hostPath;
   std::vector<std::string> diskettes = listDiskettes(box);
-  int next = dos.diskette[drive - 1] + 1;
+  // The one after the diskette in the drive, even if that one has left the box.
+  int next = 0;
+  if (slot->inserted[0] != '\0') {
+    next = static_cast<int>(
+        std::upper_bound(diskettes.begin(), diskettes.end(), std::string(slot->inserted)) -
+        diskettes.begin());
+  }
   if (next >= static_cast<int>(diskettes.size())) {
     // After the last one comes a fresh blank diskette.
     std::string name;
@@ -321,9 +351,8 @@ bool swapDiskette(int drive) {
                               diskettes.begin());
     }
   }
-  dos.diskette[drive - 1] = static_cast<std::int16_t>(next);
+  insert(dos, drive - 1, diskettes, next);
   dos.currentDirectory[drive - 1][0] = '\0';
-  dos.usage[drive - 1].valid = 0;
   return true;
 }
 

@@ -49,8 +49,9 @@ int logicalDriveCount();
 // inserted diskette. Empty when the drive has no diskette (not ready).
 std::string driveRootDirectory(int drive);
 
-// Index of the inserted diskette, after making a default box on first use.
-int insertedDiskette(int drive);
+// Which insertion of a diskette the drive holds now (it changes with every
+// diskette change), after making a default box on first use.
+std::uint32_t disketteInsertion(int drive);
 
 // The volume label: the root's host directory name, 11 characters upper-cased.
 std::string volumeLabel(int drive);

@@ -21,7 +21,8 @@ namespace {
 struct OpenFile {
   int descriptor = -1;
   int drive = 0;
-  int diskette = -1;  // the diskette it was opened on; -1 on a hard disk
+  bool onDiskette = false;
+  std::uint32_t insertion = 0;  // of the diskette it was opened on
   bool readable = false;
   bool writable = false;
   bool append = false;
@@ -60,7 +61,7 @@ DosError fileForWriting(int handle, OpenFile*& file) {
   if (!file->writable) {
     return DosError::accessDenied;
   }
-  if (file->diskette >= 0 && insertedDiskette(file->drive) != file->diskette) {
+  if (file->onDiskette && disketteInsertion(file->drive) != file->insertion) {
     return DosError::invalidDiskChange;
   }
   return DosError::none;
@@ -184,7 +185,8 @@ DosError openFile(const char* path, const OpenRequest& request, int& handle) {
   OpenFile file;
   file.descriptor = descriptor;
   file.drive = directory.drive;
-  file.diskette = DisketteSpace::isDiskette(file.drive) ? insertedDiskette(file.drive) : -1;
+  file.onDiskette = DisketteSpace::isDiskette(file.drive);
+  file.insertion = file.onDiskette ? disketteInsertion(file.drive) : 0;
   file.readable = request.read;
   file.writable = request.write;
   file.append = request.append;

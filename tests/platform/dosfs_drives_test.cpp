@@ -121,6 +121,25 @@ TEST_F(DosDrives, SwapTakesTheNextDisketteAndMakesBlankOnes) {
   EXPECT_FALSE(kv::swapDiskette(0));
 }
 
+TEST_F(DosDrives, DisketteTakenOutOfTheBoxOnTheHostLeavesTheDriveEmpty) {
+  makeDirectory("c");
+  for (const char* name : {"DISK01", "DISK02", "DISK03"}) {
+    makeDirectory(std::string("box/") + name);
+  }
+  writeHostFile("box/DISK03/ON3.TXT", 1);
+  startMachine("C=" + host("c") + ";A=floppy:1.44M:" + host("box"));
+  ASSERT_TRUE(kv::swapDiskette(1));  // DISK02
+  fs::remove(host("box/DISK02"));
+  dos::find_t result;
+  EXPECT_EQ(dos::_dos_findfirst("A:\\*.*", 0x37, &result), 21u);
+  dos::diskinfo_t info{0, 0, 0, 2, 1, nullptr};
+  EXPECT_EQ(dos::_bios_disk(dos::_DISK_VERIFY, &info) >> 8, 0x80u);
+  // The next one is the one after it, not the one that moved into its place.
+  ASSERT_TRUE(kv::swapDiskette(1));
+  ASSERT_EQ(dos::_dos_findfirst("A:\\*.*", 0x37, &result), 0u);
+  EXPECT_STREQ(result.name, "ON3.TXT");
+}
+
 TEST_F(DosDrives, BiosVerifyStatuses) {
   makeDirectory("c");
   makeDirectory("boxa/DISK01");
