@@ -234,8 +234,8 @@ TEST_F(DosFiles, AttributesRoundTrip) {
 }
 
 TEST_F(DosFiles, DirectoriesMadeAndRemoved) {
-  EXPECT_EQ(dos::mkdir("C:\\NEW"), 0);
-  EXPECT_TRUE(fs::is_directory(host("c/NEW")));
+  EXPECT_EQ(dos::mkdir("C:\\new"), 0);
+  EXPECT_TRUE(fs::is_directory(host("c/NEW")));  // stored as DOS stores names
   EXPECT_EQ(dos::mkdir("C:\\NEW"), -1);
   EXPECT_EQ(errno, EACCES);
   EXPECT_EQ(dos::mkdir("C:\\NONE\\SUB"), -1);  // one level at a time
