@@ -37,10 +37,13 @@ void measure(const char* colourTerm, const char* term) {
     kv::presentScreen();
     child.mark("full");
     // Typing into a field: each character echoed, the cursor moved on.
+    std::chrono::steady_clock::duration presenting{};
     for (int i = 0; i < kKeystrokes; ++i) {
       ptytest::writeAt(6, 30 + i, "A", 15);
       ptytest::moveCursor(6, 31 + i);
+      const auto start = std::chrono::steady_clock::now();
       kv::presentScreen();
+      presenting += std::chrono::steady_clock::now() - start;
     }
     child.mark("typed");
     dos::REGS in{}, out{};
@@ -59,6 +62,8 @@ void measure(const char* colourTerm, const char* term) {
     const auto spent = std::chrono::steady_clock::now() - start;
     child.report(std::to_string(
         std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count() / kIdlePresents));
+    child.report(std::to_string(
+        std::chrono::duration_cast<std::chrono::microseconds>(presenting).count() / kKeystrokes));
     // A full repaint, as after a window change.
     child.type("\x0c");
     dos::kbhit();
@@ -75,8 +80,9 @@ void measure(const char* colourTerm, const char* term) {
               run.between("pointer shown", "pointer moved"));
   std::printf("  full repaint (Ctrl-L):        %6zu bytes\n",
               run.between("pointer moved", "repaint"));
-  if (!run.reports.empty()) {
+  if (run.reports.size() == 2) {
     std::printf("  present with nothing changed: %6s ns\n", run.reports[0].c_str());
+    std::printf("  present after a keystroke:    %6s us\n", run.reports[1].c_str());
   }
 }
 

@@ -4,13 +4,12 @@
 #include <array>
 
 #include "platform/terminal/cp437.h"
+#include "platform/video/screen.h"
 
 namespace kv {
 
 namespace {
 
-constexpr int kCellWidth = 8;
-constexpr int kCellHeight = 16;
 constexpr std::uint8_t kHorizontal = 1;
 constexpr std::uint8_t kVertical = 2;
 // Outlines are at least this long; shorter thin runs are glyph strokes.
@@ -71,8 +70,6 @@ std::uint32_t paletteRgb(std::uint32_t paletteValue) {
   std::uint32_t blue = widen((paletteValue >> 16) & 0x3F);
   return red << 16 | green << 8 | blue;
 }
-
-bool isTextMode(std::uint8_t mode) { return mode <= 3 || mode == 7; }
 
 CellMapper::CellMapper() : lines_(static_cast<std::size_t>(kScreenWidth) * kScreenHeight) {}
 

@@ -14,9 +14,6 @@ using ScreenGrid = ScreenCell[kGridRows][kGridColumns];
 // A palette value (65536*blue + 256*green + red, 6 bits each) as 0xRRGGBB.
 std::uint32_t paletteRgb(std::uint32_t paletteValue);
 
-// True for the modes that show the text buffer rather than the framebuffer.
-bool isTextMode(std::uint8_t mode);
-
 class CellMapper {
  public:
   CellMapper();

@@ -388,7 +388,7 @@ KeyDecoder::Parse KeyDecoder::parseControlSequence(std::size_t start, bool alt,
   }
 
   int modifiers = alt ? kAlt : 0;
-  NamedKey key;
+  NamedKey key = NamedKey::kUp;
   switch (final) {
     case '~':
     case '^':
@@ -445,7 +445,7 @@ KeyDecoder::Parse KeyDecoder::parseSingleShift(std::size_t start, bool alt, std:
   char final = b[i];
   consumed = i + 1;
   int modifiers = (alt ? kAlt : 0) | modifiersFromParameter(parameter);
-  NamedKey key;
+  NamedKey key = NamedKey::kUp;
   if (letterKey(final, key)) {
     pushNamed(key, modifiers, events);
     return Parse::kDone;

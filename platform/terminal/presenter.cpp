@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <string>
 
 #include "platform/core/machine.h"
@@ -10,6 +11,7 @@
 #include "platform/terminal/screen_encoder.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_session.h"
+#include "platform/video/screen.h"
 
 namespace kv {
 
@@ -100,7 +102,7 @@ void presentScreen() {
   terminal.presentedCursorColumn = cursor.column;
   terminal.presentedCursorShape = video.cursorShape;
 
-  const int rowsNeeded = isTextMode(video.mode) ? kTextRows : kGridRows;
+  const int rowsNeeded = textRows(video.mode);
   if (terminal.windowRows < rowsNeeded || terminal.windowColumns < kGridColumns) {
     if (!terminal.noticeShown || resized) {
       showNotice(terminal, rowsNeeded);
@@ -108,9 +110,20 @@ void presentScreen() {
     return;
   }
 
+  // The cells only change with video memory; a pointer or cursor move reuses them.
   static CellMapper mapper;
+  static ScreenGrid mapped;
   static ScreenGrid wanted;
-  const int rows = mapper.map(video, wanted);
+  static int mappedRows = 0;
+  static std::uint32_t mappedGeneration = 0;
+  static std::uint64_t mappedMachine = 0;
+  if (mappedMachine != machineEpoch() || mappedGeneration != video.generation || mappedRows == 0) {
+    mappedRows = mapper.map(video, mapped);
+    mappedGeneration = video.generation;
+    mappedMachine = machineEpoch();
+  }
+  const int rows = mappedRows;
+  std::memcpy(&wanted, &mapped, sizeof wanted);
   if (pointerVisibility > 0) {
     markPointer(wanted, rows, mouse.x, mouse.y);
   }

@@ -18,6 +18,7 @@ namespace kv {
 namespace {
 
 bool live = false;
+std::uint64_t epoch = 0;
 TerminalState* sharedTerminal = nullptr;  // for the signal handlers
 
 // The owner's way back, kept ready so a signal handler can use it as is.
@@ -94,6 +95,7 @@ void append(std::string& out, const std::string& piece) { out += piece; }
 void initialiseTerminal(TerminalState& terminal) { std::memset(&terminal, 0, sizeof terminal); }
 
 void startTerminalProcess() {
+  ++epoch;
   live = !headless();
   sharedTerminal = &machine().terminal;
   ownerPid = 0;
@@ -107,6 +109,8 @@ void startTerminalProcess() {
 }
 
 bool liveTerminal() { return live; }
+
+std::uint64_t machineEpoch() { return epoch; }
 
 const TerminalCapabilities& terminalCapabilities() {
   auto& slot = capabilitiesSlot();

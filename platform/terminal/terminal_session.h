@@ -3,6 +3,7 @@
 // and put back by that process however it ends.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/terminal/terminal_capabilities.h"
@@ -13,6 +14,10 @@ namespace kv {
 
 // False in a process that must never touch the terminal (headless).
 bool liveTerminal();
+
+// Counts the machines this process has had (tests make one per case), so
+// what a process keeps about one machine is not taken for another's.
+std::uint64_t machineEpoch();
 
 // Sets the terminal up unless a process of the machine already has; false
 // when it cannot be. Call with the machine locked.
