@@ -1,4 +1,7 @@
 #include "tests/platform/dosfs_test_support.h"
+// The machine's own headers after the host's.
+#include <sched.h>
+#include <sys/mount.h>
 
 namespace dosfstest {
 namespace {
@@ -231,6 +234,44 @@ TEST_F(DosFiles, AttributesRoundTrip) {
   ASSERT_EQ(dos::_dos_getfileattr("C:\\DIR", &back), 0u);
   EXPECT_EQ(back, 0x10u);
   EXPECT_EQ(dos::_dos_getfileattr("C:\\MISSING", &back), 2u);
+}
+
+// A file system without user extended attributes (ramfs) keeps read-only
+// only; setting the other bits still succeeds and they read back clear.
+TEST_F(DosFiles, AttributesOnAHostThatCannotKeepThem) {
+  makeDirectory("ram");
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("none", host("ram").c_str(), "ramfs", 0, nullptr) != 0) {
+      ::_exit(77);
+    }
+    startMachine("C=" + host("ram"));
+    int handle = -1;
+    unsigned attributes = 0xFF;
+    int step = 1;
+    if (dos::_dos_creatnew("C:\\FILE.TXT", 0, &handle) != 0) ::_exit(step);
+    dos::_dos_close(handle);
+    ++step;
+    if (dos::_dos_setfileattr("C:\\FILE.TXT", 0x26) != 0) ::_exit(step);
+    ++step;
+    if (dos::_dos_getfileattr("C:\\FILE.TXT", &attributes) != 0 || attributes != 0) ::_exit(step);
+    ++step;
+    if (dos::_dos_setfileattr("C:\\FILE.TXT", 0x21) != 0) ::_exit(step);
+    ++step;
+    if (dos::_dos_getfileattr("C:\\FILE.TXT", &attributes) != 0 || attributes != 0x01)
+      ::_exit(step);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) {
+    GTEST_SKIP() << "no mount namespace here to make a file system without extended attributes";
+  }
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "step that failed";
 }
 
 TEST_F(DosFiles, DirectoriesMadeAndRemoved) {
