@@ -164,7 +164,7 @@ std::string joinDosComponents(const std::vector<std::string>& components, std::s
 
 DosError HostPathResolver::parse(const char* path, bool wildcards, DosPath& out) {
   out = DosPath{};
-  if (path == nullptr) {
+  if (path == nullptr || path[0] == '\0') {
     return DosError::pathNotFound;
   }
   std::string text = path;

@@ -108,13 +108,21 @@ TEST_F(DosPaths, ResolveInsideTheDrive) {
     int result;
   };
   const Case cases[] = {
-      {"C:\\DOS", "C:\\DOS", 0},      {"util", "C:\\DOS\\UTIL", 0},
-      {"..", "C:\\DOS", 0},           {"..\\..\\..\\..", "C:\\", 0},
-      {"C:\\..", "C:\\", 0},          {"/dos/./UTIL/", "C:\\DOS\\UTIL", 0},
-      {"\\games", "C:\\GAMES", 0},    {"c:\\DOS\\..\\..\\GAMES", "C:\\GAMES", 0},
-      {"\\NOWHERE", "C:\\GAMES", -1}, {"\\DOS\\UTIL\\X", "C:\\GAMES", -1},
-      {"\\D*S", "C:\\GAMES", -1},     {"\\DOS.DIR.X", "C:\\GAMES", -1},
-      {"C:", "C:\\GAMES", 0},         {"C:\\", "C:\\", 0},
+      {"C:\\DOS", "C:\\DOS", 0},
+      {"util", "C:\\DOS\\UTIL", 0},
+      {"..", "C:\\DOS", 0},
+      {"..\\..\\..\\..", "C:\\", 0},
+      {"C:\\..", "C:\\", 0},
+      {"/dos/./UTIL/", "C:\\DOS\\UTIL", 0},
+      {"\\games", "C:\\GAMES", 0},
+      {"c:\\DOS\\..\\..\\GAMES", "C:\\GAMES", 0},
+      {"\\NOWHERE", "C:\\GAMES", -1},
+      {"\\DOS\\UTIL\\X", "C:\\GAMES", -1},
+      {"\\D*S", "C:\\GAMES", -1},
+      {"\\DOS.DIR.X", "C:\\GAMES", -1},
+      {"", "C:\\GAMES", -1},
+      {"C:", "C:\\GAMES", 0},
+      {"C:\\", "C:\\", 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(dos::chdir(c.change), c.result) << c.change;
