@@ -208,6 +208,15 @@ void KeyDecoder::decodeAll(bool atEnd, std::vector<InputEvent>& events) {
 
 KeyDecoder::Parse KeyDecoder::parseOne(bool atEnd, std::size_t& consumed,
                                        std::vector<InputEvent>& events) {
+  if (discarding_) {
+    const auto c = static_cast<unsigned char>(view_[0]);
+    discarding_ = c >= 0x20 && !(c >= 0x40 && c <= 0x7E);
+    if (c >= 0x20) {
+      consumed = 1;
+      return Parse::kInvalid;
+    }
+    // A control code is a key of its own, and ends the noise.
+  }
   auto byte = static_cast<std::uint8_t>(view_[0]);
   if (byte == kEscape) {
     return parseEscape(atEnd, consumed, events);
@@ -333,7 +342,13 @@ KeyDecoder::Parse KeyDecoder::parseControlSequence(std::size_t start, bool alt,
     }
   }
   if (i >= b.size()) {
-    return b.size() > kLongestSequence ? Parse::kInvalid : Parse::kNeedMore;
+    if (b.size() > kLongestSequence) {
+      // Noise: dropped up to and with its final byte, however long.
+      consumed = b.size();
+      discarding_ = true;
+      return Parse::kInvalid;
+    }
+    return Parse::kNeedMore;
   }
   if (any || count > 0) {
     ++count;

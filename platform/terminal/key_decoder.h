@@ -55,6 +55,7 @@ class KeyDecoder {
   std::string buffer_;
   std::string_view view_;  // what parseOne looks at: the rest of buffer_
   std::uint16_t buttons_ = 0;
+  bool discarding_ = false;  // inside an overlong sequence
 };
 
 // The DOS scan code of an extended key with modifiers, 0 when DOS had none.

@@ -146,6 +146,7 @@ const KeyCase kKeyCases[] = {
      {'a'}},
     {"unknown sequence", "\x1b[99~z", {'z'}},
     {"wheel report", "\x1b[<64;10;5M", {}},
+    {"endless parameters are noise", "\x1b[" + std::string(60, '1') + "~z", {'z'}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Terminal, KeySequences, ::testing::ValuesIn(kKeyCases));
