@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -29,27 +30,52 @@ struct OpenFile {
   bool text = false;
 };
 
-std::array<std::optional<OpenFile>, kMaxOpenFiles>& fileTable() {
-  static std::array<std::optional<OpenFile>, kMaxOpenFiles> table;
-  return table;
-}
-
-OpenFile* openFileOf(int handle) {
-  int slot = handle - kFirstFileHandle;
-  if (slot < 0 || slot >= kMaxOpenFiles || !fileTable()[slot]) {
-    return nullptr;
+// The handles of this process: DOS numbered them from 5, lowest free first.
+class FileTable {
+ public:
+  static FileTable& instance() {
+    static FileTable table;
+    return table;
   }
-  return &*fileTable()[slot];
-}
 
-int freeSlot() {
-  for (int slot = 0; slot < kMaxOpenFiles; ++slot) {
-    if (!fileTable()[slot]) {
-      return slot;
+  // The handle of the added file, or -1 when all are taken.
+  int add(const OpenFile& file) {
+    for (int slot = 0; slot < kMaxOpenFiles; ++slot) {
+      if (!files_[slot]) {
+        files_[slot] = file;
+        return slot + kFirstFileHandle;
+      }
+    }
+    return -1;
+  }
+  bool full() const {
+    return std::all_of(files_.begin(), files_.end(),
+                       [](const auto& file) { return file.has_value(); });
+  }
+  OpenFile* find(int handle) {
+    int slot = handle - kFirstFileHandle;
+    return slot >= 0 && slot < kMaxOpenFiles && files_[slot] ? &*files_[slot] : nullptr;
+  }
+  // Closes the host descriptor and frees the handle; false when the close failed.
+  bool close(int handle) {
+    OpenFile* file = find(handle);
+    bool closed = ::close(file->descriptor) == 0;
+    files_[handle - kFirstFileHandle].reset();
+    return closed;
+  }
+  void closeAll() {
+    for (int slot = 0; slot < kMaxOpenFiles; ++slot) {
+      if (files_[slot]) {
+        close(slot + kFirstFileHandle);
+      }
     }
   }
-  return -1;
-}
+
+ private:
+  std::array<std::optional<OpenFile>, kMaxOpenFiles> files_;
+};
+
+OpenFile* openFileOf(int handle) { return FileTable::instance().find(handle); }
 
 // The open file behind a handle that may change it. A file opened on one
 // diskette must not write onto the next one put in. Callers hold the lock.
@@ -165,9 +191,8 @@ DosError openFile(const char* path, const OpenRequest& request, int& handle) {
       error != DosError::none) {
     return error;
   }
-  int slot = freeSlot();
-  if (slot < 0) {
-    return DosError::tooManyOpenFiles;
+  if (FileTable::instance().full()) {
+    return DosError::tooManyOpenFiles;  // before anything is made
   }
   std::optional<DosEntry> entry = HostPathResolver::find(directory, name);
   int descriptor = -1;
@@ -201,8 +226,7 @@ DosError openFile(const char* path, const OpenRequest& request, int& handle) {
       writeAttributes(*entry, request.attributesWhenMade);
     }
   }
-  fileTable()[slot] = file;
-  handle = slot + kFirstFileHandle;
+  handle = FileTable::instance().add(file);
   return DosError::none;
 }
 
@@ -273,13 +297,10 @@ DosError writeFile(int handle, const void* buffer, unsigned count, unsigned& don
 }
 
 DosError closeFile(int handle) {
-  OpenFile* file = openFileOf(handle);
-  if (file == nullptr) {
+  if (openFileOf(handle) == nullptr) {
     return DosError::invalidHandle;
   }
-  int result = ::close(file->descriptor);
-  fileTable()[handle - kFirstFileHandle].reset();
-  return result == 0 ? DosError::none : DosError::accessDenied;
+  return FileTable::instance().close(handle) ? DosError::none : DosError::accessDenied;
 }
 
 DosError fileLength(int handle, std::int64_t& length) {
@@ -309,14 +330,7 @@ DosError resizeFile(int handle, std::int64_t size) {
   return DosError::none;
 }
 
-void closeAllFiles() {
-  for (auto& file : fileTable()) {
-    if (file) {
-      ::close(file->descriptor);
-      file.reset();
-    }
-  }
-}
+void closeAllFiles() { FileTable::instance().closeAll(); }
 
 DosError setHandleMode(int handle, bool text, bool& wasText) {
   static std::array<bool, kFirstFileHandle> standardText = {true, true, true, true, true};
