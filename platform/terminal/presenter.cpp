@@ -41,6 +41,8 @@ void showNotice(TerminalState& terminal, int rowsNeeded) {
   terminal.noticeShown = 1;
   terminal.shownRows = 0;
   terminal.cursorShown = 0;
+  terminal.cursorRow = -1;
+  terminal.cursorColumn = -1;
 }
 
 // The DECSCUSR style for a BIOS cursor shape: a block for a tall cursor, an
@@ -51,10 +53,10 @@ std::uint8_t cursorStyleFor(std::uint16_t shape) {
   return end - start >= 4 ? 1 : 3;
 }
 
-// The BIOS hides the cursor for a shape with bit 5 of its start line set, or
-// one that starts below its end.
+// The BIOS hides the cursor for a start line with bits 5-6 at 01, and the
+// VGA shows none for one that starts below its end.
 bool shapeHidesCursor(std::uint16_t shape) {
-  return ((shape >> 8) & 0x20) != 0 || ((shape >> 8) & 0x1F) > (shape & 0x1F);
+  return ((shape >> 8) & 0x60) == 0x20 || ((shape >> 8) & 0x1F) > (shape & 0x1F);
 }
 
 }  // namespace
@@ -135,6 +137,9 @@ void presentScreen() {
     out += "\x1b[0m\x1b[H\x1b[2J";
   }
   ScreenEncoder encoder(terminal.colourDepth);
+  if (!all) {
+    encoder.setCursor(terminal.cursorRow, terminal.cursorColumn);
+  }
   const std::size_t before = out.size();
   if (terminal.cursorShown) {
     // Hidden while cells change, so it does not flicker across the screen.
@@ -166,6 +171,8 @@ void presentScreen() {
     out += caps.hideCursor;
     terminal.cursorShown = 0;
   }
+  terminal.cursorRow = static_cast<std::int16_t>(encoder.cursorRow());
+  terminal.cursorColumn = static_cast<std::int16_t>(encoder.cursorColumn());
   writeTerminal(out);
 }
 

@@ -19,12 +19,20 @@ class ScreenEncoder {
   explicit ScreenEncoder(ColourDepth depth) : depth_(depth) {}
 
   // Appends what changes the cells that differ (every cell when all is set)
-  // from shown to wanted, and makes shown what was sent. Starts knowing
-  // neither the cursor position nor the pen.
+  // from shown to wanted, and makes shown what was sent. Starts knowing the
+  // pen never, the cursor position only once told.
   void update(ScreenGrid& shown, const ScreenGrid& wanted, int rows, bool all, std::string& out);
 
   // Appends a cursor move to a cell (rows and columns from 0).
   void moveTo(int row, int column, std::string& out);
+
+  // Where the terminal's cursor is (-1: unknown), before and after.
+  void setCursor(int row, int column) {
+    cursorRow_ = row;
+    cursorColumn_ = column;
+  }
+  int cursorRow() const { return cursorRow_; }
+  int cursorColumn() const { return cursorColumn_; }
 
  private:
   void setPen(const ScreenCell& cell, std::string& out);

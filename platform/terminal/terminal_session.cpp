@@ -169,6 +169,8 @@ bool claimTerminal(TerminalState& terminal) {
   terminal.colourDepth = caps.colourDepth;
   terminal.shownRows = 0;
   terminal.cursorShown = 0;
+  terminal.cursorRow = -1;
+  terminal.cursorColumn = -1;
   terminal.cursorStyle = 0;
   terminal.noticeShown = 0;
   terminal.resizePending = 1;

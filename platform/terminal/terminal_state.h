@@ -44,6 +44,8 @@ struct TerminalState {
   std::uint8_t shownRows;
   ScreenCell shown[kGridRows][kGridColumns];
   std::uint8_t cursorShown;  // the terminal's cursor is visible
+  std::int16_t cursorRow;    // where the terminal's cursor is, from 0; -1 unknown
+  std::int16_t cursorColumn;
   std::uint8_t cursorStyle;  // DECSCUSR style last sent (0: the terminal's own)
 
   // What the last present was made from, so an unchanged machine costs nothing.

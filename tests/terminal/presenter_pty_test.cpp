@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/core/machine.h"
+#include "platform/graph.h"
 #include "platform/terminal/terminal.h"
 #include "tests/terminal/main_screen_drawing.h"
 #include "tests/terminal/pty_harness.h"
@@ -68,6 +69,36 @@ TEST(PresenterOnTerminal, SendsTheScreenThenOnlyChanges) {
   const std::string end = run.after("key");
   EXPECT_NE(end.find(kLeaveAlternateScreen), std::string::npos) << "restored at exit";
   EXPECT_EQ(run.modesAfter, run.modesBefore);
+}
+
+TEST(PresenterOnTerminal, TextCursorWhereAndAsTheProgramShowsIt) {
+  const PtyRun run = ptytest::runOnPty([](PtyChild& child) {
+    freshMachine();
+    ptytest::drawMainScreen();
+    ptytest::moveCursor(5, 30);
+    gfx::_settextcursor(0x0D0E);  // two lines at the bottom
+    gfx::_displaycursor(gfx::_GCURSORON);
+    kv::presentScreen();
+    child.mark("underline");
+    gfx::_settextcursor(0x000F);  // the whole cell
+    kv::presentScreen();
+    child.mark("block");
+    ptytest::moveCursor(7, 2);
+    kv::presentScreen();
+    child.mark("moved");
+    gfx::_displaycursor(gfx::_GCURSOROFF);
+    kv::presentScreen();
+    child.mark("off");
+  });
+  const std::string first = run.output.substr(0, run.at("underline"));
+  const std::size_t shown = first.rfind("\x1b[?25h");
+  ASSERT_NE(shown, std::string::npos);
+  EXPECT_NE(first.rfind("\x1b[5;30H"), std::string::npos);
+  EXPECT_GT(shown, first.rfind("\x1b[5;30H"));
+  EXPECT_NE(first.find("\x1b[3 q"), std::string::npos) << "a blinking underline";
+  EXPECT_EQ(run.output.substr(run.at("underline"), run.between("underline", "block")), "\x1b[1 q");
+  EXPECT_EQ(run.output.substr(run.at("block"), run.between("block", "moved")), "\x1b[7;2H");
+  EXPECT_EQ(run.output.substr(run.at("moved"), run.between("moved", "off")), "\x1b[?25l");
 }
 
 TEST(PresenterOnTerminal, KeysAndClicksReachTheProgram) {
