@@ -96,6 +96,26 @@ std::optional<std::string> canonicalDosName(const std::string& name, bool wildca
   return canonical;
 }
 
+std::optional<std::string> dosNameAsTyped(const std::string& name, bool wildcards) {
+  std::size_t dot = name.find('.');
+  std::string base = name.substr(0, dot);
+  std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
+  auto acceptable = [wildcards](char c) {
+    return isDosNameCharacter(c) || (wildcards && (c == '*' || c == '?'));
+  };
+  // Every character must be one DOS takes, even in the part that is cut away.
+  if (!std::all_of(base.begin(), base.end(), acceptable) ||
+      !std::all_of(extension.begin(), extension.end(), acceptable)) {
+    return std::nullopt;
+  }
+  std::string cut = base.substr(0, kBaseLength);
+  if (dot != std::string::npos) {
+    cut += '.';
+    cut += extension.substr(0, kExtensionLength);
+  }
+  return canonicalDosName(cut, wildcards);
+}
+
 bool isPlainDosName(const std::string& hostName) {
   if (hostName.empty() || hostName.back() == '.') {
     return false;  // "NAME." is not the host's spelling of NAME

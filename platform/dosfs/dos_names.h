@@ -18,6 +18,11 @@ bool isDosNameCharacter(char c);
 // With wildcards set, * and ? are accepted too.
 std::optional<std::string> canonicalDosName(const std::string& name, bool wildcards = false);
 
+// A name as a program passes it in a path: DOS cut a name part longer than 8
+// characters, and an extension longer than 3, to those lengths; the rest as
+// canonicalDosName.
+std::optional<std::string> dosNameAsTyped(const std::string& name, bool wildcards = false);
+
 // True when the host name is a valid 8.3 name as it stands (any case).
 bool isPlainDosName(const std::string& hostName);
 

@@ -209,7 +209,7 @@ DosError HostPathResolver::parse(const char* path, bool wildcards, DosPath& out)
       }
       continue;
     }
-    std::optional<std::string> name = canonicalDosName(part, wildcards && last);
+    std::optional<std::string> name = dosNameAsTyped(part, wildcards && last);
     if (!name) {
       return DosError::pathNotFound;
     }

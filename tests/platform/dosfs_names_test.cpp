@@ -63,6 +63,32 @@ TEST(DosNames, CanonicalFormOrRefusal) {
   }
 }
 
+TEST(DosNames, TypedNamesAreCutAsDosCutThem) {
+  struct Case {
+    const char* typed;
+    bool wildcards;
+    const char* name;  // null: DOS refuses it
+  };
+  const Case cases[] = {
+      {"letters.txt", false, "LETTERS.TXT"},
+      {"ABCDEFGHIJ.TXT", false, "ABCDEFGH.TXT"},
+      {"ABC.TEXT", false, "ABC.TEX"},
+      {"VERYLONGNAME", false, "VERYLONG"},
+      {"ABCDEFGHIJ*.T?XT", true, "ABCDEFGH.T?X"},
+      {"A.B.C", false, nullptr},
+      {"ABCDEFGHI+.TXT", false, nullptr},
+      {"ABC.TX T", false, nullptr},
+  };
+  for (const auto& c : cases) {
+    auto name = kv::dosNameAsTyped(c.typed, c.wildcards);
+    if (c.name == nullptr) {
+      EXPECT_FALSE(name.has_value()) << c.typed;
+    } else {
+      EXPECT_EQ(name.value_or("(refused)"), c.name) << c.typed;
+    }
+  }
+}
+
 TEST(DosNames, AliasesStableAndUnique) {
   // Host names in byte order, with the DOS name each is shown under.
   const std::vector<std::pair<std::string, std::string>> expected = {
@@ -172,11 +198,15 @@ TEST_F(DosPaths, NamesAndAliasesOpenTheHostFiles) {
   dos::_dos_close(handle);
   EXPECT_EQ(dos::remove("C:\\AMUCHL~1.TEX"), 0);
   EXPECT_FALSE(hostExists("c/a much longer name.text"));
-  // A name DOS creates is stored upper case; one DOS refuses is refused.
+  // A name DOS creates is stored upper case, a long one cut to 8.3 as DOS cut
+  // it; one DOS refuses is refused.
   ASSERT_EQ(dos::_dos_creatnew("C:\\new.txt", 0, &handle), 0u);
   dos::_dos_close(handle);
   EXPECT_TRUE(hostExists("c/NEW.TXT"));
-  for (const char* bad : {"C:\\TOOLONGNAME.TXT", "C:\\A.B.C", "C:\\A+B", "C:\\EXT.LONG"}) {
+  ASSERT_EQ(dos::_dos_creatnew("C:\\TOOLONGNAME.TEXT", 0, &handle), 0u);
+  dos::_dos_close(handle);
+  EXPECT_TRUE(hostExists("c/TOOLONGN.TEX"));
+  for (const char* bad : {"C:\\A.B.C", "C:\\A+B", "C:\\EXT.L+NG"}) {
     EXPECT_EQ(dos::_dos_creatnew(bad, 0, &handle), 3u) << bad;
     EXPECT_EQ(dos::_doserrno, 3);
   }
