@@ -364,41 +364,28 @@ KeyDecoder::Parse KeyDecoder::parseControlSequence(std::size_t start, bool alt,
     if ((final != 'M' && final != 'm') || count < 3) {
       return Parse::kInvalid;
     }
-    int code = parameters[0];
-    if (code & 64) {
-      return Parse::kDone;  // the wheel: DOS mice had none
+    reportMouse(parameters[0], parameters[1], parameters[2], final == 'm', events);
+    return Parse::kDone;
+  }
+
+  if (final == 'M' && count == 0) {
+    // The old mouse report: three bytes, each 32 more than its value.
+    if (b.size() < consumed + 3) {
+      return Parse::kNeedMore;
     }
-    // Cells count from 1; the pointer sits at the cell's centre.
-    int column = std::clamp(parameters[1], 1, 80);
-    int row = std::clamp(parameters[2], 1, 30);
-    std::uint16_t mask = 0;
-    switch (code & 3) {
-      case 0:
-        mask = 1;
-        break;
-      case 1:
-        mask = 3;
-        break;  // the middle button stands for both
-      case 2:
-        mask = 2;
-        break;
-      default:
-        break;
-    }
-    InputEvent event{.kind = InputEvent::Kind::kMouse};
-    event.x = static_cast<std::int16_t>(8 * column - 4);
-    event.y = static_cast<std::int16_t>(16 * row - 8);
-    if (code & 32) {
-      // Motion: the buttons stay as they are.
-    } else if (final == 'M') {
-      buttons_ |= mask;
-      event.pressed = mask != 0;
+    const int code = static_cast<unsigned char>(b[consumed]) - 32;
+    const int column = static_cast<unsigned char>(b[consumed + 1]) - 32;
+    const int row = static_cast<unsigned char>(b[consumed + 2]) - 32;
+    consumed += 3;
+    if ((code & 3) == 3 && (code & (32 | 64)) == 0) {
+      // Its release does not say which button: all are up.
+      const bool wereDown = buttons_ != 0;
+      buttons_ = 0;
+      reportMouse(code | 32, column, row, false, events);
+      events.back().released = wereDown;
     } else {
-      buttons_ &= static_cast<std::uint16_t>(~mask);
-      event.released = mask != 0;
+      reportMouse(code, column, row, false, events);
     }
-    event.buttons = buttons_;
-    events.push_back(event);
     return Parse::kDone;
   }
 
@@ -443,6 +430,42 @@ KeyDecoder::Parse KeyDecoder::parseControlSequence(std::size_t start, bool alt,
     return Parse::kDone;
   }
   return Parse::kDone;  // something the terminal reports that means no key
+}
+
+void KeyDecoder::reportMouse(int code, int column, int row, bool release,
+                             std::vector<InputEvent>& events) {
+  if (code & 64) {
+    return;  // the wheel: DOS mice had none
+  }
+  std::uint16_t mask = 0;
+  switch (code & 3) {
+    case 0:
+      mask = 1;
+      break;
+    case 1:
+      mask = 3;  // the middle button stands for both
+      break;
+    case 2:
+      mask = 2;
+      break;
+    default:
+      break;
+  }
+  InputEvent event{.kind = InputEvent::Kind::kMouse};
+  // Cells count from 1; the pointer sits at the cell's centre.
+  event.x = static_cast<std::int16_t>(8 * std::clamp(column, 1, 80) - 4);
+  event.y = static_cast<std::int16_t>(16 * std::clamp(row, 1, 30) - 8);
+  if (code & 32) {
+    // Motion: the buttons stay as they are.
+  } else if (!release) {
+    buttons_ |= mask;
+    event.pressed = mask != 0;
+  } else {
+    buttons_ &= static_cast<std::uint16_t>(~mask);
+    event.released = mask != 0;
+  }
+  event.buttons = buttons_;
+  events.push_back(event);
 }
 
 KeyDecoder::Parse KeyDecoder::parseSingleShift(std::size_t start, bool alt, std::size_t& consumed,

@@ -49,6 +49,8 @@ class KeyDecoder {
                              std::vector<InputEvent>& events);
   Parse parseSingleShift(std::size_t start, bool alt, std::size_t& consumed,
                          std::vector<InputEvent>& events);
+  // A mouse report: xterm's button code, the cell (from 1), press or release.
+  void reportMouse(int code, int column, int row, bool release, std::vector<InputEvent>& events);
   Parse parseUtf8(std::size_t& consumed, std::vector<InputEvent>& events);
   void decodeAll(bool atEnd, std::vector<InputEvent>& events);
 

@@ -174,6 +174,18 @@ TEST(KeyDecoder, SequenceCutShortByThePauseCountsAsEscape) {
   EXPECT_FALSE(decoder.pending());
 }
 
+TEST(KeyDecoder, OldFormMouseReportsLeaveNoKeys) {
+  const std::string report = "\x1b[M\x20\x66\x25\x1b[M\x23\x66\x25";
+  KeyDecoder decoder;
+  std::vector<InputEvent> events;
+  for (char byte : report) decoder.feed(&byte, 1, events);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].kind, InputEvent::Kind::kMouse);
+  EXPECT_EQ(events[1].kind, InputEvent::Kind::kMouse);
+  EXPECT_EQ(events[1].buttons, 0);
+  EXPECT_FALSE(decoder.pending());
+}
+
 TEST(KeyDecoder, ControlKeysOfTheMachine) {
   KeyDecoder decoder;
   std::vector<InputEvent> events;
@@ -217,6 +229,9 @@ const MouseCase kMouseCases[] = {
     {"drag keeps the button", "\x1b[<0;3;3M\x1b[<32;9;4M", 68, 56, 1, false, false},
     {"beyond the grid clamps", "\x1b[<35;200;90M", 636, 472, 0, false, false},
     {"with ctrl held", "\x1b[<16;2;2M", 12, 24, 1, true, false},
+    {"old form press", "\x1b[M\x20\x66\x25", 556, 72, 1, true, false},
+    {"old form release", "\x1b[M\x22\x66\x25\x1b[M\x23\x66\x25", 556, 72, 0, false, true},
+    {"old form middle", "\x1b[M\x21\x21\x21", 4, 8, 3, true, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Terminal, MouseReports, ::testing::ValuesIn(kMouseCases));
