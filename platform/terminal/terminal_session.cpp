@@ -165,7 +165,6 @@ bool claimTerminal(TerminalState& terminal) {
 
   ownerPid = ::getpid();
   terminal.active = 1;
-  terminal.ownerPid = ownerPid;
   terminal.colourDepth = caps.colourDepth;
   terminal.shownRows = 0;
   terminal.cursorShown = 0;

@@ -29,7 +29,6 @@ enum class ColourDepth : std::uint8_t { kSixteen, k256, kTrue };
 
 struct TerminalState {
   std::uint8_t active;    // a terminal presenter owns the screen
-  std::int32_t ownerPid;  // the process that set the terminal up and restores it
   ColourDepth colourDepth;
   // Set from signal handlers and key decoders of any process of the machine.
   std::uint32_t resizePending;
