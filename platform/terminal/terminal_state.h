@@ -28,7 +28,7 @@ struct ScreenCell {
 enum class ColourDepth : std::uint8_t { kSixteen, k256, kTrue };
 
 struct TerminalState {
-  std::uint8_t active;    // a terminal presenter owns the screen
+  std::uint8_t active;  // a terminal presenter owns the screen
   ColourDepth colourDepth;
   // Set from signal handlers and key decoders of any process of the machine.
   std::uint32_t resizePending;
