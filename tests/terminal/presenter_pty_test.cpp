@@ -147,6 +147,32 @@ TEST(PresenterOnTerminal, F11ChangesTheDisketteAndIsNotAKey) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(PresenterOnTerminal, PointerFollowsTheMouseWhileShown) {
+  const PtyRun run = ptytest::runOnPty([](PtyChild& child) {
+    freshMachine();
+    ptytest::drawMainScreen();
+    dos::REGS out{};
+    mouseCall(0, out);
+    kv::presentScreen();
+    child.mark("hidden");
+    mouseCall(1, out);
+    child.type("\x1b[<35;40;20M");  // moved there, no button down
+    dos::kbhit();
+    kv::presentScreen();
+    child.mark("shown");
+    mouseCall(2, out);
+    kv::presentScreen();
+    child.mark("hidden again");
+  });
+  const std::string shown = run.output.substr(run.at("hidden"), run.between("hidden", "shown"));
+  // A blank black cell turns white where the pointer is.
+  EXPECT_NE(shown.find("\x1b[20;40H\x1b[48;2;255;255;255m "), std::string::npos) << shown;
+  const std::string hidden =
+      run.output.substr(run.at("shown"), run.between("shown", "hidden again"));
+  EXPECT_NE(hidden.find("\x1b[20;40H"), std::string::npos);
+  EXPECT_NE(hidden.find("48;2;0;0;0m "), std::string::npos) << hidden;
+}
+
 TEST(PresenterOnTerminal, CtrlCEndsWithStatus130AndRestores) {
   const PtyRun run = ptytest::runOnPty([](PtyChild& child) {
     freshMachine();
