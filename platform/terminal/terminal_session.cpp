@@ -152,8 +152,12 @@ bool claimTerminal(TerminalState& terminal) {
   // No autowrap: a character in the last column never scrolls the screen.
   setup += "\x1b[?7l";
   append(setup, caps.hideCursor);
-  // Mouse reports in SGR form, motion included so the pointer follows the mouse.
-  setup += "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h\x1b[0m\x1b[H\x1b[2J";
+  if (machine().input.mouse.installed) {
+    // Mouse reports in SGR form, motion included so the pointer follows the
+    // mouse. Without a mouse driver the terminal keeps its own use of it.
+    setup += "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
+  }
+  setup += "\x1b[0m\x1b[H\x1b[2J";
   writeTerminal(setup);
 
   struct sigaction action {};

@@ -23,11 +23,15 @@ using ptytest::PtyRun;
 constexpr const char* kLeaveAlternateScreen = "\x1b[?1049l";
 
 // A fresh machine on this terminal, with the terminal's usual settings.
-void freshMachine() {
+void freshMachine(bool mouseDriver = true) {
   ::unsetenv("KV_KEYS");
   ::unsetenv("KV_KEYS_FILE");
   ::unsetenv("KV_SCREEN_DUMP");
-  ::unsetenv("KV_MOUSE");
+  if (mouseDriver) {
+    ::unsetenv("KV_MOUSE");
+  } else {
+    ::setenv("KV_MOUSE", "0", 1);
+  }
   ::setenv("TERM", "xterm-256color", 1);
   ::setenv("COLORTERM", "truecolor", 1);
   kv::Machine::resetForTesting();
@@ -99,6 +103,16 @@ TEST(PresenterOnTerminal, TextCursorWhereAndAsTheProgramShowsIt) {
   EXPECT_EQ(run.output.substr(run.at("underline"), run.between("underline", "block")), "\x1b[1 q");
   EXPECT_EQ(run.output.substr(run.at("block"), run.between("block", "moved")), "\x1b[7;2H");
   EXPECT_EQ(run.output.substr(run.at("moved"), run.between("moved", "off")), "\x1b[?25l");
+}
+
+TEST(PresenterOnTerminal, WithoutAMouseDriverTheTerminalKeepsTheMouse) {
+  const PtyRun run = ptytest::runOnPty([](PtyChild& child) {
+    freshMachine(false);
+    kv::presentScreen();
+    child.mark("shown");
+  });
+  EXPECT_NE(run.output.find("\x1b[?1049h"), std::string::npos);
+  EXPECT_EQ(run.output.find("\x1b[?1000h"), std::string::npos);
 }
 
 TEST(PresenterOnTerminal, KeysAndClicksReachTheProgram) {
