@@ -1,7 +1,5 @@
 #include "platform/dosfs/disk_space.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <algorithm>
@@ -24,36 +22,21 @@ struct Tally {
   std::uint32_t entries = 0;
 };
 
-// The clusters a directory's contents take (its own entries excluded).
-Tally tallyDirectory(const std::string& hostPath, std::uint32_t clusterBytes, int level) {
+// The clusters a directory's contents take (its own entries excluded), over
+// the entries DOS sees there, so a link that leads back up is not walked round.
+Tally tallyDirectory(const HostDirectory& directory, std::uint32_t clusterBytes, int level) {
   Tally tally;
-  DIR* directory = ::opendir(hostPath.c_str());
-  if (directory == nullptr) {
-    return tally;
-  }
-  while (const dirent* entry = ::readdir(directory)) {
-    std::string name = entry->d_name;
-    if (name == "." || name == "..") {
-      continue;
-    }
-    ++tally.entries;
-    std::string path = hostPath + "/" + name;
-    struct ::stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-      continue;
-    }
-    if (S_ISDIR(info.st_mode)) {
-      if (level < kDeepestLevel) {
-        Tally inner = tallyDirectory(path, clusterBytes, level + 1);
-        tally.clusters +=
-            DisketteSpace::directoryClusters(inner.entries, clusterBytes) + inner.clusters;
-      }
-    } else if (S_ISREG(info.st_mode)) {
+  tally.entries = static_cast<std::uint32_t>(HostPathResolver::entryCount(directory.hostPath));
+  for (const DosEntry& entry : HostPathResolver::list(directory)) {
+    if (!entry.directory) {
+      tally.clusters += DisketteSpace::clustersFor(entry.size, clusterBytes);
+    } else if (level < kDeepestLevel) {
+      Tally inner =
+          tallyDirectory(HostPathResolver::enter(directory, entry), clusterBytes, level + 1);
       tally.clusters +=
-          DisketteSpace::clustersFor(static_cast<std::uint64_t>(info.st_size), clusterBytes);
+          DisketteSpace::directoryClusters(inner.entries, clusterBytes) + inner.clusters;
     }
   }
-  ::closedir(directory);
   return tally;
 }
 
@@ -62,10 +45,10 @@ DisketteUsage& currentUsage(int drive) {
   DisketteUsage& usage = dos.usage[drive - 1];
   std::uint32_t insertion = disketteInsertion(drive);
   if (!usage.valid || usage.insertion != insertion) {
-    std::string root = driveRootDirectory(drive);
-    Tally tally =
-        root.empty() ? Tally{} : tallyDirectory(root, DisketteSpace::clusterBytes(drive), 1);
-    usage.valid = root.empty() ? 0 : 1;
+    HostDirectory root;
+    bool ready = HostPathResolver::openDirectory(drive, {}, 0, root) == DosError::none;
+    Tally tally = ready ? tallyDirectory(root, DisketteSpace::clusterBytes(drive), 1) : Tally{};
+    usage.valid = ready ? 1 : 0;
     usage.insertion = insertion;
     usage.usedClusters = static_cast<std::uint32_t>(tally.clusters);
     usage.rootEntries = tally.entries;

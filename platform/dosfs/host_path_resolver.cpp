@@ -241,11 +241,17 @@ DosError HostPathResolver::openDirectory(int drive, const std::vector<std::strin
     if (!entry || !entry->directory) {
       return DosError::pathNotFound;
     }
-    out.components.push_back(components[i]);
-    out.hostPath = entry->hostPath;
-    out.realChain.push_back(realPath(out.hostPath));
+    out = enter(out, *entry);
   }
   return DosError::none;
+}
+
+HostDirectory HostPathResolver::enter(const HostDirectory& directory, const DosEntry& entry) {
+  HostDirectory inner = directory;
+  inner.components.push_back(entry.dosName);
+  inner.hostPath = entry.hostPath;
+  inner.realChain.push_back(realPath(entry.hostPath));
+  return inner;
 }
 
 DosError HostPathResolver::openParent(const char* path, bool wildcards, HostDirectory& directory,

@@ -48,6 +48,8 @@ class HostPathResolver {
   // The directory named by the first count components of the drive's tree.
   static DosError openDirectory(int drive, const std::vector<std::string>& components,
                                 std::size_t count, HostDirectory& out);
+  // The sub-directory an entry of the directory names.
+  static HostDirectory enter(const HostDirectory& directory, const DosEntry& entry);
   // The directory holding the path's last component, and that component.
   static DosError openParent(const char* path, bool wildcards, HostDirectory& directory,
                              std::string& name);

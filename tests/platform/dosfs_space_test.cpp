@@ -116,6 +116,14 @@ TEST_F(DosSpace, FreeClustersFollowTheContents) {
   EXPECT_EQ(figures(2).avail_clusters, 713 - 2);
 }
 
+TEST_F(DosSpace, LinksCountAsDosSeesThem) {
+  startStandardDrives();
+  writeHostFile("boxa/DISK01/DATA", 1500);                                     // 3 clusters
+  fs::create_symlink(host("boxa/DISK01/DATA"), host("boxa/DISK01/FILELINK"));  // 3 more
+  fs::create_directory_symlink(".", host("boxa/DISK01/SELF"));  // leads back: not walked
+  EXPECT_EQ(figures(1).avail_clusters, 2847 - 3 - 3);
+}
+
 TEST_F(DosSpace, FillingToTheLastClusterThenTheWriteThatDoesNotFit) {
   startStandardDrives();
   int big = -1;
