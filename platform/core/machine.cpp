@@ -36,6 +36,20 @@ bool endHooksRan = false;
 
 void runHooksAtExit() { runProcessEndHooks(); }
 
+// A process started with standard input, output or error closed would get the
+// machine as that stream, and a message written there would overwrite the
+// machine's state.
+int aboveStandardStreams(int fd) {
+  if (fd < 0 || fd > STDERR_FILENO) {
+    return fd;
+  }
+  int moved = ::fcntl(fd, F_DUPFD, STDERR_FILENO + 1);
+  int error = errno;
+  ::close(fd);
+  errno = error;
+  return moved;
+}
+
 }  // namespace
 
 Machine& Machine::instance() {
@@ -101,7 +115,7 @@ bool Machine::attach(int fd) {
 }
 
 void Machine::createFresh() {
-  int fd = ::memfd_create("kvmachine", 0);  // no CLOEXEC: children inherit it
+  int fd = aboveStandardStreams(::memfd_create("kvmachine", 0));  // no CLOEXEC: children inherit it
   if (fd < 0 || ::ftruncate(fd, sizeof(MachineState)) != 0) {
     throw std::runtime_error(std::string("cannot create the machine: ") + std::strerror(errno));
   }
