@@ -1,5 +1,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -35,12 +36,33 @@ int failStart(int error) {
   return -1;
 }
 
+// What the child keeps open: the standard streams and the machine, nothing
+// else this process had open or inherited itself.
+class ChildDescriptors {
+ public:
+  explicit ChildDescriptors(int machineDescriptor) {
+    ::posix_spawn_file_actions_init(&actions_);
+    for (int fd = STDERR_FILENO + 1; fd < machineDescriptor; ++fd) {
+      ::posix_spawn_file_actions_addclose(&actions_, fd);  // one not open is passed over
+    }
+    ::posix_spawn_file_actions_addclosefrom_np(&actions_, machineDescriptor + 1);
+  }
+  ~ChildDescriptors() { ::posix_spawn_file_actions_destroy(&actions_); }
+  ChildDescriptors(const ChildDescriptors&) = delete;
+  ChildDescriptors& operator=(const ChildDescriptors&) = delete;
+
+  const posix_spawn_file_actions_t* actions() const { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+};
+
 }  // namespace
 
 int runProgram(const std::string& executable, const std::vector<std::string>& arguments) {
   // The child attaches to this machine through KV_MACHINE and its descriptor,
   // which is created without close-on-exec; make sure both exist.
-  Machine::instance();
+  ChildDescriptors descriptors(Machine::instance().descriptor());
   ensureDosEnvironment();
 
   std::vector<char*> argv;
@@ -51,7 +73,8 @@ int runProgram(const std::string& executable, const std::vector<std::string>& ar
   argv.push_back(nullptr);
 
   pid_t child = 0;
-  int error = ::posix_spawn(&child, executable.c_str(), nullptr, nullptr, argv.data(), environ);
+  int error = ::posix_spawn(&child, executable.c_str(), descriptors.actions(), nullptr, argv.data(),
+                            environ);
   if (error != 0) {
     return failStart(error);
   }

@@ -3,6 +3,7 @@
 //   drive                exit with the current drive number (1 = A)
 //   write FILE           write its arguments and COMSPEC to the host file FILE, one a line
 //   print TEXT           print TEXT on the console, exit 0
+//   fds FILE             write the numbers of its open descriptors to the host file FILE
 //   kill                 end by SIGKILL
 #include <signal.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 #include "platform/dos.h"
 
@@ -40,6 +42,22 @@ int main(int argc, char** argv) {
   if (std::strcmp(action, "print") == 0 && argc == 3) {
     dos::printf("%s\n", argv[2]);
     dos::exit(0);
+  }
+  if (std::strcmp(action, "fds") == 0 && argc == 3) {
+    std::vector<int> open;
+    for (int fd = 0; fd < 1024; ++fd) {
+      int copy = ::dup(fd);  // fails on a descriptor that is not open
+      if (copy >= 0) {
+        ::close(copy);
+        open.push_back(fd);
+      }
+    }
+    std::ofstream out(argv[2]);
+    for (int fd : open) {
+      out << fd << '\n';
+    }
+    out.close();
+    dos::exit(out ? 0 : 102);
   }
   if (std::strcmp(action, "kill") == 0) {
     ::kill(::getpid(), SIGKILL);

@@ -108,6 +108,22 @@ TEST_F(ProgramsSpawn, NothingIsFoundOutsideTheProgramDirectory) {
   EXPECT_EQ(errno, ENOENT);
 }
 
+TEST_F(ProgramsSpawn, ChildKeepsOnlyTheStandardStreamsAndTheMachine) {
+  // Descriptors without close-on-exec, as a program's launcher may leave them.
+  int lowest = ::dup(STDERR_FILENO);
+  int high = ::dup2(STDERR_FILENO, 200);
+  ASSERT_GE(lowest, 0);
+  ASSERT_EQ(high, 200);
+  fs::path out = root_ / "fds.txt";
+  int status = dos::spawnl(dos::P_WAIT, "KVCHILD.EXE", "KVCHILD.EXE", "fds", out.c_str(), nullptr);
+  ::close(lowest);
+  ::close(high);
+  ASSERT_EQ(status, 0);
+  std::vector<std::string> expected = {"0", "1", "2",
+                                       std::to_string(kv::Machine::instance().descriptor())};
+  EXPECT_EQ(linesOf(out), expected);
+}
+
 TEST_F(ProgramsSpawn, ChildEndedBySignalIsNotMistakenForAnExitCode) {
   EXPECT_EQ(dos::spawnl(dos::P_WAIT, "KVCHILD.EXE", "KVCHILD.EXE", "kill", nullptr), 128 + 9);
 }
