@@ -51,10 +51,10 @@ int TerminalInput::waitMs(int timeoutMs) const {
 
 void TerminalInput::pump(int timeoutMs) {
   {
+    // A terminal that cannot be set up still sends keys, as the line
+    // discipline passes them on; the wait below is the same either way.
     Machine::Lock lock(Machine::instance());
-    if (!claimTerminal(machine().terminal)) {
-      return;
-    }
+    claimTerminal(machine().terminal);
   }
   std::vector<InputEvent> events;
   struct pollfd input {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -224,6 +226,42 @@ TEST(PresenterOnTerminal, SignalsAndCrashesRestoreTheTerminal) {
     EXPECT_NE(run.output.find("\x1b[?1000l"), std::string::npos) << "mouse reports off";
     EXPECT_EQ(run.modesAfter, run.modesBefore);
   }
+}
+
+// A program in a background process group whose parent is gone cannot set
+// the terminal up; waiting for a key must still wait, not spin.
+TEST(PresenterOnTerminal, InputWaitsWhenTheTerminalCannotBeClaimed) {
+  const PtyRun run = ptytest::runOnPty([](PtyChild& child) {
+    int done[2];
+    if (::pipe(done) != 0) std::_Exit(110);
+    const pid_t middle = ::fork();
+    if (middle == 0) {
+      const pid_t parent = ::getpid();
+      if (::fork() != 0) std::_Exit(0);
+      ::close(done[0]);
+      ::setpgid(0, 0);
+      while (::getppid() == parent) ::usleep(1000);  // orphaned once the middle one ends
+      ::signal(SIGTTOU, SIG_DFL);
+      freshMachine();
+      kv::presentScreen();
+      struct termios modes {};
+      ::tcgetattr(STDIN_FILENO, &modes);
+      const auto start = std::chrono::steady_clock::now();
+      dos::kbhit();
+      const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::steady_clock::now() - start);
+      child.report(std::string((modes.c_lflag & ICANON) ? "not claimed" : "claimed") +
+                   (waited.count() >= 10 ? " waited" : " returned at once"));
+      std::_Exit(0);
+    }
+    ::close(done[1]);
+    ::waitpid(middle, nullptr, 0);
+    char byte;
+    while (::read(done[0], &byte, 1) > 0) {
+    }
+  });
+  ASSERT_EQ(run.reports.size(), 1u) << run.status;
+  EXPECT_EQ(run.reports[0], "not claimed waited");
 }
 
 TEST(PresenterOnTerminal, LastTextScreenStaysOnTheNormalScreen) {
