@@ -1,6 +1,7 @@
 // Costs of the DOS file services on an emulated diskette: filling a 1.44M
 // diskette in the copy's 2048-byte writes (the room is checked on every one),
-// creating a root directory full of files, and finding over a full directory.
+// creating a root directory full of files, and finding over a full directory
+// and for one name in a large one.
 #include "platform/dos.h"
 // After the run-time header, whose members the host's macros would rename.
 #include <benchmark/benchmark.h>
@@ -92,6 +93,21 @@ void FindOverAThousandFiles(benchmark::State& state) {
   }
 }
 BENCHMARK(FindOverAThousandFiles)->Unit(benchmark::kMillisecond);
+
+// A program asking whether one name is there reads only the entries it matches.
+void FindOneNameAmongTenThousand(benchmark::State& state) {
+  TemporaryDrives drives;
+  drives.start();
+  fs::create_directories(drives.root() + "/c/big");
+  for (int i = 0; i < 10000; ++i) {
+    std::ofstream(drives.root() + "/c/big/F" + std::to_string(i) + ".DAT") << "x";
+  }
+  for (auto _ : state) {
+    dos::find_t result;
+    benchmark::DoNotOptimize(dos::_dos_findfirst("C:\\BIG\\F5000.DAT", 0x37, &result));
+  }
+}
+BENCHMARK(FindOneNameAmongTenThousand)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -27,7 +27,7 @@ struct Tally {
 Tally tallyDirectory(const HostDirectory& directory, std::uint32_t clusterBytes, int level) {
   Tally tally;
   tally.entries = static_cast<std::uint32_t>(HostPathResolver::entryCount(directory.hostPath));
-  for (const DosEntry& entry : HostPathResolver::list(directory)) {
+  for (const DosEntry& entry : HostPathResolver::list(directory, WildcardMatcher("*.*"))) {
     if (!entry.directory) {
       tally.clusters += DisketteSpace::clustersFor(entry.size, clusterBytes);
     } else if (level < kDeepestLevel) {

@@ -88,9 +88,9 @@ std::vector<dos::find_t> collect(const HostDirectory& directory, const std::stri
       results.push_back(resultFor("..", kAttributeDirectory, 0, modifiedOf(directory, 1)));
     }
   }
-  for (const DosEntry& entry : HostPathResolver::list(directory)) {
+  for (const DosEntry& entry : HostPathResolver::list(directory, matcher)) {
     unsigned attributes = readAttributes(entry);
-    if ((hiddenBits(attributes) & ~mask) == 0 && matcher.matches(entry.dosName)) {
+    if ((hiddenBits(attributes) & ~mask) == 0) {
       results.push_back(resultFor(entry.dosName, attributes, entry.size, entry.modified));
     }
   }

@@ -296,10 +296,14 @@ std::optional<DosEntry> HostPathResolver::find(const HostDirectory& directory,
   return describe(directory, dosName, listing.names[found->second].second);
 }
 
-std::vector<DosEntry> HostPathResolver::list(const HostDirectory& directory) {
+std::vector<DosEntry> HostPathResolver::list(const HostDirectory& directory,
+                                             const WildcardMatcher& names) {
   std::vector<DosEntry> entries;
   const Listing& listing = listingOf(directory.hostPath);
   for (const auto& [dosName, hostName] : listing.names) {
+    if (!names.matches(dosName)) {
+      continue;
+    }
     if (auto entry = describe(directory, dosName, hostName)) {
       entries.push_back(std::move(*entry));
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dosfs/dos_error.h"
+#include "platform/dosfs/dos_names.h"
 
 namespace kv {
 
@@ -58,8 +59,9 @@ class HostPathResolver {
 
   // The entry of that DOS name, if there is one DOS can see.
   static std::optional<DosEntry> find(const HostDirectory& directory, const std::string& dosName);
-  // Every entry DOS can see, by name.
-  static std::vector<DosEntry> list(const HostDirectory& directory);
+  // Every entry DOS can see whose name matches, by name. Only those are read
+  // from the host, so a narrow find in a large directory stays cheap.
+  static std::vector<DosEntry> list(const HostDirectory& directory, const WildcardMatcher& names);
   // How many directory entries the host directory holds (aliases included).
   static std::size_t entryCount(const std::string& hostDirectory);
 
