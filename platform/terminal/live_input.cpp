@@ -70,11 +70,10 @@ void TerminalInput::pump(int timeoutMs) {
       return;
     }
     if (count > 0) {
-      const bool wasPending = decoder_.pending();
       decoder_.feed(bytes, static_cast<std::size_t>(count), events);
-      if (decoder_.pending() && !wasPending) {
-        pendingSince_ = Clock::now();
-      }
+      // The pause runs from the latest bytes: what waits now may be a
+      // sequence that only began in them.
+      pendingSince_ = Clock::now();
     }
   }
   if (decoder_.pending() && Clock::now() - pendingSince_ >= kEscapePause) {

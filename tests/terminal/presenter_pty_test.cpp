@@ -143,6 +143,33 @@ TEST(PresenterOnTerminal, KeysAndClicksReachTheProgram) {
   EXPECT_EQ(run.reports[0], "0 72 120 130 27 click 1 556 72 after 0");
 }
 
+// Mouse motion over a slow link comes in pieces that cut reports short; the
+// pause that makes ESC a key runs from the latest piece, so a report cut
+// twice in a row is not taken for ESC (which ends the program at its menu).
+TEST(PresenterOnTerminal, ReportsCutAcrossReadsAreNotTakenForEscape) {
+  const PtyRun run = ptytest::runOnPty([](PtyChild& child) {
+    freshMachine();
+    dos::REGS out{};
+    mouseCall(0, out);
+    mouseCall(1, out);
+    kv::presentScreen();
+    child.type("\x1b[<35;10;5M\x1b[<35;1");
+    dos::kbhit();
+    ::usleep(45000);
+    child.type("1;5M\x1b[<35;1");
+    dos::kbhit();
+    ::usleep(10000);  // past the pause from the first piece, well within it from the second
+    dos::kbhit();
+    child.type("2;5M");
+    std::string keys;
+    while (dos::kbhit()) keys += std::to_string(dos::getch()) + " ";
+    mouseCall(3, out);
+    child.report("keys [" + keys + "] x " + std::to_string(out.x.cx));
+  });
+  ASSERT_EQ(run.reports.size(), 1u) << run.status;
+  EXPECT_EQ(run.reports[0], "keys [] x 92");
+}
+
 TEST(PresenterOnTerminal, F11ChangesTheDisketteAndIsNotAKey) {
   char pattern[] = "/tmp/kvterm.XXXXXX";
   const std::filesystem::path dir = ::mkdtemp(pattern);
