@@ -194,6 +194,10 @@ DosError openFile(const char* path, const OpenRequest& request, int& handle) {
   if (FileTable::instance().full()) {
     return DosError::tooManyOpenFiles;  // before anything is made
   }
+  if (request.write) {
+    // The diskette may have changed on the host since its room was counted.
+    DisketteSpace::invalidate(directory.drive);
+  }
   std::optional<DosEntry> entry = HostPathResolver::find(directory, name);
   int descriptor = -1;
   DosError error = DosError::none;

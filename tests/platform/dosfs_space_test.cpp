@@ -168,6 +168,26 @@ TEST_F(DosSpace, ShortWriteKeepsWhatIsAlreadyThere) {
   EXPECT_EQ(figures(1).avail_clusters, (1000000 + 511) / 512);
 }
 
+TEST_F(DosSpace, RoomIsCountedAfreshForEachFileWritten) {
+  startStandardDrives();
+  int handle = -1;
+  ASSERT_EQ(dos::_dos_creatnew("A:\\FULL.DAT", 0, &handle), 0u);
+  EXPECT_EQ(writeBytes(handle, 2847ul * 512), 2847ul * 512);
+  dos::_dos_close(handle);
+  // Room made on the host is there for the next file DOS writes.
+  fs::remove(host("boxa/DISK01/FULL.DAT"));
+  ASSERT_EQ(dos::_dos_creatnew("A:\\NEXT.DAT", 0, &handle), 0u);
+  EXPECT_EQ(writeBytes(handle, 4096), 4096u);
+  dos::_dos_close(handle);
+  // Room taken on the host is not written over.
+  writeHostFile("boxa/DISK01/HOST.DAT", (2847ul - 8 - 2) * 512);
+  ASSERT_EQ(dos::_dos_open("A:\\NEXT.DAT", 1, &handle), 0u);
+  unsigned status = 0;
+  EXPECT_EQ(writeBytes(handle, 6000, &status), 5120u);
+  EXPECT_EQ(status, 39u);
+  dos::_dos_close(handle);
+}
+
 TEST_F(DosSpace, SubDirectoryGrowsByClusters) {
   startStandardDrives();
   ASSERT_EQ(dos::mkdir("A:\\SUB"), 0);
