@@ -109,18 +109,23 @@ TEST_F(ProgramsSpawn, NothingIsFoundOutsideTheProgramDirectory) {
 }
 
 TEST_F(ProgramsSpawn, ChildKeepsOnlyTheStandardStreamsAndTheMachine) {
-  // Descriptors without close-on-exec, as a program's launcher may leave them.
-  int lowest = ::dup(STDERR_FILENO);
-  int high = ::dup2(STDERR_FILENO, 200);
-  ASSERT_GE(lowest, 0);
-  ASSERT_EQ(high, 200);
+  // Descriptors without close-on-exec, as a program's launcher may leave them:
+  // one numbered below the machine's (made while that number was taken), one above.
+  kv::Machine::resetForTesting();
+  int placeholder = ::dup(STDERR_FILENO);
+  const int machine = kv::Machine::instance().descriptor();
+  ::close(placeholder);
+  int below = ::dup(STDERR_FILENO);
+  int above = ::dup2(STDERR_FILENO, machine + 100);
+  ASSERT_GE(below, 0);
+  ASSERT_LT(below, machine);
+  ASSERT_EQ(above, machine + 100);
   fs::path out = root_ / "fds.txt";
   int status = dos::spawnl(dos::P_WAIT, "KVCHILD.EXE", "KVCHILD.EXE", "fds", out.c_str(), nullptr);
-  ::close(lowest);
-  ::close(high);
+  ::close(below);
+  ::close(above);
   ASSERT_EQ(status, 0);
-  std::vector<std::string> expected = {"0", "1", "2",
-                                       std::to_string(kv::Machine::instance().descriptor())};
+  std::vector<std::string> expected = {"0", "1", "2", std::to_string(machine)};
   EXPECT_EQ(linesOf(out), expected);
 }
 
