@@ -86,7 +86,7 @@ make_c() {
 }
 
 make_box() {
-  local box=$1 label=$2
+  local label=$1 box=$2
   mkdir -p "$box/DISK01" "$box/DISK02"
   text "$box/DISK01/README.TXT" 420 "Diskette 1 of the $label box."
   text "$box/DISK01/DATA/ADDRESS.DBF" 14336 'NAME ADDRESS TOWN PHONE'
@@ -94,9 +94,20 @@ make_box() {
   stamp "1992-11-02 10:00" "$box/DISK01"/*.* "$box/DISK01/DATA"/*.*
 }
 
+# Each drive is made beside its place and moved in whole, so that a run cut
+# short leaves no half-made drive that later runs would take as complete.
+make_drive() {
+  local name=$1
+  shift
+  local part="$demo/.$name.part"
+  rm -rf "$part"
+  "$@" "$part"
+  mv "$part" "$demo/$name"
+}
+
 if [ "$reset" = 1 ]; then
   rm -rf "$demo/C" "$demo/A" "$demo/B"
 fi
-[ -d "$demo/C" ] || make_c "$demo/C"
-[ -d "$demo/A" ] || make_box "$demo/A" "A:"
-[ -d "$demo/B" ] || make_box "$demo/B" "B:"
+[ -d "$demo/C" ] || make_drive C make_c
+[ -d "$demo/A" ] || make_drive A make_box "A:"
+[ -d "$demo/B" ] || make_drive B make_box "B:"
