@@ -63,14 +63,6 @@ int dominant(const std::array<int, 16>& counts, int fallback) {
 
 }  // namespace
 
-std::uint32_t paletteRgb(std::uint32_t paletteValue) {
-  auto widen = [](std::uint32_t six) { return (std::min<std::uint32_t>(six, 63) * 255 + 31) / 63; };
-  std::uint32_t red = widen(paletteValue & 0x3F);
-  std::uint32_t green = widen((paletteValue >> 8) & 0x3F);
-  std::uint32_t blue = widen((paletteValue >> 16) & 0x3F);
-  return red << 16 | green << 8 | blue;
-}
-
 CellMapper::CellMapper() : lines_(static_cast<std::size_t>(kScreenWidth) * kScreenHeight) {}
 
 namespace {

@@ -11,9 +11,6 @@ namespace kv {
 
 using ScreenGrid = ScreenCell[kGridRows][kGridColumns];
 
-// A palette value (65536*blue + 256*green + red, 6 bits each) as 0xRRGGBB.
-std::uint32_t paletteRgb(std::uint32_t paletteValue);
-
 class CellMapper {
  public:
   CellMapper();

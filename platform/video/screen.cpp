@@ -132,6 +132,11 @@ void scrollText(VideoMemory& video, int top, int left, int bottom, int right, in
 
 }  // namespace
 
+std::uint32_t paletteRgb(std::uint32_t paletteValue) {
+  auto widen = [&](int shift) { return ((paletteValue >> shift & 0x3F) * 255 + 31) / 63; };
+  return widen(0) << 16 | widen(8) << 8 | widen(16);
+}
+
 bool isTextMode(int mode) { return mode == kTextModeMono || mode == kTextModeColour; }
 
 int textRows(int mode) { return isTextMode(mode) ? kTextRows : kGridRows; }

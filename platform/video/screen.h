@@ -20,6 +20,9 @@ const std::uint8_t* glyphRows(std::uint8_t character);
 // How a CP437 code shows as text: UTF-8, control codes as their symbols, 0 a blank.
 const char* cp437ToUtf8(std::uint8_t character);
 
+// A palette value (65536*blue + 256*green + red, 6 bits each) as 0xRRGGBB.
+std::uint32_t paletteRgb(std::uint32_t paletteValue);
+
 bool isTextMode(int mode);
 // Rows of the text grid the mode shows: 30 in graphics, 25 in the text modes.
 int textRows(int mode);

@@ -25,15 +25,11 @@ struct Image {
   std::vector<std::uint8_t> rgb;
 };
 
-std::uint8_t eightBit(std::uint32_t sixBit) {
-  return static_cast<std::uint8_t>(((sixBit & 63) * 255 + 31) / 63);
-}
-
 void paletteToRgb(const VideoMemory& video, std::uint8_t index, std::uint8_t* pixel) {
-  std::uint32_t colour = video.palette[index & 15];
-  pixel[0] = eightBit(colour);
-  pixel[1] = eightBit(colour >> 8);
-  pixel[2] = eightBit(colour >> 16);
+  const std::uint32_t rgb = paletteRgb(video.palette[index & 15]);
+  pixel[0] = static_cast<std::uint8_t>(rgb >> 16);
+  pixel[1] = static_cast<std::uint8_t>(rgb >> 8);
+  pixel[2] = static_cast<std::uint8_t>(rgb);
 }
 
 // Mode 18 shows the framebuffer; the text modes draw the text buffer with the

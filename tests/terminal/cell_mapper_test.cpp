@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/terminal/cp437.h"
+#include "platform/video/screen.h"
 
 namespace kv {
 namespace {
