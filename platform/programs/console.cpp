@@ -37,8 +37,8 @@ void teletype(const Teletype& target, char c) {
   dos::int86(0x10, &regs, &regs);
 }
 
-}  // namespace
-
+// Writes text to the screen through the BIOS teletype; with newlines set,
+// each "\n" becomes CR and LF as DOS's console streams did.
 void consoleWrite(const char* text, std::size_t length, bool newlines) {
   // One piece of output stays together when several programs share the screen.
   Machine::Lock lock(Machine::instance());
@@ -50,6 +50,8 @@ void consoleWrite(const char* text, std::size_t length, bool newlines) {
     teletype(target, text[i]);
   }
 }
+
+}  // namespace
 
 }  // namespace kv
 

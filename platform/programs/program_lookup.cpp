@@ -61,8 +61,8 @@ std::string programStem(std::string_view dosName) {
   return lowered;
 }
 
-}  // namespace
-
+// The directory our own programs are installed in: KV_PROGRAM_DIR when set,
+// otherwise the directory of the running executable.
 std::string programDirectory() {
   const char* configured = std::getenv("KV_PROGRAM_DIR");
   if (configured != nullptr && *configured != '\0') {
@@ -78,6 +78,7 @@ std::string programDirectory() {
   return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
 }
 
+// The host executable of that name in the program directory, when installed.
 std::optional<std::string> installedProgram(const std::string& hostName) {
   std::string directory = programDirectory();
   if (hostName.empty() || directory.empty()) {
@@ -91,6 +92,8 @@ std::optional<std::string> installedProgram(const std::string& hostName) {
   }
   return path;
 }
+
+}  // namespace
 
 std::optional<std::string> hostProgram(const char* dosName) {
   if (dosName == nullptr) {

@@ -2,19 +2,11 @@
 // DOS program to start another one and to write on the screen.
 #pragma once
 
-#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace kv {
-
-// The directory our own programs are installed in: KV_PROGRAM_DIR when set,
-// otherwise the directory of the running executable.
-std::string programDirectory();
-
-// The host executable of that name in the program directory, when installed.
-std::optional<std::string> installedProgram(const std::string& hostName);
 
 // True when the last component of a DOS path is fileName, in any case.
 bool isDosFileNamed(const char* dosPath, const char* fileName);
@@ -33,9 +25,5 @@ int runProgram(const std::string& executable, const std::vector<std::string>& ar
 // Puts COMSPEC into the environment when the host has none, so that this
 // process and the programs it starts see the same DOS environment.
 void ensureDosEnvironment();
-
-// Writes text to the screen through the BIOS teletype; with newlines set,
-// each "\n" becomes CR and LF as DOS's console streams did.
-void consoleWrite(const char* text, std::size_t length, bool newlines);
 
 }  // namespace kv
