@@ -1,7 +1,9 @@
 #include "platform/dosfs/host_path_resolver.h"
 
 #include <dirent.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -22,15 +24,120 @@ struct Listing {
   dev_t device = 0;
   ino_t inode = 0;
   timespec modified{};
+  int watch = -1;  // the host tells of changes to the directory through this watch
   std::vector<std::pair<std::string, std::string>> names;  // DOS name, host name
   std::unordered_map<std::string, std::size_t> byDosName;
 };
 
 constexpr std::size_t kCachedListings = 32;
 
+// Tells which watched directories have gained, lost or renamed entries. A
+// process made by fork gets a watch of its own, so it never takes the news
+// meant for its parent.
+class DirectoryWatch {
+ public:
+  ~DirectoryWatch() { close(); }
+
+  // A watch for the directory, or -1 when the host cannot watch it.
+  int add(const std::string& path) {
+    if (owner_ != ::getpid()) {
+      close();
+      owner_ = ::getpid();
+      descriptor_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    }
+    if (descriptor_ < 0) {
+      return -1;
+    }
+    return ::inotify_add_watch(descriptor_, path.c_str(), kChanges);
+  }
+
+  void remove(int watch) {
+    if (watch >= 0 && owner_ == ::getpid()) {
+      ::inotify_rm_watch(descriptor_, watch);
+    }
+  }
+
+  // Calls changed with each watch that has news, with -1 when news were lost.
+  template <typename Changed>
+  void collect(Changed changed) {
+    if (owner_ != ::getpid()) {
+      changed(-1);  // a forked copy: what was learnt belongs to the parent
+      return;
+    }
+    alignas(inotify_event) char buffer[4096];
+    ssize_t length = 0;
+    while (descriptor_ >= 0 && (length = ::read(descriptor_, buffer, sizeof buffer)) > 0) {
+      for (ssize_t offset = 0; offset < length;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+        changed((event->mask & IN_Q_OVERFLOW) != 0 ? -1 : event->wd);
+        offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  }
+
+ private:
+  static constexpr std::uint32_t kChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                            IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+  // A forked copy may close its descriptor: the parent's stays open.
+  void close() {
+    if (descriptor_ >= 0) {
+      ::close(descriptor_);
+    }
+    descriptor_ = -1;
+  }
+
+  pid_t owner_ = 0;
+  int descriptor_ = -1;
+};
+
+DirectoryWatch& directoryWatch() {
+  static DirectoryWatch watch;
+  return watch;
+}
+
 std::unordered_map<std::string, Listing>& listingCache() {
   static std::unordered_map<std::string, Listing> cache;
   return cache;
+}
+
+// Forgets a listing, and its watch unless another listing shares it (one
+// directory reached by two paths).
+void dropListing(std::unordered_map<std::string, Listing>::iterator listing) {
+  auto& cache = listingCache();
+  int watch = listing->second.watch;
+  cache.erase(listing);
+  bool shared = std::any_of(cache.begin(), cache.end(),
+                            [watch](const auto& other) { return other.second.watch == watch; });
+  if (!shared) {
+    directoryWatch().remove(watch);
+  }
+}
+
+void dropAllListings() {
+  auto& cache = listingCache();
+  for (const auto& [path, listing] : cache) {
+    directoryWatch().remove(listing.watch);
+  }
+  cache.clear();
+}
+
+// Forgets the listings the host has changed since they were read.
+void dropChangedListings() {
+  auto& cache = listingCache();
+  directoryWatch().collect([&cache](int watch) {
+    if (watch < 0) {
+      dropAllListings();
+      return;
+    }
+    for (auto listing = cache.begin(); listing != cache.end();) {
+      auto next = std::next(listing);
+      if (listing->second.watch == watch) {
+        dropListing(listing);
+      }
+      listing = next;
+    }
+  });
 }
 
 Listing readListing(const std::string& hostDirectory) {
@@ -57,34 +164,47 @@ Listing readListing(const std::string& hostDirectory) {
   return listing;
 }
 
-// A directory changed within the last moments may change again within the same
-// tick of its time stamp, so only settled directories are remembered.
+bool sameDirectory(const Listing& listing, const struct ::stat& info) {
+  return listing.device == info.st_dev && listing.inode == info.st_ino &&
+         listing.modified.tv_sec == info.st_mtim.tv_sec &&
+         listing.modified.tv_nsec == info.st_mtim.tv_nsec;
+}
+
+// A listing is remembered while the host watches its directory for changes.
+// Without a watch only a settled directory is remembered: one changed within
+// the last moments may change again within the same tick of its time stamp.
 const Listing& listingOf(const std::string& hostDirectory) {
   static Listing uncached;
-  struct ::stat info {};
   auto& cache = listingCache();
+  dropChangedListings();
+  auto found = cache.find(hostDirectory);
+  struct ::stat info {};
   if (::stat(hostDirectory.c_str(), &info) != 0) {
-    cache.erase(hostDirectory);
+    if (found != cache.end()) {
+      dropListing(found);
+    }
     uncached = Listing{};
     return uncached;
   }
-  auto found = cache.find(hostDirectory);
-  if (found != cache.end() && found->second.device == info.st_dev &&
-      found->second.inode == info.st_ino && found->second.modified.tv_sec == info.st_mtim.tv_sec &&
-      found->second.modified.tv_nsec == info.st_mtim.tv_nsec) {
-    return found->second;
+  if (found != cache.end()) {
+    if (sameDirectory(found->second, info)) {
+      return found->second;
+    }
+    dropListing(found);
   }
+  if (cache.size() >= kCachedListings) {
+    dropAllListings();
+  }
+  // Watched before it is read, so a change made while it is read is not missed.
+  int watch = directoryWatch().add(hostDirectory);
   Listing listing = readListing(hostDirectory);
   listing.device = info.st_dev;
   listing.inode = info.st_ino;
   listing.modified = info.st_mtim;
-  if (std::time(nullptr) - info.st_mtim.tv_sec < 2) {
-    cache.erase(hostDirectory);
+  listing.watch = watch;
+  if (watch < 0 && std::time(nullptr) - info.st_mtim.tv_sec < 2) {
     uncached = std::move(listing);
     return uncached;
-  }
-  if (cache.size() >= kCachedListings) {
-    cache.clear();
   }
   return cache[hostDirectory] = std::move(listing);
 }
@@ -320,10 +440,13 @@ std::int64_t HostPathResolver::modifiedTime(const std::string& hostPath) {
   return ::stat(hostPath.c_str(), &info) == 0 ? info.st_mtim.tv_sec : 0;
 }
 
-void HostPathResolver::forgetAll() { listingCache().clear(); }
+void HostPathResolver::forgetAll() { dropAllListings(); }
 
 void HostPathResolver::forget(const std::string& hostDirectory) {
-  listingCache().erase(hostDirectory);
+  auto& cache = listingCache();
+  if (auto found = cache.find(hostDirectory); found != cache.end()) {
+    dropListing(found);
+  }
 }
 
 }  // namespace kv

@@ -155,6 +155,31 @@ TEST_F(DosFind, SearchesInterleaveAndRunThroughTheTransferArea) {
   EXPECT_EQ(out.x.ax, 18);
 }
 
+// What the host does to a directory shows at the next find, however soon,
+// in this process and after a forked copy of it has looked at the directory.
+TEST_F(DosFind, HostChangesShowAtOnce) {
+  writeHostFile("c/dir/a1", 1);
+  startStandardDrives();
+  EXPECT_EQ(found("C:\\DIR\\*.*", 0x10), (Names{".", "..", "A1"}));
+  writeHostFile("c/dir/a2", 1);
+  fs::rename(host("c/dir/a1"), host("c/dir/b1"));
+  makeDirectory("c/dir/sub");
+  EXPECT_EQ(found("C:\\DIR\\*.*", 0x10), (Names{".", "..", "A2", "B1", "SUB"}));
+  fs::remove(host("c/dir/a2"));
+  EXPECT_EQ(found("C:\\DIR\\*.*", 0), (Names{"B1"}));
+
+  writeHostFile("c/dir/c1", 1);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::_exit(found("C:\\DIR\\*.*", 0) == Names{"B1", "C1"} ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(found("C:\\DIR\\*.*", 0), (Names{"B1", "C1"}));
+}
+
 TEST_F(DosFind, LinksAreFollowedButNeverRoundInACircle) {
   makeDirectory("c/top/inner");
   makeDirectory("elsewhere");
