@@ -153,8 +153,8 @@ void perror(const char* text);
 
 // --- Console ---------------------------------------------------------------
 // What the programs print goes to the screen through the BIOS, as on DOS.
-int printf(const char* format, ...);
-int vprintf(const char* format, va_list args);
+[[gnu::format(printf, 1, 2)]] int printf(const char* format, ...);
+[[gnu::format(printf, 1, 0)]] int vprintf(const char* format, va_list args);
 int puts(const char* text);
 int putch(int c);
 int fflush(std::FILE* stream);
