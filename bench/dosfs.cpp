@@ -1,17 +1,20 @@
 // Costs of the DOS file services on an emulated diskette: filling a 1.44M
 // diskette in the copy's 2048-byte writes (the room is checked on every one),
 // creating a root directory full of files, and finding over a full directory
-// and for one name in a large one.
+// and for one name in a large one, and the aliases of a camera's directory.
 #include "platform/dos.h"
 // After the run-time header, whose members the host's macros would rename.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/core/machine.h"
+#include "platform/dosfs/dos_names.h"
 
 namespace {
 
@@ -108,6 +111,20 @@ void FindOneNameAmongTenThousand(benchmark::State& state) {
   }
 }
 BENCHMARK(FindOneNameAmongTenThousand)->Unit(benchmark::kMillisecond);
+
+// Names alike in their first six characters all want the same alias stem.
+void AliasesOfEightThousandPhotos(benchmark::State& state) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 8000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "img_%04d.jpeg", i);
+    names.push_back(name);
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(kv::ShortNames::assign(names));
+  }
+}
+BENCHMARK(AliasesOfEightThousandPhotos)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -138,7 +138,8 @@ bool WildcardMatcher::matches(const std::string& dosName) const {
 std::vector<std::string> ShortNames::assign(const std::vector<std::string>& hostNames) {
   std::vector<std::string> dosNames(hostNames.size());
   std::unordered_set<std::string> taken;
-  std::unordered_map<std::string, unsigned> nextNumber;
+  // The last number given under each leading part and extension.
+  std::unordered_map<std::string, unsigned> lastNumber;
   // Valid 8.3 names keep their own name first; of names differing only in case
   // the first in byte order (the upper-case one, if present) keeps it.
   for (std::size_t i = 0; i < hostNames.size(); ++i) {
@@ -162,18 +163,28 @@ std::vector<std::string> ShortNames::assign(const std::vector<std::string>& host
     if (base.empty()) {
       base = "_";
     }
-    // Counting on from the last number this stem took keeps a directory of many
-    // similar names linear.
-    unsigned& number = nextNumber[base + "." + extension];
-    for (++number;; ++number) {
-      std::string tail = "~" + std::to_string(number);
-      std::string candidate = base.substr(0, kBaseLength - tail.size()) + tail;
-      if (!extension.empty()) {
-        candidate += "." + extension;
+    // The numbers of one width share the part of the name they leave; counting
+    // on from the last one given under that part keeps a directory of many
+    // names alike in their first characters (IMG_0001.JPEG, ...) linear.
+    unsigned widest = 1;
+    for (std::size_t digits = 1; dosNames[i].empty() && digits < kBaseLength; ++digits) {
+      unsigned first = widest;
+      widest *= 10;
+      std::string leading = base.substr(0, kBaseLength - 1 - digits);
+      unsigned& last = lastNumber[leading + "." + extension];
+      for (unsigned number = std::max(last + 1, first); number < widest; ++number) {
+        std::string candidate = leading + "~" + std::to_string(number);
+        if (!extension.empty()) {
+          candidate += "." + extension;
+        }
+        if (taken.insert(candidate).second) {
+          dosNames[i] = candidate;
+          last = number;
+          break;
+        }
       }
-      if (taken.insert(candidate).second) {
-        dosNames[i] = candidate;
-        break;
+      if (dosNames[i].empty()) {
+        last = widest - 1;
       }
     }
   }

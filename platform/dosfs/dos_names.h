@@ -44,7 +44,8 @@ class WildcardMatcher {
 // set of names, so it stays the same for the same directory contents.
 class ShortNames {
  public:
-  // hostNames sorted in byte order; the result is parallel to it.
+  // hostNames sorted in byte order; the result is parallel to it. A name for
+  // which every alias is taken (millions alike) gets none and stays unseen.
   static std::vector<std::string> assign(const std::vector<std::string>& hostNames);
 };
 

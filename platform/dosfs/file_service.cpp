@@ -194,7 +194,7 @@ DosError openFile(const char* path, const OpenRequest& request, int& handle) {
   if (FileTable::instance().full()) {
     return DosError::tooManyOpenFiles;  // before anything is made
   }
-  if (request.write) {
+  if (request.write || request.create) {
     // The diskette may have changed on the host since its room was counted.
     DisketteSpace::invalidate(directory.drive);
   }

@@ -155,7 +155,9 @@ Listing readListing(const std::string& hostDirectory) {
   std::sort(hostNames.begin(), hostNames.end());
   std::vector<std::string> dosNames = ShortNames::assign(hostNames);
   for (std::size_t i = 0; i < hostNames.size(); ++i) {
-    listing.names.emplace_back(dosNames[i], hostNames[i]);
+    if (!dosNames[i].empty()) {
+      listing.names.emplace_back(dosNames[i], hostNames[i]);
+    }
   }
   std::sort(listing.names.begin(), listing.names.end());
   for (std::size_t i = 0; i < listing.names.size(); ++i) {
