@@ -40,19 +40,26 @@ Tally tallyDirectory(const HostDirectory& directory, std::uint32_t clusterBytes,
   return tally;
 }
 
+// The count of the inserted diskette's room, if one is kept. A change the
+// machine has just made is booked only against such a count: one made afresh
+// after the change holds it already.
+DisketteUsage* keptUsage(int drive) {
+  DisketteUsage& usage = machine().dos.usage[drive - 1];
+  return usage.valid && usage.insertion == disketteInsertion(drive) ? &usage : nullptr;
+}
+
 DisketteUsage& currentUsage(int drive) {
-  DosState& dos = machine().dos;
-  DisketteUsage& usage = dos.usage[drive - 1];
-  std::uint32_t insertion = disketteInsertion(drive);
-  if (!usage.valid || usage.insertion != insertion) {
-    HostDirectory root;
-    bool ready = HostPathResolver::openDirectory(drive, {}, 0, root) == DosError::none;
-    Tally tally = ready ? tallyDirectory(root, DisketteSpace::clusterBytes(drive), 1) : Tally{};
-    usage.valid = ready ? 1 : 0;
-    usage.insertion = insertion;
-    usage.usedClusters = static_cast<std::uint32_t>(tally.clusters);
-    usage.rootEntries = tally.entries;
+  if (DisketteUsage* kept = keptUsage(drive)) {
+    return *kept;
   }
+  DisketteUsage& usage = machine().dos.usage[drive - 1];
+  HostDirectory root;
+  bool ready = HostPathResolver::openDirectory(drive, {}, 0, root) == DosError::none;
+  Tally tally = ready ? tallyDirectory(root, DisketteSpace::clusterBytes(drive), 1) : Tally{};
+  usage.valid = ready ? 1 : 0;
+  usage.insertion = disketteInsertion(drive);
+  usage.usedClusters = static_cast<std::uint32_t>(tally.clusters);
+  usage.rootEntries = tally.entries;
   return usage;
 }
 
@@ -160,20 +167,20 @@ DosError DisketteSpace::reserveEntry(const HostDirectory& directory, bool newDir
 void DisketteSpace::releaseEntry(const HostDirectory& directory, std::uint64_t bytes,
                                  bool wasDirectory) {
   int drive = directory.drive;
-  if (!isDiskette(drive)) {
+  DisketteUsage* usage = isDiskette(drive) ? keptUsage(drive) : nullptr;
+  if (usage == nullptr) {
     return;
   }
-  DisketteUsage& usage = currentUsage(drive);
   std::uint32_t freed = wasDirectory ? 1 : clustersFor(bytes, clusterBytes(drive));
   if (directory.isRoot()) {
-    usage.rootEntries -= std::min<std::uint32_t>(usage.rootEntries, 1);
+    usage->rootEntries -= std::min<std::uint32_t>(usage->rootEntries, 1);
   } else {
     // The entry is already gone from the host directory.
     std::size_t entries = HostPathResolver::entryCount(directory.hostPath);
     freed += directoryClusters(entries + 1, clusterBytes(drive)) -
              directoryClusters(entries, clusterBytes(drive));
   }
-  usage.usedClusters -= std::min(usage.usedClusters, freed);
+  usage->usedClusters -= std::min(usage->usedClusters, freed);
 }
 
 std::uint64_t DisketteSpace::sizeThatFits(int drive, std::uint64_t oldSize, std::uint64_t wanted) {
@@ -188,15 +195,15 @@ std::uint64_t DisketteSpace::sizeThatFits(int drive, std::uint64_t oldSize, std:
 }
 
 void DisketteSpace::resized(int drive, std::uint64_t oldSize, std::uint64_t newSize) {
-  if (!isDiskette(drive)) {
+  DisketteUsage* usage = isDiskette(drive) ? keptUsage(drive) : nullptr;
+  if (usage == nullptr) {
     return;
   }
-  DisketteUsage& usage = currentUsage(drive);
   std::uint32_t bytes = clusterBytes(drive);
   std::int64_t change = static_cast<std::int64_t>(clustersFor(newSize, bytes)) -
                         static_cast<std::int64_t>(clustersFor(oldSize, bytes));
-  std::int64_t used = static_cast<std::int64_t>(usage.usedClusters) + change;
-  usage.usedClusters = static_cast<std::uint32_t>(std::max<std::int64_t>(0, used));
+  std::int64_t used = static_cast<std::int64_t>(usage->usedClusters) + change;
+  usage->usedClusters = static_cast<std::uint32_t>(std::max<std::int64_t>(0, used));
 }
 
 void DisketteSpace::invalidate(int drive) { machine().dos.usage[drive - 1].valid = 0; }

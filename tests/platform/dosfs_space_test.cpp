@@ -188,6 +188,26 @@ TEST_F(DosSpace, RoomIsCountedAfreshForEachFileWritten) {
   dos::_dos_close(handle);
 }
 
+// Emptying or removing a file just after the room was to be counted afresh
+// frees its clusters once.
+TEST_F(DosSpace, RoomFreedRightAfterARecountIsFreedOnce) {
+  startStandardDrives();
+  writeHostFile("boxa/DISK01/ONE", 1000ul * 512);
+  writeHostFile("boxa/DISK01/TWO", 1847ul * 512);  // the diskette is full
+  int handle = dos::open("A:\\ONE", kOpenWrite | kOpenTruncate | kOpenBinary);
+  ASSERT_GE(handle, 0);
+  EXPECT_EQ(writeBytes(handle, 2000ul * 512), 1000ul * 512);
+  dos::close(handle);
+
+  handle = dos::open("A:\\TWO", kOpenWrite | kOpenBinary);
+  ASSERT_GE(handle, 0);
+  dos::close(handle);
+  ASSERT_EQ(dos::remove("A:\\TWO"), 0);
+  ASSERT_EQ(dos::_dos_creatnew("A:\\THREE", 0, &handle), 0u);
+  EXPECT_EQ(writeBytes(handle, 2000ul * 512), 1847ul * 512);
+  dos::_dos_close(handle);
+}
+
 TEST_F(DosSpace, SubDirectoryGrowsByClusters) {
   startStandardDrives();
   ASSERT_EQ(dos::mkdir("A:\\SUB"), 0);
