@@ -168,11 +168,11 @@ std::vector<std::string> ShortNames::assign(const std::vector<std::string>& host
     // names alike in their first characters (IMG_0001.JPEG, ...) linear.
     unsigned widest = 1;
     for (std::size_t digits = 1; dosNames[i].empty() && digits < kBaseLength; ++digits) {
-      unsigned first = widest;
+      unsigned narrowest = widest;
       widest *= 10;
       std::string leading = base.substr(0, kBaseLength - 1 - digits);
       unsigned& last = lastNumber[leading + "." + extension];
-      for (unsigned number = std::max(last + 1, first); number < widest; ++number) {
+      for (unsigned number = std::max(last + 1, narrowest); number < widest; ++number) {
         std::string candidate = leading + "~" + std::to_string(number);
         if (!extension.empty()) {
           candidate += "." + extension;
@@ -184,7 +184,7 @@ std::vector<std::string> ShortNames::assign(const std::vector<std::string>& host
         }
       }
       if (dosNames[i].empty()) {
-        last = widest - 1;
+        last = std::max(last, widest - 1);
       }
     }
   }
