@@ -7,6 +7,7 @@
 #include "platform/core/machine.h"
 #include "platform/dos.h"
 #include "platform/programs/programs.h"
+#include "platform/terminal/terminal.h"
 
 namespace kv {
 
@@ -40,6 +41,9 @@ void teletype(const Teletype& target, char c) {
 // Writes text to the screen through the BIOS teletype; with newlines set,
 // each "\n" becomes CR and LF as DOS's console streams did.
 void consoleWrite(const char* text, std::size_t length, bool newlines) {
+  // DOS looked for Ctrl-C on console output, so a program that only writes
+  // can still be broken.
+  checkForBreak();
   // One piece of output stays together when several programs share the screen.
   Machine::Lock lock(Machine::instance());
   Teletype target = currentTeletype();

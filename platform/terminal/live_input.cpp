@@ -11,6 +11,7 @@
 
 #include "platform/core/machine.h"
 #include "platform/dosfs/diskettes.h"
+#include "platform/input/input_process.h"
 #include "platform/input/keyboard_buffer.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/machine_keys.h"
@@ -126,6 +127,16 @@ void TerminalInput::deliver(const std::vector<InputEvent>& events) {
 }
 
 }  // namespace
+
+void checkForBreak() {
+  if (!liveTerminal() ||
+      !std::atomic_ref<std::uint8_t>(Machine::instance().state().terminal.active).load()) {
+    return;
+  }
+  if (LiveInput* input = liveInput()) {
+    input->pump(0);
+  }
+}
 
 std::unique_ptr<LiveInput> openTerminalInput() {
   if (headless()) {

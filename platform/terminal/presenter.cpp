@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/core/machine.h"
+#include "platform/terminal/background_presenter.h"
 #include "platform/terminal/cell_mapper.h"
 #include "platform/terminal/screen_encoder.h"
 #include "platform/terminal/terminal.h"
@@ -59,19 +60,21 @@ bool shapeHidesCursor(std::uint16_t shape) {
   return ((shape >> 8) & 0x60) == 0x20 || ((shape >> 8) & 0x1F) > (shape & 0x1F);
 }
 
-}  // namespace
+// The cells only change with video memory; a pointer or cursor move reuses
+// them. At namespace scope so they outlive the background presenter at exit.
+struct MappedScreen {
+  CellMapper mapper;
+  ScreenGrid cells;
+  ScreenGrid wanted;
+  int rows = 0;
+  std::uint32_t generation = 0;
+  std::uint64_t machine = 0;
+};
+MappedScreen lastMapped;
 
-void presentScreen() {
-  if (!liveTerminal()) {
-    return;
-  }
-  Machine& machine = Machine::instance();
-  Machine::Lock lock(machine);
-  MachineState& state = machine.state();
+// Sends what changed to a terminal that is set up. Call with the machine locked.
+void present(MachineState& state) {
   TerminalState& terminal = state.terminal;
-  if (!claimTerminal(terminal)) {
-    return;
-  }
   const bool resized = std::atomic_ref<std::uint32_t>(terminal.resizePending).exchange(0) != 0;
   const bool repaint = std::atomic_ref<std::uint32_t>(terminal.repaintPending).exchange(0) != 0;
   if (resized) {
@@ -112,20 +115,16 @@ void presentScreen() {
     return;
   }
 
-  // The cells only change with video memory; a pointer or cursor move reuses them.
-  static CellMapper mapper;
-  static ScreenGrid mapped;
-  static ScreenGrid wanted;
-  static int mappedRows = 0;
-  static std::uint32_t mappedGeneration = 0;
-  static std::uint64_t mappedMachine = 0;
-  if (mappedMachine != machineEpoch() || mappedGeneration != video.generation || mappedRows == 0) {
-    mappedRows = mapper.map(video, mapped);
-    mappedGeneration = video.generation;
-    mappedMachine = machineEpoch();
+  MappedScreen& mapped = lastMapped;
+  if (mapped.machine != machineEpoch() || mapped.generation != video.generation ||
+      mapped.rows == 0) {
+    mapped.rows = mapped.mapper.map(video, mapped.cells);
+    mapped.generation = video.generation;
+    mapped.machine = machineEpoch();
   }
-  const int rows = mappedRows;
-  std::memcpy(&wanted, &mapped, sizeof wanted);
+  const int rows = mapped.rows;
+  ScreenGrid& wanted = mapped.wanted;
+  std::memcpy(&wanted, &mapped.cells, sizeof wanted);
   if (pointerVisibility > 0) {
     markPointer(wanted, rows, mouse.x, mouse.y);
   }
@@ -174,6 +173,26 @@ void presentScreen() {
   terminal.cursorRow = static_cast<std::int16_t>(encoder.cursorRow());
   terminal.cursorColumn = static_cast<std::int16_t>(encoder.cursorColumn());
   writeTerminal(out);
+}
+
+}  // namespace
+
+void presentScreen() {
+  if (!liveTerminal()) {
+    return;
+  }
+  Machine& machine = Machine::instance();
+  Machine::Lock lock(machine);
+  if (claimTerminal(machine.state().terminal)) {
+    present(machine.state());
+  }
+}
+
+void presentOwnedScreen() {
+  MachineState& state = machine();
+  if (std::atomic_ref<std::uint8_t>(state.terminal.active).load() && ownsTerminal()) {
+    present(state);
+  }
 }
 
 }  // namespace kv

@@ -21,4 +21,10 @@ std::unique_ptr<LiveInput> openTerminalInput();
 // Does nothing when headless.
 void presentScreen();
 
+// Takes in what the terminal sent without waiting, so a Ctrl-C typed while
+// a program only writes ends it, as DOS checked for it on console output.
+// Does nothing when headless or while the terminal is not set up (the line
+// discipline then makes Ctrl-C a signal itself).
+void checkForBreak();
+
 }  // namespace kv

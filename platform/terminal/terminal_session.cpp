@@ -2,15 +2,18 @@
 
 #include <signal.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "platform/core/machine.h"
+#include "platform/terminal/background_presenter.h"
 #include "platform/terminal/cp437.h"
 
 namespace kv {
@@ -18,17 +21,46 @@ namespace kv {
 namespace {
 
 bool live = false;
+pid_t machineCreator = 0;  // the process that made the machine, when live
 std::uint64_t epoch = 0;
 TerminalState* sharedTerminal = nullptr;  // for the signal handlers
 
 // The owner's way back, kept ready so a signal handler can use it as is.
-pid_t ownerPid = 0;
+std::atomic<pid_t> ownerPid{0};
 struct termios savedModes;
 char restoreBytes[256];
 std::size_t restoreLength = 0;
 
 constexpr int kRestoringSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
                                      SIGABRT, SIGBUS,  SIGFPE, SIGILL};
+
+// Once a signal handler has put the terminal back, the background presenter
+// must not draw over the normal screen: either it sees the flag before it
+// writes, or the handler sees its write under way and lets it finish.
+std::atomic<bool> terminalRestored{false};
+std::atomic<bool> backgroundWriting{false};
+thread_local bool onBackgroundThread = false;
+
+std::unique_ptr<BackgroundPresenter>& backgroundSlot() {
+  // Never destroyed: it is stopped from the end hooks, after static destructors.
+  static auto* slot = new std::unique_ptr<BackgroundPresenter>;
+  return *slot;
+}
+
+void stopBackgroundPresenter() {
+  auto& slot = backgroundSlot();
+  // A forked copy of the process has the object but not the thread.
+  if (slot && slot->creator() == ::getpid()) {
+    slot.reset();
+  }
+}
+
+void waitForBackgroundWrite() {
+  const struct timespec pause { 0, 1000000 };
+  for (int waited = 0; waited < 100 && backgroundWriting.load(); ++waited) {
+    ::nanosleep(&pause, nullptr);
+  }
+}
 
 std::optional<TerminalCapabilities>& capabilitiesSlot() {
   static std::optional<TerminalCapabilities> slot;
@@ -47,8 +79,11 @@ void writeAll(const char* bytes, std::size_t length) {
   }
 }
 
-// Only what is safe in a signal handler: write, tcsetattr, plain stores.
+// Only what is safe in a signal handler: write, tcsetattr, nanosleep,
+// lock-free atomics.
 void restoreModes() {
+  terminalRestored.store(true);
+  waitForBackgroundWrite();
   writeAll(restoreBytes, restoreLength);
   ::tcsetattr(STDIN_FILENO, TCSADRAIN, &savedModes);
   if (sharedTerminal != nullptr) {
@@ -57,9 +92,9 @@ void restoreModes() {
 }
 
 void onRestoringSignal(int signal) {
-  if (ownerPid != 0 && ownerPid == ::getpid()) {
+  if (ownsTerminal()) {
     restoreModes();
-    ownerPid = 0;
+    ownerPid.store(0);
   }
   if (signal == SIGINT) {
     ::_exit(130);
@@ -75,17 +110,33 @@ void onWindowChange(int) {
 }
 
 void releaseTerminal() {
-  if (ownerPid == 0 || ownerPid != ::getpid()) {
+  if (!ownsTerminal()) {
     return;
   }
+  // Before the lock: the thread may be waiting for it.
+  stopBackgroundPresenter();
   Machine::Lock lock(Machine::instance());
   restoreModes();
-  ownerPid = 0;
+  ownerPid.store(0);
   const std::string leftover = textScreenLeftover(machine().video);
   writeAll(leftover.data(), leftover.size());
   for (int signal : kRestoringSignals) {
     ::signal(signal, SIG_DFL);
   }
+}
+
+// A program that ends before anything showed its screen (a message and
+// out) still leaves its text screen on the normal screen.
+void leaveUnshownScreen() {
+  if (machineCreator != ::getpid()) {
+    return;  // a forked copy
+  }
+  Machine::Lock lock(Machine::instance());
+  if (std::atomic_ref<std::uint8_t>(machine().terminal.everSetUp).load()) {
+    return;
+  }
+  const std::string leftover = textScreenLeftover(machine().video);
+  writeAll(leftover.data(), leftover.size());
 }
 
 void append(std::string& out, const std::string& piece) { out += piece; }
@@ -98,7 +149,12 @@ void startTerminalProcess() {
   ++epoch;
   live = !headless();
   sharedTerminal = &machine().terminal;
-  ownerPid = 0;
+  ownerPid.store(0);
+  machineCreator = 0;
+  if (live && Machine::instance().created()) {
+    machineCreator = ::getpid();
+    onProcessEnd(leaveUnshownScreen);
+  }
   if (live) {
     struct sigaction action {};
     action.sa_handler = onWindowChange;
@@ -121,7 +177,7 @@ const TerminalCapabilities& terminalCapabilities() {
 }
 
 bool claimTerminal(TerminalState& terminal) {
-  if (terminal.active) {
+  if (std::atomic_ref<std::uint8_t>(terminal.active).load()) {
     return true;
   }
   if (!live || ::tcgetattr(STDIN_FILENO, &savedModes) != 0) {
@@ -167,8 +223,10 @@ bool claimTerminal(TerminalState& terminal) {
     ::sigaction(signal, &action, nullptr);
   }
 
-  ownerPid = ::getpid();
-  terminal.active = 1;
+  ownerPid.store(::getpid());
+  terminalRestored.store(false);
+  std::atomic_ref<std::uint8_t>(terminal.active).store(1);
+  std::atomic_ref<std::uint8_t>(terminal.everSetUp).store(1);
   terminal.colourDepth = caps.colourDepth;
   terminal.shownRows = 0;
   terminal.cursorShown = 0;
@@ -178,10 +236,32 @@ bool claimTerminal(TerminalState& terminal) {
   terminal.noticeShown = 0;
   terminal.resizePending = 1;
   onProcessEnd(releaseTerminal);
+  // Registered after everything the thread uses was made, so at exit it
+  // stops before their destructors run.
+  static const bool stopsAtExit = std::atexit(stopBackgroundPresenter) == 0;
+  (void)stopsAtExit;
+  backgroundSlot() = std::make_unique<BackgroundPresenter>();
   return true;
 }
 
-void writeTerminal(const std::string& bytes) { writeAll(bytes.data(), bytes.size()); }
+void writeTerminal(const std::string& bytes) {
+  if (!onBackgroundThread) {
+    writeAll(bytes.data(), bytes.size());
+    return;
+  }
+  backgroundWriting.store(true);
+  if (!terminalRestored.load()) {
+    writeAll(bytes.data(), bytes.size());
+  }
+  backgroundWriting.store(false);
+}
+
+bool ownsTerminal() {
+  const pid_t owner = ownerPid.load();
+  return owner != 0 && owner == ::getpid();
+}
+
+void markBackgroundWriter() { onBackgroundThread = true; }
 
 std::string textScreenLeftover(const VideoMemory& video) {
   auto blank = [](std::uint16_t entry) {

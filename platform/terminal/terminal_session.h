@@ -29,6 +29,13 @@ const TerminalCapabilities& terminalCapabilities();
 // Writes all of bytes to the terminal.
 void writeTerminal(const std::string& bytes);
 
+// True while this process has the terminal set up (it puts it back).
+bool ownsTerminal();
+
+// Marks the calling thread as the background presenter: once a signal has
+// put the terminal back, what it writes is dropped.
+void markBackgroundWriter();
+
 // What a program's last text screen leaves on the normal screen: its lines
 // up to the last non-blank one, trailing blanks dropped.
 std::string textScreenLeftover(const VideoMemory& video);

@@ -28,7 +28,8 @@ struct ScreenCell {
 enum class ColourDepth : std::uint8_t { kSixteen, k256, kTrue };
 
 struct TerminalState {
-  std::uint8_t active;  // a terminal presenter owns the screen
+  std::uint8_t active;     // a terminal presenter owns the screen
+  std::uint8_t everSetUp;  // some process of the machine set the terminal up
   ColourDepth colourDepth;
   // Set from signal handlers and key decoders of any process of the machine.
   std::uint32_t resizePending;

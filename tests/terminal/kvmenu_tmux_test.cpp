@@ -120,8 +120,9 @@ class KvmenuPane {
                                ";" + std::to_string(row);
     send(report + "M" + report + "m");
   }
+  // The shell records the terminal's modes after the status: wait for both.
   bool waitForEnd() const {
-    return waitFor([&] { return !slurp(dir_ / "status").empty(); });
+    return waitFor([&] { return !status().empty() && !modesAfter().empty(); });
   }
   std::string status() const { return slurp(dir_ / "status"); }
   std::string modesBefore() const { return slurp(dir_ / "before"); }

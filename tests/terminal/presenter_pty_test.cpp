@@ -8,8 +8,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/core/machine.h"
 #include "platform/graph.h"
@@ -333,6 +335,114 @@ TEST(PresenterOnTerminal, SmallWindowShowsANoticeUntilItGrows) {
   const std::string large = run.output.substr(run.at("small"), run.between("small", "large"));
   EXPECT_NE(large.find("Vandrel"), std::string::npos);
   EXPECT_GT(run.between("large", "repainted"), 2400u) << "every cell again";
+}
+
+// Waits, without waiting for input, until the terminal shows what video
+// memory holds now; false after 5 s.
+bool presentedSoon() {
+  for (int i = 0; i < 500; ++i) {
+    {
+      kv::Machine::Lock lock(kv::Machine::instance());
+      if (kv::machine().terminal.presentedGeneration == kv::machine().video.generation) {
+        return true;
+      }
+    }
+    ::usleep(10000);
+  }
+  return false;
+}
+
+// Written under the lock, so the text is presented whole or not at all.
+void writeWhole(int row, const char* text) {
+  kv::Machine::Lock lock(kv::Machine::instance());
+  ptytest::writeAt(row, 4, text, 15);
+}
+
+TEST(PresenterOnTerminal, OutputShowsWhileNoInputIsAwaited) {
+  const PtyRun run = ptytest::runOnPty([](PtyChild& child) {
+    freshMachine();
+    ptytest::drawMainScreen();
+    kv::presentScreen();
+    child.mark("drawn");
+    writeWhole(20, "Copying");  // the program's own work
+    child.report(presentedSoon() ? "own shown" : "own not shown");
+    child.mark("own work");
+    const pid_t command = ::fork();
+    if (command == 0) {
+      // A command the program waits for, writing to the shared screen.
+      writeWhole(21, "Progress");
+      ::usleep(100000);
+      child.mark("command wrote");
+      std::_Exit(0);
+    }
+    ::waitpid(command, nullptr, 0);
+  });
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.status;
+  EXPECT_EQ(run.reports, std::vector<std::string>{"own shown"});
+  const std::string own = run.output.substr(run.at("drawn"), run.between("drawn", "own work"));
+  EXPECT_NE(own.find("Copying"), std::string::npos) << own;
+  const std::string command =
+      run.output.substr(run.at("own work"), run.between("own work", "command wrote"));
+  EXPECT_NE(command.find("Progress"), std::string::npos) << command;
+  EXPECT_NE(run.after("command wrote").find(kLeaveAlternateScreen), std::string::npos);
+  EXPECT_EQ(run.modesAfter, run.modesBefore);
+}
+
+// What the text screen holds at the end reaches the normal screen once,
+// whether or not anything was shown before.
+TEST(PresenterOnTerminal, ProgramEndingBeforeItDrewLeavesItsTextScreen) {
+  struct Case {
+    const char* name;
+    bool presentFirst;
+    bool clearAfter;
+  };
+  for (const Case& c : {Case{"never drew", false, false}, Case{"cleared", false, true},
+                        Case{"drew", true, false}}) {
+    SCOPED_TRACE(c.name);
+    const PtyRun run = ptytest::runOnPty([&c](PtyChild&) {
+      freshMachine();
+      if (c.presentFirst) kv::presentScreen();
+      dos::printf("Read Error kvcfig.cfg: %s\n", "short file");
+      if (c.clearAfter) gfx::_clearscreen(gfx::_GCLEARSCREEN);
+    });
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.status;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0);
+    const std::string message = "Read Error kvcfig.cfg: short file\r\n";
+    if (c.presentFirst) {
+      const std::size_t left = run.output.rfind(kLeaveAlternateScreen);
+      ASSERT_NE(left, std::string::npos);
+      const std::string after = run.output.substr(left);
+      EXPECT_TRUE(after.ends_with(message)) << after;
+      EXPECT_EQ(after.find(message), after.size() - message.size()) << "once";
+    } else {
+      EXPECT_EQ(run.output, c.clearAfter ? "" : message) << "the terminal is never set up";
+    }
+  }
+}
+
+TEST(PresenterOnTerminal, CtrlCEndsACommandThatOnlyWrites) {
+  const PtyRun run = ptytest::runOnPty([](PtyChild& child) {
+    freshMachine();
+    ptytest::drawMainScreen();
+    kv::presentScreen();
+    const pid_t command = ::fork();
+    if (command == 0) {
+      for (int i = 0; i < 400; ++i) {
+        dos::printf("line %d\n", i);
+        ::usleep(5000);
+      }
+      std::_Exit(99);
+    }
+    child.type("\x03");
+    int status = 0;
+    ::waitpid(command, &status, 0);
+    child.report("command " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +
+                 ", key waiting " + std::to_string(dos::kbhit()));
+  });
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.status;
+  EXPECT_EQ(WEXITSTATUS(run.status), 0) << "the program that waited goes on";
+  EXPECT_EQ(run.reports, std::vector<std::string>{"command 130, key waiting 0"});
+  EXPECT_EQ(run.modesAfter, run.modesBefore);
 }
 
 }  // namespace

@@ -1,0 +1,85 @@
+#include "platform/terminal/background_presenter.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "platform/core/machine.h"
+#include "platform/terminal/terminal_session.h"
+
+namespace kv {
+
+namespace {
+
+// Often enough that output looks live, seldom enough that a burst of
+// writes costs one present, not one each.
+constexpr auto kTick = std::chrono::milliseconds(33);
+
+// Signals meant for the program go to its own thread, where the handlers
+// and the input waits expect them.
+sigset_t programSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH}) {
+    sigaddset(&set, signal);
+  }
+  return set;
+}
+
+}  // namespace
+
+BackgroundPresenter::BackgroundPresenter() : creator_(::getpid()) {
+  const sigset_t blocked = programSignals();
+  sigset_t previous;
+  ::pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+  thread_ = std::thread([this] { run(); });
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+BackgroundPresenter::~BackgroundPresenter() {
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  thread_.join();
+}
+
+void BackgroundPresenter::run() {
+  markBackgroundWriter();
+  std::unique_lock<std::mutex> guard(mutex_);
+  while (!wake_.wait_for(guard, kTick, [this] { return stopping_; })) {
+    guard.unlock();
+    if (lockMachineForATick()) {
+      presentOwnedScreen();
+      ::pthread_mutex_unlock(&machine().mutex);
+    }
+    guard.lock();
+  }
+}
+
+bool BackgroundPresenter::lockMachineForATick() {
+  // Never waits for good: the program may end while it holds the lock, and
+  // its end waits for this thread. A busy machine skips a tick.
+  pthread_mutex_t* mutex = &machine().mutex;
+  struct timespec deadline {};
+  ::clock_gettime(CLOCK_MONOTONIC, &deadline);
+  deadline.tv_nsec += std::chrono::nanoseconds(kTick).count();
+  if (deadline.tv_nsec >= 1000000000L) {
+    deadline.tv_sec += 1;
+    deadline.tv_nsec -= 1000000000L;
+  }
+  const int result = ::pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
+  if (result == EOWNERDEAD) {
+    // As Machine::Lock does: the state a dead process left is still usable.
+    ::pthread_mutex_consistent(mutex);
+    return true;
+  }
+  return result == 0;
+}
+
+}  // namespace kv

@@ -1,0 +1,43 @@
+// Keeps the terminal showing video memory while the programs work without
+// waiting for input, as a DOS screen showed output the moment it was written.
+#pragma once
+
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace kv {
+
+// A thread of the process that set the terminal up: about 30 times a second
+// it presents whatever changed, whichever process of the machine changed it.
+class BackgroundPresenter {
+ public:
+  BackgroundPresenter();
+  // Stops and joins the thread; after this it writes nothing more.
+  ~BackgroundPresenter();
+  BackgroundPresenter(const BackgroundPresenter&) = delete;
+  BackgroundPresenter& operator=(const BackgroundPresenter&) = delete;
+
+  // The process that started it (a forked copy must not join it).
+  pid_t creator() const { return creator_; }
+
+ private:
+  void run();
+  // Takes the machine lock, waiting at most a tick; false when it gave up.
+  bool lockMachineForATick();
+
+  const pid_t creator_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+// What the background presenter does each tick: presents what changed, as
+// presentScreen does, but only while this process still has the terminal
+// set up (never sets it up again). Call with the machine locked.
+void presentOwnedScreen();
+
+}  // namespace kv
