@@ -2,7 +2,6 @@
 
 #include <pthread.h>
 #include <signal.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -64,22 +63,25 @@ void BackgroundPresenter::run() {
 
 bool BackgroundPresenter::lockMachineForATick() {
   // Never waits for good: the program may end while it holds the lock, and
-  // its end waits for this thread. A busy machine skips a tick.
+  // its end waits for this thread. A busy machine skips a tick. Tried, not
+  // timed: a timed wait follows the wall clock, which may jump.
   pthread_mutex_t* mutex = &machine().mutex;
-  struct timespec deadline {};
-  ::clock_gettime(CLOCK_MONOTONIC, &deadline);
-  deadline.tv_nsec += std::chrono::nanoseconds(kTick).count();
-  if (deadline.tv_nsec >= 1000000000L) {
-    deadline.tv_sec += 1;
-    deadline.tv_nsec -= 1000000000L;
+  const auto deadline = std::chrono::steady_clock::now() + kTick;
+  for (;;) {
+    const int result = ::pthread_mutex_trylock(mutex);
+    if (result == 0) {
+      return true;
+    }
+    if (result == EOWNERDEAD) {
+      // As Machine::Lock does: the state a dead process left is still usable.
+      ::pthread_mutex_consistent(mutex);
+      return true;
+    }
+    if (result != EBUSY || std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  const int result = ::pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
-  if (result == EOWNERDEAD) {
-    // As Machine::Lock does: the state a dead process left is still usable.
-    ::pthread_mutex_consistent(mutex);
-    return true;
-  }
-  return result == 0;
 }
 
 }  // namespace kv

@@ -371,14 +371,14 @@ TEST(PresenterOnTerminal, OutputShowsWhileNoInputIsAwaited) {
     if (command == 0) {
       // A command the program waits for, writing to the shared screen.
       writeWhole(21, "Progress");
-      ::usleep(100000);
+      child.report(presentedSoon() ? "command shown" : "command not shown");
       child.mark("command wrote");
       std::_Exit(0);
     }
     ::waitpid(command, nullptr, 0);
   });
   ASSERT_TRUE(WIFEXITED(run.status)) << run.status;
-  EXPECT_EQ(run.reports, std::vector<std::string>{"own shown"});
+  EXPECT_EQ(run.reports, (std::vector<std::string>{"own shown", "command shown"}));
   const std::string own = run.output.substr(run.at("drawn"), run.between("drawn", "own work"));
   EXPECT_NE(own.find("Copying"), std::string::npos) << own;
   const std::string command =
