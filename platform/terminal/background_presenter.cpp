@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 
@@ -17,6 +18,12 @@ namespace {
 // Often enough that output looks live, seldom enough that a burst of
 // writes costs one present, not one each.
 constexpr auto kTick = std::chrono::milliseconds(33);
+// While the program waits for input, each wait presents: the thread need only
+// look now and then, so an idle program costs next to nothing.
+constexpr auto kRestingTick = std::chrono::milliseconds(250);
+
+std::atomic<bool> waitingForInput{false};
+std::atomic<unsigned> inputWaits{0};
 
 // Signals meant for the program go to its own thread, where the handlers
 // and the input waits expect them.
@@ -48,10 +55,26 @@ BackgroundPresenter::~BackgroundPresenter() {
   thread_.join();
 }
 
+InputWait::InputWait() {
+  inputWaits.fetch_add(1, std::memory_order_relaxed);
+  waitingForInput.store(true, std::memory_order_relaxed);
+}
+
+InputWait::~InputWait() { waitingForInput.store(false, std::memory_order_relaxed); }
+
 void BackgroundPresenter::run() {
   markBackgroundWriter();
   std::unique_lock<std::mutex> guard(mutex_);
-  while (!wake_.wait_for(guard, kTick, [this] { return stopping_; })) {
+  unsigned waitsSeen = inputWaits.load(std::memory_order_relaxed);
+  auto tick = kTick;
+  while (!wake_.wait_for(guard, tick, [this] { return stopping_; })) {
+    const unsigned waits = inputWaits.load(std::memory_order_relaxed);
+    if (waitingForInput.load(std::memory_order_relaxed) || waits != waitsSeen) {
+      waitsSeen = waits;
+      tick = kRestingTick;
+      continue;
+    }
+    tick = kTick;
     guard.unlock();
     if (lockMachineForATick()) {
       presentOwnedScreen();

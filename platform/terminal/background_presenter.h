@@ -35,6 +35,16 @@ class BackgroundPresenter {
   std::thread thread_;
 };
 
+// Marks the program's input waits, which present by themselves: while the
+// program keeps waiting for input the thread looks less often.
+class InputWait {
+ public:
+  InputWait();
+  ~InputWait();
+  InputWait(const InputWait&) = delete;
+  InputWait& operator=(const InputWait&) = delete;
+};
+
 // What the background presenter does each tick: presents what changed, as
 // presentScreen does, but only while this process still has the terminal
 // set up (never sets it up again). Call with the machine locked.

@@ -13,6 +13,7 @@
 #include "platform/dosfs/diskettes.h"
 #include "platform/input/input_process.h"
 #include "platform/input/keyboard_buffer.h"
+#include "platform/terminal/background_presenter.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/machine_keys.h"
 #include "platform/terminal/terminal.h"
@@ -61,7 +62,13 @@ void TerminalInput::pump(int timeoutMs) {
   struct pollfd input {
     STDIN_FILENO, POLLIN, 0
   };
-  const int ready = ::poll(&input, 1, waitMs(timeoutMs));
+  int ready = 0;
+  if (timeoutMs == 0) {
+    ready = ::poll(&input, 1, 0);  // a look for a break, not a wait
+  } else {
+    InputWait waiting;
+    ready = ::poll(&input, 1, waitMs(timeoutMs));
+  }
   if (ready > 0) {
     char bytes[512];
     const ssize_t count = ::read(STDIN_FILENO, bytes, sizeof bytes);

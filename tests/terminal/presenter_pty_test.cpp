@@ -364,7 +364,8 @@ TEST(PresenterOnTerminal, OutputShowsWhileNoInputIsAwaited) {
     ptytest::drawMainScreen();
     kv::presentScreen();
     child.mark("drawn");
-    writeWhole(20, "Copying");  // the program's own work
+    EXPECT_EQ(dos::kbhit(), 0);  // a look for a key first, after which the presenter rests
+    writeWhole(20, "Copying");   // the program's own work
     child.report(presentedSoon() ? "own shown" : "own not shown");
     child.mark("own work");
     const pid_t command = ::fork();
