@@ -14,6 +14,7 @@
 #include "platform/core/machine.h"
 #include "platform/graph.h"
 #include "platform/video/screen.h"
+#include "tests/support/bios_call.h"
 
 namespace videotest {
 
@@ -26,18 +27,7 @@ class VideoTest : public ::testing::Test {
   kv::VideoMemory& video() { return kv::machine().video; }
 };
 
-inline dos::REGS bios(unsigned char ah, unsigned char al, unsigned short bx = 0,
-                      unsigned short cx = 0, unsigned short dx = 0) {
-  dos::REGS in{};
-  in.h.ah = ah;
-  in.h.al = al;
-  in.x.bx = bx;
-  in.x.cx = cx;
-  in.x.dx = dx;
-  dos::REGS out{};
-  dos::int86(0x10, &in, &out);
-  return out;
-}
+using testsupport::bios;
 
 inline void setCursor(int row, int column, int page = 0) {
   bios(0x02, 0, static_cast<unsigned short>(page << 8), 0,

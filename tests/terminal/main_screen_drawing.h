@@ -4,30 +4,20 @@
 
 #include "platform/dos.h"
 #include "platform/graph.h"
+#include "tests/support/bios_call.h"
 
 namespace ptytest {
 
-inline void biosCall(unsigned char ah, unsigned char al, unsigned short bx, unsigned short cx,
-                     unsigned short dx) {
-  dos::REGS in{};
-  in.h.ah = ah;
-  in.h.al = al;
-  in.x.bx = bx;
-  in.x.cx = cx;
-  in.x.dx = dx;
-  dos::REGS out{};
-  dos::int86(0x10, &in, &out);
-}
-
 // Moves the BIOS cursor to text position (row, column), both from 1.
 inline void moveCursor(int row, int column) {
-  biosCall(0x02, 0, 0, 0, static_cast<unsigned short>((row - 1) << 8 | (column - 1)));
+  testsupport::bios(0x02, 0, 0, 0, static_cast<unsigned short>((row - 1) << 8 | (column - 1)));
 }
 
 inline void writeAt(int row, int column, const char* text, int colour) {
   for (int i = 0; text[i] != '\0'; ++i) {
     moveCursor(row, column + i);
-    biosCall(0x09, static_cast<unsigned char>(text[i]), static_cast<unsigned short>(colour), 1, 0);
+    testsupport::bios(0x09, static_cast<unsigned char>(text[i]),
+                      static_cast<unsigned short>(colour), 1, 0);
   }
 }
 
