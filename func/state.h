@@ -103,6 +103,9 @@ extern std::uint32_t to_copy_bytes;
 extern std::uint32_t bytes_to_copy;
 extern std::uint32_t bytes_copy_save;
 extern std::uint32_t dir_bytes;
+extern std::uint32_t file_size;  // size of the file being handled
+extern std::uint32_t act_bytes;  // file_size rounded up to whole clusters
+extern short dos_ret;            // DosHexCheck: 0 accepted, 1 rejected
 
 // --- File list ---------------------------------------------------------------
 extern char showarr[300][51];

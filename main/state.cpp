@@ -91,6 +91,9 @@ std::uint32_t to_copy_bytes;
 std::uint32_t bytes_to_copy;
 std::uint32_t bytes_copy_save;
 std::uint32_t dir_bytes;
+std::uint32_t file_size;
+std::uint32_t act_bytes;
+short dos_ret;
 
 char showarr[300][51];
 char showsize[300][9];
