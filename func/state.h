@@ -112,6 +112,10 @@ extern char showarr[300][51];
 extern char showsize[300][9];
 extern short show_num;  // last index in use, -1 when empty
 
+// --- File create and resize ------------------------------------------------
+extern short fh;  // handles of the file being created or resized
+extern short fh1;
+
 // --- Directory tree list -----------------------------------------------------
 extern char filepath[192][51];  // full paths, unused entries hold 50 '{'
 extern char dir[75][51];        // the level being scanned

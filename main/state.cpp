@@ -99,6 +99,9 @@ char showarr[300][51];
 char showsize[300][9];
 short show_num;
 
+short fh;
+short fh1;
+
 char filepath[192][51];
 char dir[75][51];
 char dir_sub[75][51];
