@@ -1,16 +1,16 @@
 // KVMENU: start-up, the function menu loop and the way out.
+#include "func/exec/exec.h"
 #include "func/input/input.h"
 #include "func/paths/paths.h"
 #include "func/screen/screen.h"
 #include "func/state.h"
 #include "func/strings/strings.h"
 #include "func/tree/tree.h"
+#include "main/stations.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
 
 namespace {
-
-enum Station { kScreenBuild, kRedraw, kFunctionMenu, kParameterEntry, kExecution, kExit };
 
 void StartUp() {
   old_drive = static_cast<short>(dos::_getdrive());
@@ -118,9 +118,9 @@ Station FunctionMenu() {
 
 Station Execution() {
   status = 0;
-  // StrExec(&status) runs the function here once command execution is built.
+  StrExec(&status);
   dos::flushall();
-  // A directory made on the loaded drive calls for a new scan (Reset_Drive) here.
+  if (dir_change == 1 && drive_no == cur_drv_no) Reset_Drive(drive_no);
   dir_change = 0;
   switch (dos_func_save[0]) {
     case '2':
@@ -161,9 +161,7 @@ int main() {
         next = FunctionMenu();
         break;
       case kParameterEntry:
-        // Parameter entry leads to kExecution once it is built; until then an
-        // accepted code goes back to the menu.
-        next = kFunctionMenu;
+        next = ParamEntry();
         break;
       case kExecution:
         next = Execution();
