@@ -118,6 +118,7 @@ extern char dir[75][51];        // the level being scanned
 extern char dir_sub[75][51];    // sub-directories found on it
 extern char drv_path[7];        // the drive's root pattern, "C:\*.*"
 extern char dta_path[55];       // find-first pattern of the directory being scanned
+extern short tree_cut;          // 1: the last scan could list only part of the drive's tree
 
 // --- Attribute classes -------------------------------------------------------
 extern char dos_attr_type[2];  // code letter of the class in force

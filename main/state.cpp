@@ -104,6 +104,7 @@ char dir[75][51];
 char dir_sub[75][51];
 char drv_path[7];
 char dta_path[55];
+short tree_cut;
 
 char dos_attr_type[2];
 short dos_pos;
