@@ -73,6 +73,7 @@ extern short y2_xy;
 // --- Mouse -----------------------------------------------------------------
 extern char mosyn[2];  // "Y" when a driver answered at start
 extern short mos_sup;  // 'Y' when mouse support is on
+extern short no_boot;  // 1: the estimator does not examine the drive; KVMENU keeps 0
 extern short m1;       // AX: function in, status out
 extern short m2;       // BX: buttons, bit 0 left, bit 1 right
 extern short m3;       // CX: pointer x in pixels

@@ -63,6 +63,7 @@ short y2_xy;
 
 char mosyn[2];
 short mos_sup;
+short no_boot;
 short m1;
 short m2;
 short m3;
