@@ -104,11 +104,18 @@ extern std::uint32_t to_copy_bytes;
 extern std::uint32_t bytes_to_copy;
 extern std::uint32_t bytes_copy_save;
 extern std::uint32_t dir_bytes;
+extern std::uint32_t file_size;  // size of the file being handled
+extern std::uint32_t act_bytes;  // file_size rounded up to whole clusters
+extern short dos_ret;            // DosHexCheck: 0 accepted, 1 rejected
 
 // --- File list ---------------------------------------------------------------
 extern char showarr[300][51];
 extern char showsize[300][9];
 extern short show_num;  // last index in use, -1 when empty
+
+// --- File create and resize ------------------------------------------------
+extern short fh;  // handles of the file being created or resized
+extern short fh1;
 
 // --- Directory tree list -----------------------------------------------------
 extern char filepath[192][51];  // full paths, unused entries hold 50 '{'

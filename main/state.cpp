@@ -92,10 +92,16 @@ std::uint32_t to_copy_bytes;
 std::uint32_t bytes_to_copy;
 std::uint32_t bytes_copy_save;
 std::uint32_t dir_bytes;
+std::uint32_t file_size;
+std::uint32_t act_bytes;
+short dos_ret;
 
 char showarr[300][51];
 char showsize[300][9];
 short show_num;
+
+short fh;
+short fh1;
 
 char filepath[192][51];
 char dir[75][51];
