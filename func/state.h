@@ -29,6 +29,14 @@ extern char inkey[52];      // 50-character scratch field of sizes and numbers
 extern char file_err[71];   // message of the last failed file operation
 extern char vline[130];     // line of blanks whose length gives a cleared area
 
+// --- Command words of the builders ------------------------------------------
+extern const char bckup[11];   // "BACKUP.COM"
+extern const char restre[12];  // "RESTORE.COM"
+extern const char dskcpy[13];  // "DISKCOPY.COM"
+extern const char erase[6];    // "ERASE"
+extern const char tree[5];     // "TREE"
+extern short line_over;        // width a builder's line would have run past, else 0
+
 // --- Drives and directories ------------------------------------------------
 extern short old_drive;   // home drive, 1 = A
 extern char cur_dir[52];  // home directory with its drive, "C:\WORK"

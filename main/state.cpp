@@ -22,6 +22,13 @@ char inkey[52];
 char file_err[71];
 char vline[130];
 
+const char bckup[11] = "BACKUP.COM";
+const char restre[12] = "RESTORE.COM";
+const char dskcpy[13] = "DISKCOPY.COM";
+const char erase[6] = "ERASE";
+const char tree[5] = "TREE";
+short line_over;
+
 short old_drive;
 char cur_dir[52];
 char dos_dir[52];
