@@ -29,6 +29,14 @@ extern char inkey[52];      // 50-character scratch field of sizes and numbers
 extern char file_err[71];   // message of the last failed file operation
 extern char vline[130];     // line of blanks whose length gives a cleared area
 
+// --- Command words of the builders ------------------------------------------
+extern const char bckup[11];   // "BACKUP.COM"
+extern const char restre[12];  // "RESTORE.COM"
+extern const char dskcpy[13];  // "DISKCOPY.COM"
+extern const char erase[6];    // "ERASE"
+extern const char tree[5];     // "TREE"
+extern short line_over;        // width a builder's line would have run past, else 0
+
 // --- Drives and directories ------------------------------------------------
 extern short old_drive;   // home drive, 1 = A
 extern char cur_dir[52];  // home directory with its drive, "C:\WORK"
@@ -73,6 +81,7 @@ extern short y2_xy;
 // --- Mouse -----------------------------------------------------------------
 extern char mosyn[2];  // "Y" when a driver answered at start
 extern short mos_sup;  // 'Y' when mouse support is on
+extern short no_boot;  // 1: the estimator does not examine the drive; KVMENU keeps 0
 extern short m1;       // AX: function in, status out
 extern short m2;       // BX: buttons, bit 0 left, bit 1 right
 extern short m3;       // CX: pointer x in pixels
@@ -122,6 +131,7 @@ extern char dir[75][51];        // the level being scanned
 extern char dir_sub[75][51];    // sub-directories found on it
 extern char drv_path[7];        // the drive's root pattern, "C:\*.*"
 extern char dta_path[55];       // find-first pattern of the directory being scanned
+extern short tree_cut;          // 1: the last scan could list only part of the drive's tree
 
 // --- Attribute classes -------------------------------------------------------
 extern char dos_attr_type[2];  // code letter of the class in force

@@ -22,6 +22,13 @@ char inkey[52];
 char file_err[71];
 char vline[130];
 
+const char bckup[11] = "BACKUP.COM";
+const char restre[12] = "RESTORE.COM";
+const char dskcpy[13] = "DISKCOPY.COM";
+const char erase[6] = "ERASE";
+const char tree[5] = "TREE";
+short line_over;
+
 short old_drive;
 char cur_dir[52];
 char dos_dir[52];
@@ -63,6 +70,7 @@ short y2_xy;
 
 char mosyn[2];
 short mos_sup;
+short no_boot;
 short m1;
 short m2;
 short m3;
@@ -107,6 +115,7 @@ char dir[75][51];
 char dir_sub[75][51];
 char drv_path[7];
 char dta_path[55];
+short tree_cut;
 
 char dos_attr_type[2];
 short dos_pos;

@@ -7,6 +7,15 @@
 // abandoned, refused) or after a resize, 1 otherwise.
 void StrExec(short* status);
 
+// The steps of StrExec. TallyStart: the estimator's answer, 0 to abandon,
+// 1 to go on, -1 when it could not be started (reported). ExecConfirm: 1 to
+// go on, 0 cancelled. LineRefuse: the message for a line that did not fit.
+// DosRun: the line through the command interpreter in text mode.
+short TallyStart();
+short ExecConfirm();
+void LineRefuse();
+void DosRun();
+
 // Each composes work_str from the terminated fields and sets the current
 // drive and directory its command needs.
 void BackBuild();
@@ -16,3 +25,15 @@ void DiskCopyBuild();
 void EraseBuild();
 void TreeBuild();
 void FileCreatePath();
+
+// Pieces of a line held in a field of the given width; a piece that would run
+// past the width is not written and line_over receives the width.
+void LineStart(char* line, short width);
+void LineAdd(char* line, short width, const char* text);
+// A command word without its extension, and the blank after it.
+void LineWord(char* line, short width, const char* name);
+// A file name, after a backslash unless the line ends in one; nothing for "".
+void LinePart(char* line, short width, const char* name);
+// Makes dos_dir current on its drive, and that drive current when select is 1;
+// the drive number, 0 when dos_dir names none.
+short DosDirCurrent(short select);

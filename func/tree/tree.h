@@ -11,6 +11,8 @@ void AddSlash(char* entry, short size);
 void UnSlash(char* entry, short size);
 int SortRet(const void* a, const void* b);  // qsort order of two tree entries
 void ResetEnv(short drive_index, short row);
+// Tells on the row that the list holds only part of the drive's tree.
+void TreeCutMes(short row);
 
 // The environment of the home drive and the attribute class in force.
 void SetDosEnv();

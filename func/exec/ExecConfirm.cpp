@@ -1,0 +1,65 @@
+#include <cstdio>
+#include <cstring>
+
+#include "func/exec/exec.h"
+#include "func/screen/screen.h"
+#include "func/state.h"
+#include "func/strings/strings.h"
+#include "platform/dos.h"
+#include "platform/graph.h"
+
+namespace {
+
+constexpr short kShownWidth = 76;  // what fits inside the frame, boxed
+const char kPrompt[] = "ESC To Terminate - Any Key To Contunue";
+
+// A line too wide for one row is shown whole over rows 11 and 12; afterwards
+// the rows are cleared and the function labels there written again.
+void ShowWide(short length) {
+  char part[kShownWidth + 1];
+
+  StrCopy(part, work_str, 1, kShownWidth, 1);
+  InpMes(11, 3, part);
+  StrCopy(part, work_str, kShownWidth + 1, length, 1);
+  InpMes(12, 3, part);
+  InpMes(13, 0, kPrompt);
+}
+
+void ClearWide() {
+  static const char* const labels[] = {"7=Create", "8=Resize", "9=Tree"};
+  for (short row = 11; row <= 13; row++) {
+    ClrArea(row, 3, bclr, kShownWidth + 1);
+    gfx::_settextposition(row, 68);
+    writString(labels[row - 11], tclr, page);
+  }
+}
+
+}  // namespace
+
+short ExecConfirm() {
+  const short length = static_cast<short>(std::strlen(work_str));
+  const bool wide = length > kShownWidth;
+  short go_on = 1;
+
+  if (wide) {
+    ShowWide(length);
+  } else {
+    InpMes(12, 0, work_str);
+    InpMes(13, 0, kPrompt);
+  }
+  MouseInit();
+  MouseCursorOn();
+  MouseSetPos(15, 40);
+  MouseGetStatus();
+  MouseCursorOff();
+  if (m2 != 0) {
+    if (m2 == 3) go_on = 0;
+  } else {
+    dos::fflush(stdin);
+    ch = static_cast<short>(dos::getch());
+    if (ch == 0) ch = static_cast<short>(dos::getch());
+    if (ch == 27) go_on = 0;
+  }
+  if (wide) ClearWide();
+  return go_on;
+}
