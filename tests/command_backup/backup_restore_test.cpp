@@ -1,0 +1,384 @@
+#include <gmock/gmock.h>
+
+#include "backup_test_support.h"
+
+namespace backuptest {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr Stamp kMarch91 = {1991, 3, 14, 9, 26, 54};
+constexpr Stamp kJune93 = {1993, 6, 1, 17, 5, 2};
+constexpr Stamp kJan95 = {1995, 1, 31, 23, 59, 58};
+
+const std::string kNextDiskette = "{SWAP A}x";
+
+struct Original {
+  std::string path;  // below C:
+  std::string bytes;
+  Stamp stamp;
+  unsigned attributes;
+};
+
+// A tree that takes three 360K diskettes (354 clusters of 1K each): BIG.DAT
+// goes on from the first to the second, MID.BIN from the second to the third.
+std::vector<Original> ThreeDisketteTree() {
+  return {
+      {"WORK/A.TXT", "first letter\r\n", kMarch91, kReadOnly | kArchive},
+      {"WORK/BIG.DAT", Pattern(450000, 1), kJune93, kArchive},
+      {"WORK/PRIVATE.TXT", "not for everyone", kJan95, kHidden},
+      {"WORK/SUB/EMPTY.TXT", "", kJune93, kArchive | kSystem},
+      {"WORK/SUB/MID.BIN", Pattern(300000, 2), kJan95, kArchive},
+      {"WORK/SUB/DEEP/Z.TXT", Pattern(5000, 3), kMarch91, 0},
+  };
+}
+
+class BackupRestore : public BackupTest {
+ protected:
+  void PutTree(const std::vector<Original>& files) {
+    for (const Original& file : files) {
+      Put("c/" + file.path, file.bytes, file.stamp, file.attributes);
+    }
+  }
+
+  void BackUpThreeDiskettes() {
+    PutTree(ThreeDisketteTree());
+    Outcome backup = Command("BACKUP C:\\WORK\\*.* A: /S", "x" + kNextDiskette + kNextDiskette);
+    ASSERT_EQ(backup.status, 0) << backup.screen;
+    ASSERT_THAT(backup.screen, HasSubstr("Diskette Number: 03"));
+  }
+
+  void ExpectRestored(const std::vector<Original>& files) {
+    for (const Original& file : files) {
+      std::string path = "c/" + file.path;
+      ASSERT_TRUE(Exists(path)) << path;
+      EXPECT_EQ(Read(path).size(), file.bytes.size()) << path;
+      EXPECT_TRUE(Read(path) == file.bytes) << path;
+      EXPECT_EQ(Modified(path), LocalSeconds(file.stamp)) << path;
+      EXPECT_EQ(Attributes(path), file.attributes) << path;
+    }
+  }
+};
+
+TEST_F(BackupRestore, RoundTripAcrossThreeDiskettesBringsEveryFileBack) {
+  BackUpThreeDiskettes();
+  for (const char* diskette : {"DISK01", "DISK02", "DISK03"}) {
+    auto files = Contents(std::string("a/") + diskette);
+    EXPECT_EQ(files.size(), 2u) << diskette;  // CONTROL.nnn and BACKUP.nnn
+  }
+  EXPECT_THAT(ControlEntries(Read("a/DISK01/CONTROL.001")),
+              ElementsAre("WORK\\A.TXT 1 3", "WORK\\BIG.DAT 1 2"));
+  EXPECT_THAT(ControlEntries(Read("a/DISK02/CONTROL.002")),
+              ElementsAre("WORK\\BIG.DAT 2 3", "WORK\\PRIVATE.TXT 1 3", "WORK\\SUB\\EMPTY.TXT 1 3",
+                          "WORK\\SUB\\MID.BIN 1 2"));
+  EXPECT_THAT(ControlEntries(Read("a/DISK03/CONTROL.003")),
+              ElementsAre("WORK\\SUB\\MID.BIN 2 3", "WORK\\SUB\\DEEP\\Z.TXT 1 3"));
+  // Only the last diskette says it is the last.
+  EXPECT_EQ(Read("a/DISK01/CONTROL.001")[0x8A], '\0');
+  EXPECT_EQ(Read("a/DISK02/CONTROL.002")[0x8A], '\0');
+  EXPECT_EQ(Read("a/DISK03/CONTROL.003")[0x8A], '\xFF');
+  // What was backed up lost its archive bit, nothing else.
+  EXPECT_EQ(Attributes("c/WORK/A.TXT"), kReadOnly);
+  EXPECT_EQ(Attributes("c/WORK/SUB/EMPTY.TXT"), kSystem);
+  EXPECT_EQ(Attributes("c/WORK/PRIVATE.TXT"), kHidden);
+
+  fs::permissions(Host("c/WORK/A.TXT"), fs::perms::owner_write, fs::perm_options::add);
+  fs::remove_all(Host("c/WORK"));
+  Outcome restore = Command("RESTORE A: C:\\WORK\\*.* /S", "x" + kNextDiskette + kNextDiskette);
+  ASSERT_EQ(restore.status, 0) << restore.screen;
+  EXPECT_THAT(restore.screen,
+              HasSubstr("Diskette: 03\n\\WORK\\SUB\\MID.BIN\n\\WORK\\SUB\\DEEP\\Z.TXT"));
+  // Size, bytes, time stamp and attributes as they were when backed up.
+  ExpectRestored(ThreeDisketteTree());
+}
+
+// The header, one directory block per directory, one file block per file,
+// with the offsets, lengths and stamps of a fixed example.
+TEST_F(BackupRestore, ControlFileFollowsThePublishedLayout) {
+  Put("c/DOCS/LETTER.TXT", Pattern(1000, 7), kMarch91, kArchive);
+  Put("c/DOCS/README", "", kJune93, kReadOnly | kArchive);
+  Put("c/DOCS/OLD/NOTE.TXT", "0123456789", kJan95, kHidden);
+  Put("a/DISK01/OLDFILE.TXT", "erased by BACKUP", kJan95);
+  fs::create_directories(Host("a/DISK01/KEEPDIR"));
+  Outcome backup = Command("BACKUP C:\\DOCS A: /S", "x");
+  ASSERT_EQ(backup.status, 0) << backup.screen;
+
+  std::string expected;
+  auto byte = [&](unsigned value) { expected += static_cast<char>(value); };
+  auto word = [&](unsigned value) {
+    byte(value & 0xFF);
+    byte(value >> 8);
+  };
+  auto dword = [&](std::uint32_t value) {
+    word(value & 0xFFFF);
+    word(value >> 16);
+  };
+  auto text = [&](const std::string& value, std::size_t width) {
+    expected += value + std::string(width - value.size(), '\0');
+  };
+  auto packed_date = [](const Stamp& s) { return (s.year - 1980) << 9 | s.month << 5 | s.day; };
+  auto packed_time = [](const Stamp& s) { return s.hour << 11 | s.minute << 5 | s.second / 2; };
+
+  // Header, 139 bytes: diskette 1, the last.
+  byte(0x8B);
+  text("BACKUP  ", 8);
+  byte(1);
+  text("", 128);
+  byte(0xFF);
+  // DOCS: two files; the next directory block at 139 + 70 + 2 * 34 = 277.
+  byte(0x46);
+  text("DOCS", 63);
+  word(2);
+  dword(277);
+  byte(0x22);
+  text("LETTER.TXT", 12);
+  byte(0x03);
+  dword(1000);
+  word(1);
+  dword(0);
+  dword(1000);
+  byte(kArchive);
+  byte(0);
+  word(packed_time(kMarch91));
+  word(packed_date(kMarch91));
+  byte(0x22);
+  text("README", 12);
+  byte(0x03);
+  dword(0);
+  word(1);
+  dword(1000);
+  dword(0);
+  byte(kReadOnly | kArchive);
+  byte(0);
+  word(packed_time(kJune93));
+  word(packed_date(kJune93));
+  // DOCS\OLD: one file; the last directory block.
+  byte(0x46);
+  text("DOCS\\OLD", 63);
+  word(1);
+  dword(0xFFFFFFFF);
+  byte(0x22);
+  text("NOTE.TXT", 12);
+  byte(0x03);
+  dword(10);
+  word(1);
+  dword(1000);
+  dword(10);
+  byte(kHidden);
+  byte(0);
+  word(packed_time(kJan95));
+  word(packed_date(kJan95));
+
+  std::string control = Read("a/DISK01/CONTROL.001");
+  ASSERT_EQ(control.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); i++) {
+    EXPECT_EQ(static_cast<unsigned char>(control[i]), static_cast<unsigned char>(expected[i]))
+        << "at offset " << i;
+  }
+  EXPECT_TRUE(Read("a/DISK01/BACKUP.001") == Pattern(1000, 7) + "0123456789");
+  // The root's files went; its directories stay.
+  EXPECT_FALSE(Exists("a/DISK01/OLDFILE.TXT"));
+  EXPECT_TRUE(Exists("a/DISK01/KEEPDIR"));
+}
+
+TEST_F(BackupRestore, SubdirectoriesAndArchiveBitChooseTheFiles) {
+  struct Case {
+    const char* line;
+    std::vector<std::string> entries;
+  };
+  const Case cases[] = {
+      {"BACKUP C:\\T\\*.* A:", {"T\\NEW.TXT 1 3", "T\\OLD.TXT 1 3"}},
+      {"BACKUP C:\\T A: /S",
+       {"T\\NEW.TXT 1 3", "T\\OLD.TXT 1 3", "T\\S\\NEW.DOC 1 3", "T\\S\\OLD.DOC 1 3"}},
+      {"BACKUP C:\\T\\*.* A: /M", {"T\\NEW.TXT 1 3"}},
+      {"BACKUP C:\\T\\*.DOC A: /S/M", {"T\\S\\NEW.DOC 1 3"}},
+      {"BACKUP C:\\T\\OLD.TXT A:", {"T\\OLD.TXT 1 3"}},
+  };
+  for (const Case& c : cases) {
+    Put("c/T/NEW.TXT", "n", kJan95, kArchive);
+    Put("c/T/OLD.TXT", "o", kMarch91, 0);
+    Put("c/T/S/NEW.DOC", "nd", kJan95, kArchive);
+    Put("c/T/S/OLD.DOC", "od", kMarch91, 0);
+    Outcome backup = Command(c.line, "x");
+    ASSERT_EQ(backup.status, 0) << c.line << "\n" << backup.screen;
+    EXPECT_EQ(ControlEntries(Read("a/DISK01/CONTROL.001")), c.entries) << c.line;
+  }
+
+  // After /M the bits are clear: a second run finds nothing and leaves the
+  // diskette as it was.
+  Put("c/T/NEW.TXT", "n", kJan95, kArchive);
+  ASSERT_EQ(Command("BACKUP C:\\T\\*.* A: /M", "x").status, 0);
+  EXPECT_EQ(Attributes("c/T/NEW.TXT"), 0u);
+  auto before = Contents("a");
+  Outcome again = Command("BACKUP C:\\T\\*.* A: /M", "x");
+  EXPECT_EQ(again.status, 1);
+  EXPECT_THAT(again.screen, HasSubstr("Warning! No files were found to back up"));
+  EXPECT_THAT(again.screen, Not(HasSubstr("Insert backup diskette")));
+  EXPECT_EQ(Contents("a"), before);
+}
+
+TEST_F(BackupRestore, AddingPutsNewFilesOnTheLastDisketteOfTheSet) {
+  Put("c/T/FIRST.TXT", Pattern(3000, 4), kMarch91, kArchive);
+  Put("c/U/SECOND.TXT", Pattern(2000, 5), kJan95, kArchive);
+  ASSERT_EQ(Command("BACKUP C:\\T\\*.* A:", "x").status, 0);
+  Outcome add = Command("BACKUP C:\\U\\*.* A: /A", "x");
+  ASSERT_EQ(add.status, 0) << add.screen;
+  EXPECT_THAT(add.screen, HasSubstr("Insert last backup diskette in drive A:"));
+  EXPECT_THAT(add.screen, Not(HasSubstr("will be erased")));
+  std::string control = Read("a/DISK01/CONTROL.001");
+  EXPECT_THAT(ControlEntries(control), ElementsAre("T\\FIRST.TXT 1 3", "U\\SECOND.TXT 1 3"));
+  // The first directory block now leads to the second, at 139 + 70 + 34.
+  EXPECT_EQ(control.substr(0x8B + 0x42, 4), std::string("\xF3\x00\x00\x00", 4));
+  EXPECT_EQ(control[0x8A], '\xFF');
+
+  fs::remove_all(Host("c/T"));
+  fs::remove_all(Host("c/U"));
+  ASSERT_EQ(Command("RESTORE A: C:\\*.* /S", "x").status, 0);
+  EXPECT_TRUE(Read("c/T/FIRST.TXT") == Pattern(3000, 4));
+  EXPECT_TRUE(Read("c/U/SECOND.TXT") == Pattern(2000, 5));
+}
+
+// A diskette of this run put in again is not erased.
+TEST_F(BackupRestore, TheDisketteJustWrittenIsNotTakenForTheNext) {
+  Put("c/T/BIG.DAT", Pattern(500000, 6), kJune93);
+  Outcome backup = Command("BACKUP C:\\T\\*.* A:", "xx" + kNextDiskette);
+  ASSERT_EQ(backup.status, 0) << backup.screen;
+  EXPECT_THAT(backup.screen,
+              HasSubstr("Diskette in drive A: is backup diskette 01 of this backup"));
+  EXPECT_THAT(ControlEntries(Read("a/DISK01/CONTROL.001")), ElementsAre("T\\BIG.DAT 1 2"));
+  EXPECT_THAT(ControlEntries(Read("a/DISK02/CONTROL.002")), ElementsAre("T\\BIG.DAT 2 3"));
+}
+
+// The diskettes of the set in the box in another order, or one of another
+// set among them: the wrong one is named and the right one asked for again.
+TEST_F(BackupRestore, RestoreAsksAgainForADisketteOutOfSequenceOrOfAnotherSet) {
+  BackUpThreeDiskettes();
+  fs::rename(Host("a"), Host("set"));
+  PutTree({{"OTHER/BIG.DAT", Pattern(450000, 9), kJune93, 0}});
+  fs::create_directories(Host("a/DISK01"));
+  ASSERT_EQ(Command("BACKUP C:\\OTHER\\*.* A:", "x" + kNextDiskette).status, 0);
+  fs::rename(Host("a"), Host("other"));
+
+  struct Case {
+    std::vector<std::string> box;  // diskettes in the order of the box
+    const char* warning;
+  };
+  const Case cases[] = {
+      {{"set/DISK01", "set/DISK03", "set/DISK02", "set/DISK03"},
+       "Warning! Diskette is out of sequence"},
+      {{"set/DISK01", "other/DISK02", "set/DISK02", "set/DISK03"},
+       "Warning! Diskette is not part of this backup set"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(Host("a"));
+    fs::create_directories(Host("a"));
+    fs::remove_all(Host("c/WORK"));
+    for (std::size_t i = 0; i < c.box.size(); i++) {
+      fs::copy(Host(c.box[i]), Host("a/D" + std::to_string(i)), fs::copy_options::recursive);
+    }
+    Outcome restore =
+        Command("RESTORE A: C:\\WORK\\*.* /S", "x" + kNextDiskette + kNextDiskette + kNextDiskette);
+    ASSERT_EQ(restore.status, 0) << restore.screen;
+    EXPECT_THAT(restore.screen,
+                HasSubstr(std::string(c.warning) + "\n\nInsert backup diskette 02 in drive A:"));
+    ExpectRestored(ThreeDisketteTree());
+  }
+}
+
+// Ended at the prompt for a diskette that holds the rest of a file: the part
+// already restored does not stay.
+TEST_F(BackupRestore, RestoreEndedInsideAFileLeavesNoPartOfIt) {
+  BackUpThreeDiskettes();
+  fs::remove_all(Host("c/WORK"));
+  fs::rename(Host("a/DISK02"), Host("keep2"));
+  fs::rename(Host("a/DISK03"), Host("keep3"));
+  Outcome restore = Command("RESTORE A: C:\\WORK\\*.* /S", "x" + kNextDiskette + kControlC);
+  EXPECT_EQ(restore.status, 3);
+  EXPECT_THAT(restore.screen, HasSubstr("Source does not contain backup files"));
+  EXPECT_TRUE(Exists("c/WORK/A.TXT"));
+  EXPECT_FALSE(Exists("c/WORK/BIG.DAT"));
+}
+
+TEST_F(BackupRestore, RestoreAsksBeforeReplacingReadOnlyOrChangedFiles) {
+  Put("c/P/LOCKED.TXT", "locked as saved", kMarch91, 0);
+  Put("c/P/EDITED.TXT", "edited as saved", kMarch91, 0);
+  Put("c/P/SAME.TXT", "same as saved", kMarch91, 0);
+  ASSERT_EQ(Command("BACKUP C:\\P\\*.* A:", "x").status, 0);
+  Put("c/P/LOCKED.TXT", "locked later", kMarch91, kReadOnly);
+  Put("c/P/EDITED.TXT", "edited later", kJan95, 0);
+  Put("c/P/SAME.TXT", "changed bytes, same stamp", kMarch91, 0);
+
+  // Asked in name order: EDITED, then LOCKED; SAME is replaced unasked.
+  Outcome restore = Command("RESTORE A: C:\\P\\*.* /P", "xny");
+  ASSERT_EQ(restore.status, 0) << restore.screen;
+  EXPECT_THAT(restore.screen, HasSubstr("Warning! File \\P\\EDITED.TXT\nwas changed after it was "
+                                        "backed up\nReplace the file (Y/N)?N"));
+  EXPECT_THAT(
+      restore.screen,
+      HasSubstr("Warning! File \\P\\LOCKED.TXT\nis a read-only file\nReplace the file (Y/N)?Y"));
+  EXPECT_EQ(Read("c/P/EDITED.TXT"), "edited later");
+  EXPECT_EQ(Read("c/P/LOCKED.TXT"), "locked as saved");
+  EXPECT_EQ(Attributes("c/P/LOCKED.TXT"), 0u);
+  EXPECT_EQ(Read("c/P/SAME.TXT"), "same as saved");
+
+  // Without /P everything is replaced.
+  Put("c/P/EDITED.TXT", "edited later", kJan95, kReadOnly);
+  ASSERT_EQ(Command("RESTORE A: C:\\P\\*.*", "x").status, 0);
+  EXPECT_EQ(Read("c/P/EDITED.TXT"), "edited as saved");
+}
+
+TEST_F(BackupRestore, BadInputGetsItsMessageAndChangesNothing) {
+  Put("c/T/A.TXT", "a", kMarch91, kArchive);
+  Put("a/DISK01/KEEP.TXT", "not a backup", kMarch91);
+  struct Case {
+    const char* line;
+    const char* keys;
+    const char* message;
+    int status;
+  };
+  const Case cases[] = {
+      {"BACKUP", "", "Invalid number of parameters", 4},
+      {"BACKUP C:\\T\\*.* A: B:", "", "Invalid number of parameters", 4},
+      {"BACKUP C:\\T\\*.* A: /X", "", "Invalid parameter", 4},
+      {"BACKUP C:\\T\\*.* A:\\SUB", "", "Invalid parameter", 4},
+      {"BACKUP Q:\\T\\*.* A:", "", "Invalid drive specification", 4},
+      {"BACKUP C:\\T\\*.* Q:", "", "Invalid drive specification", 4},
+      {"BACKUP C:\\T\\*.* C:", "", "Source and target drives are the same", 4},
+      {"BACKUP C:\\NOPE\\*.* A:", "", "Invalid path", 4},
+      {"BACKUP C:\\T\\*.XYZ A:", "x", "Warning! No files were found to back up", 1},
+      {"BACKUP C:\\T\\*.* B:", "xf", "Not ready error reading drive B\nAbort, Retry, Fail?F", 4},
+      {"BACKUP C:\\T\\*.* A:", kControlC, "Strike any key when ready . . . ^C", 3},
+      {"BACKUP C:\\T\\*.* A: /A", "x", "Last backup diskette not inserted", 3},
+      {"RESTORE A:", "", "Invalid number of parameters", 4},
+      {"RESTORE A: C:\\ C:\\T", "", "Invalid number of parameters", 4},
+      {"RESTORE A: C:\\T\\*.* /Q", "", "Invalid parameter", 4},
+      {"RESTORE A:\\T C:\\", "", "Invalid parameter", 4},
+      {"RESTORE Q: C:\\", "", "Invalid drive specification", 4},
+      {"RESTORE A: Q:\\", "", "Invalid drive specification", 4},
+      {"RESTORE A: A:\\", "", "Source and target drives are the same", 4},
+      {"RESTORE A: C:\\T\\*.*", "x", "Source does not contain backup files", 1},
+      {"RESTORE B: C:\\T\\*.*", "xa", "Not ready error reading drive B\nAbort, Retry, Fail?A", 3},
+  };
+  auto disks = Contents("a");
+  auto files = Contents("c");
+  for (const Case& c : cases) {
+    Outcome run = Command(c.line, c.keys);
+    EXPECT_EQ(run.status, c.status) << c.line << "\n" << run.screen;
+    EXPECT_THAT(run.screen, HasSubstr(c.message)) << c.line;
+    EXPECT_EQ(Contents("a"), disks) << c.line;
+    EXPECT_EQ(Contents("c"), files) << c.line;
+  }
+
+  // A set whose files do not match the target path.
+  ASSERT_EQ(Command("BACKUP C:\\T\\*.* A:", "x").status, 0);
+  files = Contents("c");
+  Outcome none = Command("RESTORE A: C:\\T\\*.DOC", "x");
+  EXPECT_EQ(none.status, 1);
+  EXPECT_THAT(none.screen, HasSubstr("Warning! No files were found to restore"));
+  EXPECT_EQ(Contents("c"), files);
+}
+
+}  // namespace
+}  // namespace backuptest
