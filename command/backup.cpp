@@ -14,12 +14,6 @@ using backup_format::ControlWriter;
 using backup_format::FilePart;
 using namespace backup_media;
 
-constexpr unsigned kFileAttributes =
-    dos::_A_RDONLY | dos::_A_HIDDEN | dos::_A_SYSTEM | dos::_A_ARCH;
-constexpr unsigned kChunk = 16384;
-constexpr char kDisketteRoot[] = "\\";
-constexpr char kHardDiskRoot[] = "\\BACKUP\\";
-
 struct SourceFile {
   std::string directory;
   std::string name;
@@ -92,7 +86,7 @@ class BackupRun {
         switches_(switches),
         files_(std::move(files)),
         diskette_drive_(IsDisketteDrive(target)),
-        root_(diskette_drive_ ? kDisketteRoot : kHardDiskRoot) {}
+        root_(SetDirectory(target)) {}
   ~BackupRun() {
     if (source_handle_ >= 0) {
       dos::_dos_close(source_handle_);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "command/backup_media.h"
+
 namespace backup_format {
 
 namespace {
@@ -50,20 +52,6 @@ std::string Text(const unsigned char* at, int width) {
   return text;
 }
 
-int SameText(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) {
-    return 0;
-  }
-  for (std::size_t i = 0; i < a.size(); i++) {
-    char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 32) : a[i];
-    char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 32) : b[i];
-    if (x != y) {
-      return 0;
-    }
-  }
-  return 1;
-}
-
 }  // namespace
 
 ControlWriter::ControlWriter(int diskette) : bytes_(kHeaderSize, 0) {
@@ -89,12 +77,12 @@ bool ControlWriter::Resume(const std::vector<unsigned char>& bytes, ControlWrite
 }
 
 std::size_t ControlWriter::SizeWith(const FilePart& part) const {
-  int new_directory = last_directory_ < 0 || !SameText(directory_, part.directory);
+  int new_directory = last_directory_ < 0 || !backup_media::SameText(directory_, part.directory);
   return bytes_.size() + (new_directory ? kDirectorySize : 0) + kFileSize;
 }
 
 void ControlWriter::Add(const FilePart& part) {
-  if (last_directory_ < 0 || !SameText(directory_, part.directory)) {
+  if (last_directory_ < 0 || !backup_media::SameText(directory_, part.directory)) {
     std::size_t at = bytes_.size();
     if (last_directory_ >= 0) {
       PutDword(&bytes_[static_cast<std::size_t>(last_directory_) + kNextOffset],

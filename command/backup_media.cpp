@@ -7,12 +7,13 @@
 
 namespace backup_media {
 
+static_assert(kFileAttributes == (dos::_A_RDONLY | dos::_A_HIDDEN | dos::_A_SYSTEM | dos::_A_ARCH));
+
 namespace {
 
 constexpr int kControlC = 3;
 constexpr unsigned kNotReady = 0x80;
 constexpr unsigned kNoSuchDrive = 0x01;
-constexpr unsigned kChunk = 16384;
 
 int ReadKey() {
   int key = dos::getch();
@@ -99,6 +100,8 @@ int DriveExists(int drive) {
   char directory[80];
   return drive >= 1 && drive <= 26 && dos::_getdcwd(drive, directory, sizeof directory) != nullptr;
 }
+
+const char* SetDirectory(int drive) { return IsDisketteDrive(drive) ? "\\" : "\\BACKUP\\"; }
 
 int IsDisketteDrive(int drive) {
   return (drive == 1 || drive == 2) && VerifyStatus(drive) != kNoSuchDrive;

@@ -12,6 +12,13 @@ constexpr int kNoFiles = 1;
 constexpr int kEndedByUser = 3;
 constexpr int kError = 4;
 
+// Every file a find should see, whatever its attributes.
+constexpr unsigned kFileAttributes = 0x27;
+constexpr unsigned kChunk = 16384;  // bytes read or written at a time
+
+// Where a set lives: the root of a diskette, the BACKUP directory of a hard disk.
+const char* SetDirectory(int drive);
+
 // The words of a command line: blanks separate them and each switch is a
 // word of its own, glued on or not (A:/S is A: and /S).
 std::vector<std::string> SplitWords(const char* args);

@@ -14,12 +14,6 @@ using backup_format::Control;
 using backup_format::FilePart;
 using namespace backup_media;
 
-constexpr unsigned kFileAttributes =
-    dos::_A_RDONLY | dos::_A_HIDDEN | dos::_A_SYSTEM | dos::_A_ARCH;
-constexpr unsigned kChunk = 16384;
-constexpr char kDisketteRoot[] = "\\";
-constexpr char kHardDiskRoot[] = "\\BACKUP\\";
-
 int Fail(const char* message) {
   dos::printf("%s\n", message);
   return kError;
@@ -103,7 +97,7 @@ class RestoreRun {
         subdirectories_(subdirectories),
         prompt_(prompt),
         diskette_drive_(IsDisketteDrive(source)),
-        root_(diskette_drive_ ? kDisketteRoot : kHardDiskRoot) {}
+        root_(SetDirectory(source)) {}
   ~RestoreRun() { DropUnfinished(); }
   RestoreRun(const RestoreRun&) = delete;
   RestoreRun& operator=(const RestoreRun&) = delete;

@@ -240,6 +240,28 @@ TEST_F(BackupRestore, AddingPutsNewFilesOnTheLastDisketteOfTheSet) {
   EXPECT_TRUE(Read("c/U/SECOND.TXT") == Pattern(2000, 5));
 }
 
+// On a hard disk the set goes into its BACKUP directory, all of it there.
+TEST_F(BackupRestore, AHardDiskTargetTakesTheSetInItsBackupDirectory) {
+  PutTree(ThreeDisketteTree());
+  Put("d/BACKUP/STALE.TXT", "erased", kMarch91);
+  Put("d/KEEP.TXT", "kept", kMarch91);
+  Outcome backup = Command("BACKUP C:\\WORK\\*.* D: /S", "x");
+  ASSERT_EQ(backup.status, 0) << backup.screen;
+  EXPECT_THAT(backup.screen,
+              HasSubstr("WARNING! Files in the target drive\nD:\\BACKUP directory will be erased"));
+  EXPECT_THAT(backup.screen, Not(HasSubstr("Insert")));
+  EXPECT_EQ(ControlEntries(Read("d/BACKUP/CONTROL.001")).size(), 6u);
+  EXPECT_EQ(Read("d/BACKUP/CONTROL.001")[0x8A], '\xFF');
+  EXPECT_FALSE(Exists("d/BACKUP/STALE.TXT"));
+  EXPECT_EQ(Read("d/KEEP.TXT"), "kept");
+
+  fs::permissions(Host("c/WORK/A.TXT"), fs::perms::owner_write, fs::perm_options::add);
+  fs::remove_all(Host("c/WORK"));
+  Outcome restore = Command("RESTORE D: C:\\WORK\\*.* /S", "");
+  ASSERT_EQ(restore.status, 0) << restore.screen;
+  ExpectRestored(ThreeDisketteTree());
+}
+
 // A diskette of this run put in again is not erased.
 TEST_F(BackupRestore, TheDisketteJustWrittenIsNotTakenForTheNext) {
   Put("c/T/BIG.DAT", Pattern(500000, 6), kJune93);

@@ -1,7 +1,7 @@
 // BACKUP and RESTORE run as KVMENU runs them, `kvcommand /C line` with a key
 // script, on temporary drives: C: a hard disk and A: a box of 360K diskettes
 // (B: an empty diskette drive). The files behind the drives are laid out and
-// read on the host.
+// read on the host. D: is a second hard disk.
 #pragma once
 
 #include <fcntl.h>
@@ -78,6 +78,7 @@ class BackupTest : public ::testing::Test {
     fs::create_directories(Host("c"));
     fs::create_directories(Host("a/DISK01"));
     fs::create_directories(Host("b"));
+    fs::create_directories(Host("d"));
   }
 
   void TearDown() override {
@@ -164,7 +165,7 @@ class BackupTest : public ::testing::Test {
       }
     }
     entries.push_back("KV_DRIVES=C=" + Host("c") + ";A=floppy:360K:" + Host("a") +
-                      ";B=floppy:360K:" + Host("b"));
+                      ";B=floppy:360K:" + Host("b") + ";D=" + Host("d"));
     entries.push_back("KV_KEYS=" + keys);
     entries.push_back("KV_SCREEN_DUMP=" + dump);
     std::vector<char*> environment;
