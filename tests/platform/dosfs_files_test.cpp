@@ -225,7 +225,8 @@ TEST_F(DosFiles, FileTimeSetOnAHandleOutlastsLaterWrites) {
   ASSERT_EQ(dos::_dos_findfirst("C:\\STAMP.TXT", 0, &found), 0u);
   EXPECT_EQ(found.wr_date, date);
   EXPECT_EQ(found.wr_time, time);
-  EXPECT_EQ(found.size, 14u);
+  std::uint32_t size = found.size;  // packed: no reference to it
+  EXPECT_EQ(size, 14u);
   struct ::stat hostStatus {};
   ::stat(host("c/STAMP.TXT").c_str(), &hostStatus);
   std::tm local{};
