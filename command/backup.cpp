@@ -292,8 +292,8 @@ class BackupRun {
       if (source_handle_ < 0) {
         if (dos::_dos_open(source_path.c_str(), dos::O_RDONLY, &source_handle_) != 0) {
           source_handle_ = -1;
-          status = Fail("Unable to open source file");
-          dos::printf("%s\n", source_path.c_str());
+          dos::printf("\n*** Unable to open %s ***\n", source_path.c_str());
+          status = kError;
           break;
         }
         long length = dos::filelength(source_handle_);

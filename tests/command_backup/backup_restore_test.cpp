@@ -323,6 +323,17 @@ TEST_F(BackupRestore, RestoreEndedInsideAFileLeavesNoPartOfIt) {
   EXPECT_FALSE(Exists("c/WORK/BIG.DAT"));
 }
 
+// A target that fills up ends the restore; the file it filled up in goes.
+TEST_F(BackupRestore, RestoreOntoAFullTargetLeavesNoPartOfTheFile) {
+  BackUpThreeDiskettes();
+  fs::create_directories(Host("b/DISK01"));
+  Outcome restore = Command("RESTORE A: B:\\WORK\\*.* /S", "x" + kNextDiskette);
+  EXPECT_EQ(restore.status, 4);
+  EXPECT_THAT(restore.screen, HasSubstr("\\WORK\\BIG.DAT\n\nInsufficient disk space"));
+  EXPECT_EQ(Read("b/DISK01/WORK/A.TXT"), "first letter\r\n");
+  EXPECT_FALSE(Exists("b/DISK01/WORK/BIG.DAT"));
+}
+
 TEST_F(BackupRestore, RestoreAsksBeforeReplacingReadOnlyOrChangedFiles) {
   Put("c/P/LOCKED.TXT", "locked as saved", kMarch91, 0);
   Put("c/P/EDITED.TXT", "edited as saved", kMarch91, 0);
