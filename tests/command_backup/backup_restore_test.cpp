@@ -45,7 +45,9 @@ class BackupRestore : public BackupTest {
 
   void BackUpThreeDiskettes() {
     PutTree(ThreeDisketteTree());
-    Outcome backup = Command("BACKUP C:\\WORK\\*.* A: /S", "x" + kNextDiskette + kNextDiskette);
+    // The line as KVMENU composes it, the DOS directory in front.
+    Outcome backup =
+        Command("C:\\DOS\\BACKUP C:\\WORK\\*.* A: /S", "x" + kNextDiskette + kNextDiskette);
     ASSERT_EQ(backup.status, 0) << backup.screen;
     ASSERT_THAT(backup.screen, HasSubstr("Diskette Number: 03"));
   }
@@ -402,6 +404,19 @@ TEST_F(BackupRestore, BadInputGetsItsMessageAndChangesNothing) {
     EXPECT_THAT(run.screen, HasSubstr(c.message)) << c.line;
     EXPECT_EQ(Contents("a"), disks) << c.line;
     EXPECT_EQ(Contents("c"), files) << c.line;
+  }
+
+  // Diskettes whose CONTROL file is not one: another kind of file, or one cut short.
+  for (const std::string& control :
+       {std::string("CONTROL FILE OF ANOTHER KIND"), std::string("\x8B"
+                                                                 "BACKUP  \x01") +
+                                                         std::string(128, '\0') + "\xFF\x46WORK"}) {
+    Put("a/DISK01/CONTROL.001", control, kMarch91);
+    Put("a/DISK01/BACKUP.001", "data", kMarch91);
+    Outcome run = Command("RESTORE A: C:\\*.* /S", "x");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.screen, HasSubstr("Source does not contain backup files"));
+    EXPECT_EQ(Contents("c"), files);
   }
 
   // A set whose files do not match the target path.
