@@ -115,7 +115,6 @@ class BackupRun {
         return Fail("Too many backup diskettes");
       }
       adding_ = 0;
-      control = ControlWriter(next);
       status = TakeNewDiskette(next, control);
     }
     return status;
