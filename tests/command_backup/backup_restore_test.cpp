@@ -107,82 +107,125 @@ TEST_F(BackupRestore, ControlFileFollowsThePublishedLayout) {
   Outcome backup = Command("BACKUP C:\\DOCS A: /S", "x");
   ASSERT_EQ(backup.status, 0) << backup.screen;
 
-  std::string expected;
-  auto byte = [&](unsigned value) { expected += static_cast<char>(value); };
-  auto word = [&](unsigned value) {
-    byte(value & 0xFF);
-    byte(value >> 8);
-  };
-  auto dword = [&](std::uint32_t value) {
-    word(value & 0xFFFF);
-    word(value >> 16);
-  };
-  auto text = [&](const std::string& value, std::size_t width) {
-    expected += value + std::string(width - value.size(), '\0');
-  };
-  auto packed_date = [](const Stamp& s) { return (s.year - 1980) << 9 | s.month << 5 | s.day; };
-  auto packed_time = [](const Stamp& s) { return s.hour << 11 | s.minute << 5 | s.second / 2; };
-
+  Layout expected;
   // Header, 139 bytes: diskette 1, the last.
-  byte(0x8B);
-  text("BACKUP  ", 8);
-  byte(1);
-  text("", 128);
-  byte(0xFF);
+  expected.Byte(0x8B);
+  expected.Text("BACKUP  ", 8);
+  expected.Byte(1);
+  expected.Text("", 128);
+  expected.Byte(0xFF);
   // DOCS: two files; the next directory block at 139 + 70 + 2 * 34 = 277.
-  byte(0x46);
-  text("DOCS", 63);
-  word(2);
-  dword(277);
-  byte(0x22);
-  text("LETTER.TXT", 12);
-  byte(0x03);
-  dword(1000);
-  word(1);
-  dword(0);
-  dword(1000);
-  byte(kArchive);
-  byte(0);
-  word(packed_time(kMarch91));
-  word(packed_date(kMarch91));
-  byte(0x22);
-  text("README", 12);
-  byte(0x03);
-  dword(0);
-  word(1);
-  dword(1000);
-  dword(0);
-  byte(kReadOnly | kArchive);
-  byte(0);
-  word(packed_time(kJune93));
-  word(packed_date(kJune93));
+  expected.Byte(0x46);
+  expected.Text("DOCS", 63);
+  expected.Word(2);
+  expected.Dword(277);
+  expected.Byte(0x22);
+  expected.Text("LETTER.TXT", 12);
+  expected.Byte(0x03);
+  expected.Dword(1000);
+  expected.Word(1);
+  expected.Dword(0);
+  expected.Dword(1000);
+  expected.Byte(kArchive);
+  expected.Byte(0);
+  expected.Word(PackedTime(kMarch91));
+  expected.Word(PackedDate(kMarch91));
+  expected.Byte(0x22);
+  expected.Text("README", 12);
+  expected.Byte(0x03);
+  expected.Dword(0);
+  expected.Word(1);
+  expected.Dword(1000);
+  expected.Dword(0);
+  expected.Byte(kReadOnly | kArchive);
+  expected.Byte(0);
+  expected.Word(PackedTime(kJune93));
+  expected.Word(PackedDate(kJune93));
   // DOCS\OLD: one file; the last directory block.
-  byte(0x46);
-  text("DOCS\\OLD", 63);
-  word(1);
-  dword(0xFFFFFFFF);
-  byte(0x22);
-  text("NOTE.TXT", 12);
-  byte(0x03);
-  dword(10);
-  word(1);
-  dword(1000);
-  dword(10);
-  byte(kHidden);
-  byte(0);
-  word(packed_time(kJan95));
-  word(packed_date(kJan95));
+  expected.Byte(0x46);
+  expected.Text("DOCS\\OLD", 63);
+  expected.Word(1);
+  expected.Dword(0xFFFFFFFF);
+  expected.Byte(0x22);
+  expected.Text("NOTE.TXT", 12);
+  expected.Byte(0x03);
+  expected.Dword(10);
+  expected.Word(1);
+  expected.Dword(1000);
+  expected.Dword(10);
+  expected.Byte(kHidden);
+  expected.Byte(0);
+  expected.Word(PackedTime(kJan95));
+  expected.Word(PackedDate(kJan95));
 
   std::string control = Read("a/DISK01/CONTROL.001");
-  ASSERT_EQ(control.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); i++) {
-    EXPECT_EQ(static_cast<unsigned char>(control[i]), static_cast<unsigned char>(expected[i]))
+  ASSERT_EQ(control.size(), expected.bytes.size());
+  for (std::size_t i = 0; i < expected.bytes.size(); i++) {
+    EXPECT_EQ(static_cast<unsigned char>(control[i]), static_cast<unsigned char>(expected.bytes[i]))
         << "at offset " << i;
   }
   EXPECT_TRUE(Read("a/DISK01/BACKUP.001") == Pattern(1000, 7) + "0123456789");
   // The root's files went; its directories stay.
   EXPECT_FALSE(Exists("a/DISK01/OLDFILE.TXT"));
   EXPECT_TRUE(Exists("a/DISK01/KEEPDIR"));
+}
+
+// A set laid out by hand from the published layout, not by BACKUP: the root's
+// directory block, data not in the order of the blocks, bytes no block names,
+// and a file going on on the second diskette.
+TEST_F(BackupRestore, RestoreReadsASetLaidOutByHand) {
+  auto header = [](Layout& control, int diskette, bool last) {
+    control.Byte(0x8B);
+    control.Text("BACKUP  ", 8);
+    control.Byte(diskette);
+    control.Text("", 128);
+    control.Byte(last ? 0xFF : 0x00);
+  };
+  auto directory = [](Layout& control, const std::string& path, unsigned files,
+                      std::uint32_t next) {
+    control.Byte(0x46);
+    control.Text(path, 63);
+    control.Word(files);
+    control.Dword(next);
+  };
+  auto file = [](Layout& control, const std::string& name, unsigned flags, std::uint32_t size,
+                 unsigned part, std::uint32_t offset, std::uint32_t length, unsigned attributes,
+                 const Stamp& stamp) {
+    control.Byte(0x22);
+    control.Text(name, 12);
+    control.Byte(flags);
+    control.Dword(size);
+    control.Word(part);
+    control.Dword(offset);
+    control.Dword(length);
+    control.Byte(attributes);
+    control.Byte(0);
+    control.Word(PackedTime(stamp));
+    control.Word(PackedDate(stamp));
+  };
+  const std::string score = Pattern(30, 8);
+  Layout first;
+  header(first, 1, false);
+  directory(first, "", 1, 0x8B + 0x46 + 0x22);
+  file(first, "ROOT.TXT", 0x03, 5, 1, 20, 5, kArchive, kMarch91);
+  directory(first, "GAMES", 2, 0xFFFFFFFF);
+  file(first, "HI.TXT", 0x03, 3, 1, 0, 3, kReadOnly, kJune93);
+  file(first, "SCORE.DAT", 0x02, 30, 1, 25, 20, kHidden | kArchive, kJan95);
+  Layout second;
+  header(second, 2, true);
+  directory(second, "GAMES", 1, 0xFFFFFFFF);
+  file(second, "SCORE.DAT", 0x03, 30, 2, 0, 10, kHidden | kArchive, kJan95);
+  Put("a/DISK01/CONTROL.001", first.bytes, kJan95);
+  Put("a/DISK01/BACKUP.001", "abc" + std::string(17, '#') + "root!" + score.substr(0, 20), kJan95);
+  Put("a/DISK02/CONTROL.002", second.bytes, kJan95);
+  Put("a/DISK02/BACKUP.002", score.substr(20), kJan95);
+
+  Outcome restore = Command("RESTORE A: C:\\*.* /S", "x" + kNextDiskette);
+  ASSERT_EQ(restore.status, 0) << restore.screen;
+  EXPECT_THAT(restore.screen, HasSubstr("*** Files were backed up 01-31-1995 ***"));
+  ExpectRestored({{"ROOT.TXT", "root!", kMarch91, kArchive},
+                  {"GAMES/HI.TXT", "abc", kJune93, kReadOnly},
+                  {"GAMES/SCORE.DAT", score, kJan95, kHidden | kArchive}});
 }
 
 TEST_F(BackupRestore, SubdirectoriesAndArchiveBitChooseTheFiles) {

@@ -64,6 +64,26 @@ inline std::string Pattern(std::size_t size, unsigned seed) {
   return bytes;
 }
 
+inline unsigned PackedDate(const Stamp& s) { return (s.year - 1980) << 9 | s.month << 5 | s.day; }
+inline unsigned PackedTime(const Stamp& s) { return s.hour << 11 | s.minute << 5 | s.second / 2; }
+
+// Bytes laid out field by field, little-endian.
+struct Layout {
+  std::string bytes;
+  void Byte(unsigned value) { bytes += static_cast<char>(value); }
+  void Word(unsigned value) {
+    Byte(value & 0xFF);
+    Byte(value >> 8);
+  }
+  void Dword(std::uint32_t value) {
+    Word(value & 0xFFFF);
+    Word(value >> 16);
+  }
+  void Text(const std::string& value, std::size_t width) {
+    bytes += value + std::string(width - value.size(), '\0');
+  }
+};
+
 struct Outcome {
   int status = -1;
   std::string screen;  // the final text screen, its lines joined by newlines
