@@ -52,6 +52,30 @@ std::string Text(const unsigned char* at, int width) {
   return text;
 }
 
+// A name from a control file may only name a file of its own directory, and
+// a directory only one below the root: no drive, no "." or "..", no empty part.
+int SafeComponent(const std::string& part) {
+  return !part.empty() && part != "." && part != ".." &&
+         part.find_first_of(":/\\") == std::string::npos;
+}
+
+int SafeDirectory(const std::string& directory) {
+  if (directory.empty()) {
+    return 1;
+  }
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = directory.find('\\', start);
+    if (!SafeComponent(directory.substr(start, end - start))) {
+      return 0;
+    }
+    if (end == std::string::npos) {
+      return 1;
+    }
+    start = end + 1;
+  }
+}
+
 }  // namespace
 
 ControlWriter::ControlWriter(int diskette) : bytes_(kHeaderSize, 0) {
@@ -138,6 +162,9 @@ bool ParseControl(const std::vector<unsigned char>& bytes, Control& control) {
     if (size == kDirectorySize) {
       directory = Text(block + 1, kMaxPath);
       in_directory = 1;
+      if (!SafeDirectory(directory)) {
+        return false;
+      }
     } else {
       if (!in_directory) {
         return false;
@@ -153,7 +180,7 @@ bool ParseControl(const std::vector<unsigned char>& bytes, Control& control) {
       part.attributes = block[kAttributeOffset];
       part.time = Word(block + kTimeOffset);
       part.date = Word(block + kDateOffset);
-      if (part.name.empty()) {
+      if (!SafeComponent(part.name)) {
         return false;
       }
       control.parts.push_back(part);

@@ -87,7 +87,8 @@ struct Control {
   std::vector<FilePart> parts;  // in the order of the file
 };
 
-// Reads a CONTROL.nnn; false when the bytes are no control file of this form.
+// Reads a CONTROL.nnn; false when the bytes are no control file of this form,
+// or when a path in it would lead out of its directory.
 bool ParseControl(const std::vector<unsigned char>& bytes, Control& control);
 
 }  // namespace backup_format

@@ -449,11 +449,34 @@ TEST_F(BackupRestore, BadInputGetsItsMessageAndChangesNothing) {
     EXPECT_EQ(Contents("c"), files) << c.line;
   }
 
-  // Diskettes whose CONTROL file is not one: another kind of file, or one cut short.
+  // Diskettes whose CONTROL file is not one: another kind of file, one cut
+  // short, and ones whose paths would lead out of their directory.
+  auto leading = [](const std::string& path, const std::string& name) {
+    Layout control;
+    control.Byte(0x8B);
+    control.Text("BACKUP  ", 8);
+    control.Byte(1);
+    control.Text("", 128);
+    control.Byte(0xFF);
+    control.Byte(0x46);
+    control.Text(path, 63);
+    control.Word(1);
+    control.Dword(0xFFFFFFFF);
+    control.Byte(0x22);
+    control.Text(name, 12);
+    control.Byte(0x03);
+    control.Dword(4);
+    control.Word(1);
+    control.Dword(0);
+    control.Dword(4);
+    control.Text("", 6);
+    return control.bytes;
+  };
+  const std::string cut_short =
+      std::string("\x8B") + "BACKUP  \x01" + std::string(128, '\0') + "\xFF\x46WORK";
   for (const std::string& control :
-       {std::string("CONTROL FILE OF ANOTHER KIND"), std::string("\x8B"
-                                                                 "BACKUP  \x01") +
-                                                         std::string(128, '\0') + "\xFF\x46WORK"}) {
+       {std::string("CONTROL FILE OF ANOTHER KIND"), cut_short, leading("T\\..\\DOS", "A.TXT"),
+        leading("T", "..\\A.TXT"), leading("T", "C:A.TXT"), leading("\\DOS", "A.TXT")}) {
     Put("a/DISK01/CONTROL.001", control, kMarch91);
     Put("a/DISK01/BACKUP.001", "data", kMarch91);
     Outcome run = Command("RESTORE A: C:\\*.* /S", "x");
