@@ -21,5 +21,7 @@ int RunLine(const char* line);
 // Reads command lines from the keyboard at the prompt until EXIT.
 void Interact();
 
+int CmdBackup(const char* args);
 int CmdCls(const char* args);
 int CmdExit(const char* args);
+int CmdRestore(const char* args);

@@ -113,6 +113,11 @@ int chsize(int handle, long size);
 int _setmode(int handle, int mode);
 int remove(const char* path);
 
+// The date and time of an open file in DOS's packed form. A time set stays
+// the file's time when it is closed, whatever is written after it.
+unsigned _dos_getftime(int handle, unsigned* date, unsigned* time);
+unsigned _dos_setftime(int handle, unsigned date, unsigned time);
+
 // --- Time and status -----------------------------------------------------
 using time_t = long;
 struct stat_time {

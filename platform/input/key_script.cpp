@@ -24,14 +24,23 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {"ENTER", ScriptEventKind::Key, 13},        {"ESC", ScriptEventKind::Key, 27},
-    {"TAB", ScriptEventKind::Key, 9},           {"BKSP", ScriptEventKind::Key, 8},
-    {"SPACE", ScriptEventKind::Key, 32},        {"LBRACE", ScriptEventKind::Key, '{'},
-    {"UP", ScriptEventKind::ExtendedKey, 72},   {"DOWN", ScriptEventKind::ExtendedKey, 80},
-    {"LEFT", ScriptEventKind::ExtendedKey, 75}, {"RIGHT", ScriptEventKind::ExtendedKey, 77},
-    {"PGUP", ScriptEventKind::ExtendedKey, 73}, {"PGDN", ScriptEventKind::ExtendedKey, 81},
-    {"HOME", ScriptEventKind::ExtendedKey, 71}, {"END", ScriptEventKind::ExtendedKey, 79},
-    {"INS", ScriptEventKind::ExtendedKey, 82},  {"DEL", ScriptEventKind::ExtendedKey, 83},
+    {"ENTER", ScriptEventKind::Key, 13},
+    {"ESC", ScriptEventKind::Key, 27},
+    {"TAB", ScriptEventKind::Key, 9},
+    {"BKSP", ScriptEventKind::Key, 8},
+    {"SPACE", ScriptEventKind::Key, 32},
+    {"LBRACE", ScriptEventKind::Key, '{'},
+    {"CTRL-C", ScriptEventKind::Key, 3},
+    {"UP", ScriptEventKind::ExtendedKey, 72},
+    {"DOWN", ScriptEventKind::ExtendedKey, 80},
+    {"LEFT", ScriptEventKind::ExtendedKey, 75},
+    {"RIGHT", ScriptEventKind::ExtendedKey, 77},
+    {"PGUP", ScriptEventKind::ExtendedKey, 73},
+    {"PGDN", ScriptEventKind::ExtendedKey, 81},
+    {"HOME", ScriptEventKind::ExtendedKey, 71},
+    {"END", ScriptEventKind::ExtendedKey, 79},
+    {"INS", ScriptEventKind::ExtendedKey, 82},
+    {"DEL", ScriptEventKind::ExtendedKey, 83},
 };
 
 struct NamedButtons {

@@ -205,6 +205,42 @@ TEST_F(DosFiles, StatReportsSizeTimeAndMode) {
   EXPECT_EQ(errno, ENOENT);
 }
 
+// A time set on a handle is the file's time after close, even when the
+// program wrote more after setting it.
+TEST_F(DosFiles, FileTimeSetOnAHandleOutlastsLaterWrites) {
+  int handle = -1;
+  ASSERT_EQ(dos::_dos_creat("C:\\STAMP.TXT", 0, &handle), 0u);
+  writeAll(handle, "first");
+  const unsigned date = (11u << 9) | (3u << 5) | 14u;   // 1991-03-14
+  const unsigned time = (9u << 11) | (26u << 5) | 27u;  // 09:26:54
+  ASSERT_EQ(dos::_dos_setftime(handle, date, time), 0u);
+  writeAll(handle, " and more");
+  unsigned readDate = 0;
+  unsigned readTime = 0;
+  ASSERT_EQ(dos::_dos_getftime(handle, &readDate, &readTime), 0u);
+  EXPECT_EQ(readDate, date);
+  EXPECT_EQ(readTime, time);
+  ASSERT_EQ(dos::_dos_close(handle), 0u);
+  dos::find_t found{};
+  ASSERT_EQ(dos::_dos_findfirst("C:\\STAMP.TXT", 0, &found), 0u);
+  EXPECT_EQ(found.wr_date, date);
+  EXPECT_EQ(found.wr_time, time);
+  std::uint32_t size = found.size;  // packed: no reference to it
+  EXPECT_EQ(size, 14u);
+  struct ::stat hostStatus {};
+  ::stat(host("c/STAMP.TXT").c_str(), &hostStatus);
+  std::tm local{};
+  std::time_t when = hostStatus.st_mtim.tv_sec;
+  ::localtime_r(&when, &local);
+  EXPECT_EQ(local.tm_year, 91);
+  EXPECT_EQ(local.tm_sec, 54);
+
+  EXPECT_EQ(dos::_dos_setftime(99, date, time), 6u);
+  ASSERT_EQ(dos::_dos_open("C:\\STAMP.TXT", 0, &handle), 0u);
+  EXPECT_EQ(dos::_dos_setftime(handle, (11u << 9) | (13u << 5) | 1u, time), 12u);  // month 13
+  dos::_dos_close(handle);
+}
+
 TEST_F(DosFiles, AttributesRoundTrip) {
   writeHostFile("c/FILE.TXT", 1);
   makeDirectory("c/DIR");

@@ -37,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
     PlainAndControlKeys, KeyNames,
     ::testing::Values(NamedKeyCase{"{ENTER}", {13}}, NamedKeyCase{"{ESC}", {27}},
                       NamedKeyCase{"{TAB}", {9}}, NamedKeyCase{"{BKSP}", {8}},
-                      NamedKeyCase{"{SPACE}", {32}}, NamedKeyCase{"{LBRACE}", {'{'}},
+                      NamedKeyCase{"{CTRL-C}", {3}}, NamedKeyCase{"{SPACE}", {32}},
+                      NamedKeyCase{"{LBRACE}", {'{'}},
                       NamedKeyCase{"aZ9 ~", {'a', 'Z', '9', ' ', '~'}}, NamedKeyCase{"\t", {9}},
                       NamedKeyCase{"}", {'}'}}, NamedKeyCase{"a}b}", {'a', '}', 'b', '}'}}));
 

@@ -1,0 +1,477 @@
+// BACKUP source target-drive: [/S] [/M] [/A]
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "command/backup_format.h"
+#include "command/backup_media.h"
+#include "command/interpreter.h"
+#include "platform/dos.h"
+
+namespace {
+
+using backup_format::ControlWriter;
+using backup_format::FilePart;
+using namespace backup_media;
+
+struct SourceFile {
+  std::string directory;
+  std::string name;
+  unsigned attributes = 0;
+  unsigned time = 0;
+  unsigned date = 0;
+};
+
+struct Switches {
+  int subdirectories = 0;
+  int modified_only = 0;
+  int add = 0;
+};
+
+int Fail(const char* message) {
+  dos::printf("%s\n", message);
+  return kError;
+}
+
+std::uint32_t ClustersFor(std::uint64_t bytes, std::uint32_t cluster) {
+  return static_cast<std::uint32_t>((bytes + cluster - 1) / cluster);
+}
+
+// Files of the directory first, then, with /S, each sub-directory in turn.
+void Collect(int drive, const std::string& directory, const std::string& pattern,
+             const Switches& switches, std::vector<SourceFile>& files) {
+  dos::find_t found{};
+  std::string path = FullName(drive, directory, pattern);
+  for (unsigned result = dos::_dos_findfirst(path.c_str(), kFileAttributes, &found); result == 0;
+       result = dos::_dos_findnext(&found)) {
+    if ((found.attrib & (dos::_A_SUBDIR | dos::_A_VOLID)) != 0 ||
+        (switches.modified_only && (found.attrib & dos::_A_ARCH) == 0)) {
+      continue;
+    }
+    SourceFile file;
+    file.directory = directory;
+    file.name = found.name;
+    file.attributes = static_cast<unsigned char>(found.attrib);
+    file.time = found.wr_time;
+    file.date = found.wr_date;
+    files.push_back(file);
+  }
+  if (!switches.subdirectories) {
+    return;
+  }
+  std::vector<std::string> subdirectories;
+  path = FullName(drive, directory, "*.*");
+  for (unsigned result = dos::_dos_findfirst(
+           path.c_str(), dos::_A_SUBDIR | dos::_A_HIDDEN | dos::_A_SYSTEM, &found);
+       result == 0; result = dos::_dos_findnext(&found)) {
+    std::string name = found.name;
+    if ((found.attrib & dos::_A_SUBDIR) != 0 && name != "." && name != "..") {
+      subdirectories.push_back(name);
+    }
+  }
+  for (const std::string& name : subdirectories) {
+    std::string below = directory.empty() ? name : directory + "\\" + name;
+    if (below.size() <= static_cast<std::size_t>(backup_format::kMaxPath)) {
+      Collect(drive, below, pattern, switches, files);
+    }
+  }
+}
+
+// One run of BACKUP: the files found, spread over the diskettes in turn.
+class BackupRun {
+ public:
+  BackupRun(int source, int target, const Switches& switches, std::vector<SourceFile> files)
+      : source_(source),
+        target_(target),
+        switches_(switches),
+        files_(std::move(files)),
+        diskette_drive_(IsDisketteDrive(target)),
+        root_(SetDirectory(target)) {}
+  ~BackupRun() {
+    if (source_handle_ >= 0) {
+      dos::_dos_close(source_handle_);
+    }
+  }
+  BackupRun(const BackupRun&) = delete;
+  BackupRun& operator=(const BackupRun&) = delete;
+
+  int Run() {
+    ControlWriter control(1);
+    int status = switches_.add ? TakeLastDiskette(control) : TakeNewDiskette(1, control);
+    while (status == kDone) {
+      int took_any = 0;
+      status = FillDiskette(control, took_any);
+      if (status != kDone || next_file_ == files_.size()) {
+        break;
+      }
+      if (!diskette_drive_) {
+        return Fail("Insufficient disk space");
+      }
+      int next = took_any || adding_ ? control.diskette() + 1 : control.diskette();
+      if (!took_any && !adding_) {
+        dos::printf("\nInsufficient disk space on backup diskette %02d\n", next);
+      }
+      if (next > backup_format::kMaxDiskette) {
+        return Fail("Too many backup diskettes");
+      }
+      adding_ = 0;
+      status = TakeNewDiskette(next, control);
+    }
+    return status;
+  }
+
+ private:
+  char TargetLetter() const { return static_cast<char>('A' + target_ - 1); }
+
+  std::string TargetFile(const char* name) const {
+    std::string path(1, TargetLetter());
+    return path + ":" + root_ + name;
+  }
+
+  // Asks for the diskette and makes it ready: its root's files erased (the
+  // BACKUP directory's on a hard disk).
+  int TakeNewDiskette(int diskette, ControlWriter& control) {
+    for (;;) {
+      if (diskette_drive_) {
+        dos::printf("\nInsert backup diskette %02d in drive %c:\n", diskette, TargetLetter());
+        dos::printf("\nWARNING! Files in the target drive\n%c:\\ root directory will be erased\n",
+                    TargetLetter());
+      } else {
+        dos::printf("\nWARNING! Files in the target drive\n%c:\\BACKUP directory will be erased\n",
+                    TargetLetter());
+      }
+      if (!StrikeAnyKey()) {
+        return kEndedByUser;
+      }
+      if (int status = DriveReady(target_); status != kDone) {
+        return status;
+      }
+      int written = WrittenThisRun();
+      if (written == 0) {
+        break;
+      }
+      // Erasing it would lose what this run has just saved.
+      dos::printf("\nDiskette in drive %c: is backup diskette %02d of this backup\n",
+                  TargetLetter(), written);
+    }
+    if (!diskette_drive_) {
+      std::string directory = TargetFile("");
+      directory.pop_back();  // C:\BACKUP
+      dos::mkdir(directory.c_str());
+    }
+    if (!EraseTargetFiles()) {
+      return Fail("Unable to erase the files on the target");
+    }
+    control = ControlWriter(diskette);
+    base_backup_size_ = 0;
+    base_control_size_ = 0;
+    return kDone;
+  }
+
+  // /A: the set's last diskette, to add to.
+  int TakeLastDiskette(ControlWriter& control) {
+    for (;;) {
+      if (diskette_drive_) {
+        dos::printf("\nInsert last backup diskette in drive %c:\n", TargetLetter());
+        if (!StrikeAnyKey()) {
+          return kEndedByUser;
+        }
+      }
+      if (int status = DriveReady(target_); status != kDone) {
+        return status;
+      }
+      if (ReadLastControl(control)) {
+        break;
+      }
+      if (!diskette_drive_) {
+        return Fail("Last backup diskette not inserted");
+      }
+      dos::printf("\nLast backup diskette not inserted\n");
+    }
+    adding_ = 1;
+    return kDone;
+  }
+
+  int ReadLastControl(ControlWriter& control) {
+    dos::find_t found{};
+    std::string pattern = TargetFile("CONTROL.*");
+    if (dos::_dos_findfirst(pattern.c_str(), kFileAttributes, &found) != 0) {
+      return 0;
+    }
+    std::vector<unsigned char> bytes;
+    backup_format::Control parsed;
+    if (!ReadWholeFile(TargetFile(found.name).c_str(), bytes) ||
+        !backup_format::ParseControl(bytes, parsed) || !parsed.last ||
+        !ControlWriter::Resume(bytes, control)) {
+      return 0;
+    }
+    dos::find_t data{};
+    std::string backup = SetFileName(target_, root_, "BACKUP", parsed.diskette);
+    if (dos::_dos_findfirst(backup.c_str(), kFileAttributes, &data) != 0) {
+      return 0;
+    }
+    base_backup_size_ = data.size;
+    base_control_size_ = bytes.size();
+    return 1;
+  }
+
+  // The number of the diskette of this run that is in the drive, or 0.
+  int WrittenThisRun() {
+    dos::find_t found{};
+    std::string pattern = TargetFile("CONTROL.*");
+    if (written_.empty() || dos::_dos_findfirst(pattern.c_str(), kFileAttributes, &found) != 0) {
+      return 0;
+    }
+    std::vector<unsigned char> bytes;
+    if (!ReadWholeFile(TargetFile(found.name).c_str(), bytes)) {
+      return 0;
+    }
+    for (const std::vector<unsigned char>& control : written_) {
+      if (control == bytes) {
+        return control[9];
+      }
+    }
+    return 0;
+  }
+
+  int EraseTargetFiles() {
+    std::vector<std::string> names;
+    dos::find_t found{};
+    std::string pattern = TargetFile("*.*");
+    for (unsigned result = dos::_dos_findfirst(pattern.c_str(), kFileAttributes, &found);
+         result == 0; result = dos::_dos_findnext(&found)) {
+      if ((found.attrib & (dos::_A_SUBDIR | dos::_A_VOLID)) == 0) {
+        names.push_back(found.name);
+      }
+    }
+    for (const std::string& name : names) {
+      std::string path = TargetFile(name.c_str());
+      dos::_dos_setfileattr(path.c_str(), dos::_A_NORMAL);
+      if (dos::remove(path.c_str()) != 0) {
+        return 0;
+      }
+    }
+    return 1;
+  }
+
+  // Puts on the diskette in the drive as much as fits, then its CONTROL file.
+  int FillDiskette(ControlWriter& control, int& took_any) {
+    dos::diskfree_t space{};
+    if (dos::_dos_getdiskfree(static_cast<unsigned>(target_), &space) != 0) {
+      return Fail("Unable to read the target disk");
+    }
+    std::uint32_t cluster =
+        static_cast<std::uint32_t>(space.sectors_per_cluster) * space.bytes_per_sector;
+    // Clusters the two files may take in all, counting those they hold already.
+    std::int64_t clusters = static_cast<std::int64_t>(space.avail_clusters) +
+                            ClustersFor(base_backup_size_, cluster) +
+                            ClustersFor(base_control_size_, cluster);
+
+    std::string backup_path = SetFileName(target_, root_, "BACKUP", control.diskette());
+    std::string control_path = SetFileName(target_, root_, "CONTROL", control.diskette());
+    int backup_handle = -1;
+    if (adding_) {
+      backup_handle = dos::open(backup_path.c_str(), dos::O_WRONLY | dos::O_APPEND | dos::O_BINARY);
+    } else if (dos::_dos_creat(backup_path.c_str(), dos::_A_NORMAL, &backup_handle) != 0) {
+      backup_handle = -1;
+    }
+    if (backup_handle < 0) {
+      return Fail("Unable to create the backup files on the target");
+    }
+    std::uint32_t backup_size = base_backup_size_;
+
+    dos::printf("\n*** Backing up files to drive %c: ***\nDiskette Number: %02d\n\n",
+                TargetLetter(), control.diskette());
+    std::vector<std::size_t> completed;
+    int status = kDone;
+    took_any = 0;
+    while (next_file_ < files_.size()) {
+      SourceFile& file = files_[next_file_];
+      std::string source_path = FullName(source_, file.directory, file.name);
+      if (source_handle_ < 0) {
+        if (dos::_dos_open(source_path.c_str(), dos::O_RDONLY, &source_handle_) != 0) {
+          source_handle_ = -1;
+          dos::printf("\n*** Unable to open %s ***\n", source_path.c_str());
+          status = kError;
+          break;
+        }
+        long length = dos::filelength(source_handle_);
+        file_size_ = length < 0 ? 0 : static_cast<std::uint32_t>(length);
+        done_in_file_ = 0;
+        part_ = 1;
+      }
+      FilePart part;
+      part.directory = file.directory;
+      part.name = file.name;
+      part.file_size = file_size_;
+      part.part = part_;
+      part.offset = backup_size;
+      part.attributes = file.attributes;
+      part.time = file.time;
+      part.date = file.date;
+      std::int64_t room =
+          (clusters - ClustersFor(control.SizeWith(part), cluster)) * cluster - backup_size;
+      std::uint32_t remaining = file_size_ - done_in_file_;
+      if (room < 0 || (room == 0 && remaining > 0)) {
+        break;
+      }
+      std::uint32_t wanted = room < remaining ? static_cast<std::uint32_t>(room) : remaining;
+      dos::printf("%s\n", ShownName(file.directory, file.name).c_str());
+      std::uint32_t copied = 0;
+      int copy_status = CopyPart(backup_handle, wanted, copied);
+      if (copy_status == kError || (copied == 0 && remaining > 0)) {
+        status = copy_status == kError ? kError : kDone;
+        break;
+      }
+      part.length = copied;
+      done_in_file_ += copied;
+      part.last_part = done_in_file_ == file_size_;
+      control.Add(part);
+      took_any = 1;
+      backup_size += copied;
+      if (!part.last_part) {
+        part_++;
+        break;
+      }
+      dos::_dos_close(source_handle_);
+      source_handle_ = -1;
+      completed.push_back(next_file_);
+      next_file_++;
+    }
+    int closed = dos::_dos_close(backup_handle) == 0;
+    if (status != kDone) {
+      return status;
+    }
+    if (!took_any && !adding_) {
+      dos::remove(backup_path.c_str());
+      return kDone;
+    }
+    control.SetLast(next_file_ == files_.size());
+    if (!closed || !WriteWholeFile(control_path.c_str(), control.bytes())) {
+      return Fail("Unable to write the backup files on the target");
+    }
+    written_.push_back(control.bytes());
+    // Only what a written CONTROL file describes counts as backed up.
+    for (std::size_t index : completed) {
+      const SourceFile& done = files_[index];
+      if ((done.attributes & dos::_A_ARCH) != 0) {
+        std::string path = FullName(source_, done.directory, done.name);
+        dos::_dos_setfileattr(path.c_str(), done.attributes & ~dos::_A_ARCH & kFileAttributes);
+      }
+    }
+    return kDone;
+  }
+
+  // Copies up to wanted bytes of the source file; a full target ends the
+  // part early.
+  int CopyPart(int backup_handle, std::uint32_t wanted, std::uint32_t& copied) {
+    std::vector<unsigned char> buffer(kChunk);
+    copied = 0;
+    while (copied < wanted) {
+      unsigned count = wanted - copied < kChunk ? wanted - copied : kChunk;
+      unsigned got = 0;
+      if (dos::_dos_read(source_handle_, buffer.data(), count, &got) != 0 || got != count) {
+        return Fail("Unable to read source file");
+      }
+      unsigned put = 0;
+      unsigned error = dos::_dos_write(backup_handle, buffer.data(), got, &put);
+      copied += put;
+      if (error != 0 || put != got) {
+        // The bytes read but not written are read again for the next part.
+        return put == got ? kError : Reopen(done_in_file_ + copied);
+      }
+    }
+    return kDone;
+  }
+
+  // Places the source file after the bytes already saved, for the next part.
+  int Reopen(std::uint32_t position) {
+    dos::_dos_close(source_handle_);
+    std::string path = FullName(source_, files_[next_file_].directory, files_[next_file_].name);
+    if (dos::_dos_open(path.c_str(), dos::O_RDONLY, &source_handle_) != 0) {
+      source_handle_ = -1;
+      return Fail("Unable to open source file");
+    }
+    std::vector<unsigned char> buffer(kChunk);
+    while (position > 0) {
+      unsigned count = position < kChunk ? position : kChunk;
+      unsigned got = 0;
+      if (dos::_dos_read(source_handle_, buffer.data(), count, &got) != 0 || got != count) {
+        return Fail("Unable to read source file");
+      }
+      position -= got;
+    }
+    return kDone;
+  }
+
+  int source_;
+  int target_;
+  Switches switches_;
+  std::vector<SourceFile> files_;
+  int diskette_drive_;
+  const char* root_;
+  int adding_ = 0;
+  std::uint32_t base_backup_size_ = 0;
+  std::size_t base_control_size_ = 0;
+  std::vector<std::vector<unsigned char>> written_;
+  std::size_t next_file_ = 0;
+  int source_handle_ = -1;
+  std::uint32_t file_size_ = 0;
+  std::uint32_t done_in_file_ = 0;
+  unsigned part_ = 1;
+};
+
+}  // namespace
+
+int CmdBackup(const char* args) {
+  std::vector<std::string> words = SplitWords(args);
+  std::vector<std::string> names;
+  Switches switches;
+  for (const std::string& word : words) {
+    if (word[0] != '/') {
+      names.push_back(word);
+    } else if (SameText(word, "/S")) {
+      switches.subdirectories = 1;
+    } else if (SameText(word, "/M")) {
+      switches.modified_only = 1;
+    } else if (SameText(word, "/A")) {
+      switches.add = 1;
+    } else {
+      return Fail("Invalid parameter");
+    }
+  }
+  if (names.size() != 2) {
+    return Fail("Invalid number of parameters");
+  }
+  PathParts source;
+  if (!SplitPath(names[0], source)) {
+    return Fail("Invalid drive specification");
+  }
+  int target = DriveOf(names[1]);
+  if (target == 0 || (names[1].size() != 2 && names[1] != names[1].substr(0, 2) + "\\")) {
+    return Fail("Invalid parameter");
+  }
+  if (!DriveExists(target)) {
+    return Fail("Invalid drive specification");
+  }
+  if (source.drive == target) {
+    return Fail("Source and target drives are the same");
+  }
+  if (int status = DriveReady(source.drive); status != kDone) {
+    return status;
+  }
+  dos::find_t found{};
+  std::string directory = FullName(source.drive, source.directory, "*.*");
+  if (!source.directory.empty() &&
+      dos::_dos_findfirst(directory.c_str(), kFileAttributes | dos::_A_SUBDIR, &found) != 0) {
+    return Fail("Invalid path");
+  }
+  std::vector<SourceFile> files;
+  Collect(source.drive, source.directory, source.pattern, switches, files);
+  if (files.empty()) {
+    dos::printf("\nWarning! No files were found to back up\n");
+    return kNoFiles;
+  }
+  BackupRun run(source.drive, target, switches, std::move(files));
+  return run.Run();
+}

@@ -1,0 +1,427 @@
+// RESTORE source-drive: target-path [/S] [/P]
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "command/backup_format.h"
+#include "command/backup_media.h"
+#include "command/interpreter.h"
+#include "platform/dos.h"
+
+namespace {
+
+using backup_format::Control;
+using backup_format::FilePart;
+using namespace backup_media;
+
+int Fail(const char* message) {
+  dos::printf("%s\n", message);
+  return kError;
+}
+
+// A later time stamp than the saved one: the file changed after the backup.
+int Newer(unsigned date, unsigned time, const FilePart& saved) {
+  return (date << 16 | time) > (saved.date << 16 | saved.time);
+}
+
+// BACKUP.nnn read at the offsets its CONTROL file names. The parts come in
+// the order of their bytes, so reading on from where the last part ended
+// seldom needs to go back to the start.
+class DataReader {
+ public:
+  ~DataReader() { Close(); }
+  DataReader() = default;
+  DataReader(const DataReader&) = delete;
+  DataReader& operator=(const DataReader&) = delete;
+
+  int Open(const std::string& path) {
+    Close();
+    path_ = path;
+    position_ = 0;
+    if (dos::_dos_open(path.c_str(), dos::O_RDONLY, &handle_) != 0) {
+      handle_ = -1;
+      return 0;
+    }
+    return 1;
+  }
+  void Close() {
+    if (handle_ >= 0) {
+      dos::_dos_close(handle_);
+      handle_ = -1;
+    }
+  }
+  int MoveTo(std::uint32_t offset) {
+    if (offset < position_ && !Open(path_)) {
+      return 0;
+    }
+    std::vector<unsigned char> skipped(kChunk);
+    while (position_ < offset) {
+      unsigned count = offset - position_ < kChunk ? offset - position_ : kChunk;
+      if (!Read(skipped.data(), count)) {
+        return 0;
+      }
+    }
+    return 1;
+  }
+  int Read(unsigned char* buffer, unsigned count) {
+    unsigned got = 0;
+    if (dos::_dos_read(handle_, buffer, count, &got) != 0 || got != count) {
+      return 0;
+    }
+    position_ += got;
+    return 1;
+  }
+
+ private:
+  std::string path_;
+  int handle_ = -1;
+  std::uint32_t position_ = 0;
+};
+
+// The file being restored, whose later parts are on the diskettes to come.
+struct Restoring {
+  int active = 0;
+  int skipped = 0;  // refused at /P: its later parts are passed over
+  FilePart first;
+  unsigned next_part = 0;
+  std::string path;
+  int handle = -1;
+  std::uint32_t written = 0;
+};
+
+class RestoreRun {
+ public:
+  RestoreRun(int source, const PathParts& target, int subdirectories, int prompt)
+      : source_(source),
+        target_(target),
+        subdirectories_(subdirectories),
+        prompt_(prompt),
+        diskette_drive_(IsDisketteDrive(source)),
+        root_(SetDirectory(source)) {}
+  ~RestoreRun() { DropUnfinished(); }
+  RestoreRun(const RestoreRun&) = delete;
+  RestoreRun& operator=(const RestoreRun&) = delete;
+
+  int Run() {
+    int expected = 1;
+    for (;;) {
+      Control control;
+      int status = TakeDiskette(expected, control);
+      if (status != kDone) {
+        return status;
+      }
+      status = RestoreDiskette(control);
+      if (status != kDone) {
+        return status;
+      }
+      if (control.last || !diskette_drive_) {
+        break;
+      }
+      expected++;
+    }
+    if (current_.active) {
+      DropUnfinished();
+      return Fail("\n*** Last part of a file not found; the file was not restored ***");
+    }
+    if (!restored_any_) {
+      dos::printf("\nWarning! No files were found to restore\n");
+      return kNoFiles;
+    }
+    return kDone;
+  }
+
+ private:
+  char SourceLetter() const { return static_cast<char>('A' + source_ - 1); }
+
+  // Asks for diskette number expected until that diskette of this set is in.
+  int TakeDiskette(int expected, Control& control) {
+    for (;;) {
+      if (diskette_drive_) {
+        dos::printf("\nInsert backup diskette %02d in drive %c:\n", expected, SourceLetter());
+        if (!StrikeAnyKey()) {
+          return kEndedByUser;
+        }
+      }
+      if (int status = DriveReady(source_); status != kDone) {
+        return status;
+      }
+      unsigned date = 0;
+      if (!ReadControl(control, date)) {
+        dos::printf("\nSource does not contain backup files\n");
+        if (expected == 1 || !diskette_drive_) {
+          return kNoFiles;
+        }
+        continue;
+      }
+      if (control.diskette != expected) {
+        dos::printf("\nWarning! Diskette is out of sequence\n");
+      } else if (!Continues(control)) {
+        dos::printf("\nWarning! Diskette is not part of this backup set\n");
+      } else {
+        if (expected == 1) {
+          dos::printf("\n*** Files were backed up %02u-%02u-%04u ***\n", (date >> 5) & 0x0F,
+                      date & 0x1F, 1980 + (date >> 9));
+        }
+        return kDone;
+      }
+      if (!diskette_drive_) {
+        return kError;
+      }
+    }
+  }
+
+  int ReadControl(Control& control, unsigned& date) {
+    dos::find_t found{};
+    std::string pattern = std::string(1, SourceLetter()) + ":" + root_ + "CONTROL.*";
+    if (dos::_dos_findfirst(pattern.c_str(), kFileAttributes, &found) != 0) {
+      return 0;
+    }
+    std::vector<unsigned char> bytes;
+    std::string path = std::string(1, SourceLetter()) + ":" + root_ + found.name;
+    if (!ReadWholeFile(path.c_str(), bytes) || !backup_format::ParseControl(bytes, control)) {
+      return 0;
+    }
+    date = found.wr_date;
+    return data_.Open(SetFileName(source_, root_, "BACKUP", control.diskette));
+  }
+
+  // A diskette that follows one ending inside a file starts with that
+  // file's next part; any other is from a different set.
+  int Continues(const Control& control) const {
+    if (!previous_ended_inside_) {
+      return 1;
+    }
+    if (control.parts.empty()) {
+      return 0;
+    }
+    const FilePart& first = control.parts.front();
+    return SameText(first.directory, previous_.directory) && SameText(first.name, previous_.name) &&
+           first.file_size == previous_.file_size && first.part == previous_.part + 1;
+  }
+
+  int Wanted(const FilePart& part) const {
+    int in_place =
+        SameText(part.directory, target_.directory) ||
+        (subdirectories_ &&
+         (target_.directory.empty() ||
+          (part.directory.size() > target_.directory.size() &&
+           part.directory[target_.directory.size()] == '\\' &&
+           SameText(part.directory.substr(0, target_.directory.size()), target_.directory))));
+    return in_place && MatchesPattern(target_.pattern, part.name);
+  }
+
+  int RestoreDiskette(const Control& control) {
+    dos::printf("\n*** Restoring files from drive %c: ***\nDiskette: %02d\n", SourceLetter(),
+                control.diskette);
+    for (const FilePart& part : control.parts) {
+      int status = kDone;
+      if (current_.active && SameText(part.directory, current_.first.directory) &&
+          SameText(part.name, current_.first.name) && part.part == current_.next_part) {
+        status = Continue(part);
+      } else {
+        // A file the set broke off inside keeps none of its parts.
+        DropUnfinished();
+        if (part.part == 1 && Wanted(part)) {
+          status = Begin(part);
+        }
+      }
+      if (status != kDone) {
+        return status;
+      }
+    }
+    previous_ended_inside_ = !control.parts.empty() && !control.parts.back().last_part;
+    if (previous_ended_inside_) {
+      previous_ = control.parts.back();
+    }
+    data_.Close();
+    return kDone;
+  }
+
+  // With /P, asks before a read-only file or one changed since the backup
+  // is replaced; 'Y' to go on, 'N' to leave it, 0 for Ctrl-C.
+  int MayReplace(const std::string& path, const FilePart& part) {
+    dos::find_t found{};
+    if (dos::_dos_findfirst(path.c_str(), kFileAttributes | dos::_A_SUBDIR, &found) != 0) {
+      return 'Y';
+    }
+    if ((found.attrib & dos::_A_SUBDIR) != 0) {
+      dos::printf("\n*** %s is a directory; the file was not restored ***\n",
+                  ShownName(part.directory, part.name).c_str());
+      return 'N';
+    }
+    if (!prompt_) {
+      return 'Y';
+    }
+    const char* reason = nullptr;
+    if ((found.attrib & dos::_A_RDONLY) != 0) {
+      reason = "is a read-only file";
+    } else if (Newer(found.wr_date, found.wr_time, part)) {
+      reason = "was changed after it was backed up";
+    }
+    if (reason == nullptr) {
+      return 'Y';
+    }
+    dos::printf("\nWarning! File %s\n%s\nReplace the file (Y/N)?",
+                ShownName(part.directory, part.name).c_str(), reason);
+    return AskYesNo();
+  }
+
+  void MakeDirectories(const std::string& directory) {
+    std::string made;
+    for (std::size_t i = 0; i <= directory.size(); i++) {
+      if (i == directory.size() || directory[i] == '\\') {
+        dos::mkdir(FullName(target_.drive, "", made).c_str());
+      }
+      if (i < directory.size()) {
+        made += directory[i];
+      }
+    }
+  }
+
+  int Begin(const FilePart& part) {
+    current_ = Restoring{};
+    current_.active = 1;
+    current_.first = part;
+    current_.next_part = part.part + 1;
+    current_.path = FullName(target_.drive, part.directory, part.name);
+    int answer = MayReplace(current_.path, part);
+    if (answer == 0) {
+      current_ = Restoring{};
+      return kEndedByUser;
+    }
+    restored_any_ = 1;
+    if (answer == 'N') {
+      current_.skipped = 1;
+      return Finish(part);
+    }
+    dos::printf("%s\n", ShownName(part.directory, part.name).c_str());
+    if (!part.directory.empty()) {
+      MakeDirectories(part.directory);
+    }
+    dos::_dos_setfileattr(current_.path.c_str(), dos::_A_NORMAL);
+    if (dos::_dos_creat(current_.path.c_str(), dos::_A_NORMAL, &current_.handle) != 0) {
+      current_ = Restoring{};
+      dos::printf("*** Unable to create %s ***\n", ShownName(part.directory, part.name).c_str());
+      return kError;
+    }
+    return CopyPart(part);
+  }
+
+  int Continue(const FilePart& part) {
+    current_.next_part = part.part + 1;
+    if (!current_.skipped) {
+      dos::printf("%s\n", ShownName(part.directory, part.name).c_str());
+      return CopyPart(part);
+    }
+    return Finish(part);
+  }
+
+  int CopyPart(const FilePart& part) {
+    if (!data_.MoveTo(part.offset)) {
+      DropUnfinished();
+      return Fail("*** Unable to read the backup file ***");
+    }
+    std::vector<unsigned char> buffer(kChunk);
+    std::uint32_t left = part.length;
+    while (left > 0) {
+      unsigned count = left < kChunk ? left : kChunk;
+      if (!data_.Read(buffer.data(), count)) {
+        DropUnfinished();
+        return Fail("*** Unable to read the backup file ***");
+      }
+      unsigned put = 0;
+      if (dos::_dos_write(current_.handle, buffer.data(), count, &put) != 0 || put != count) {
+        DropUnfinished();
+        return Fail("\nInsufficient disk space");
+      }
+      left -= count;
+      current_.written += count;
+    }
+    return Finish(part);
+  }
+
+  // After a file's last part: its time stamp and attributes as saved.
+  int Finish(const FilePart& part) {
+    if (!part.last_part) {
+      return kDone;
+    }
+    if (current_.skipped) {
+      current_ = Restoring{};
+      return kDone;
+    }
+    if (current_.written != part.file_size) {
+      DropUnfinished();
+      return Fail("*** File size differs from the backup; the file was not restored ***");
+    }
+    dos::_dos_setftime(current_.handle, part.date, part.time);
+    int closed = dos::_dos_close(current_.handle) == 0;
+    current_.handle = -1;
+    if (!closed) {
+      DropUnfinished();
+      return Fail("\nInsufficient disk space");
+    }
+    dos::_dos_setfileattr(current_.path.c_str(), part.attributes & kFileAttributes);
+    current_ = Restoring{};
+    return kDone;
+  }
+
+  // A file not restored whole is not left behind in part.
+  void DropUnfinished() {
+    if (current_.handle >= 0) {
+      dos::_dos_close(current_.handle);
+      dos::remove(current_.path.c_str());
+    }
+    current_ = Restoring{};
+  }
+
+  int source_;
+  PathParts target_;
+  int subdirectories_;
+  int prompt_;
+  int diskette_drive_;
+  const char* root_;
+  DataReader data_;
+  Restoring current_;
+  int previous_ended_inside_ = 0;
+  FilePart previous_;
+  int restored_any_ = 0;
+};
+
+}  // namespace
+
+int CmdRestore(const char* args) {
+  std::vector<std::string> words = SplitWords(args);
+  std::vector<std::string> names;
+  int subdirectories = 0;
+  int prompt = 0;
+  for (const std::string& word : words) {
+    if (word[0] != '/') {
+      names.push_back(word);
+    } else if (SameText(word, "/S")) {
+      subdirectories = 1;
+    } else if (SameText(word, "/P")) {
+      prompt = 1;
+    } else {
+      return Fail("Invalid parameter");
+    }
+  }
+  if (names.size() != 2) {
+    return Fail("Invalid number of parameters");
+  }
+  int source = DriveOf(names[0]);
+  if (source == 0 || (names[0].size() != 2 && names[0] != names[0].substr(0, 2) + "\\")) {
+    return Fail("Invalid parameter");
+  }
+  if (!DriveExists(source)) {
+    return Fail("Invalid drive specification");
+  }
+  PathParts target;
+  if (!SplitPath(names[1], target)) {
+    return Fail("Invalid drive specification");
+  }
+  if (source == target.drive) {
+    return Fail("Source and target drives are the same");
+  }
+  RestoreRun run(source, target, subdirectories, prompt);
+  return run.Run();
+}
