@@ -26,7 +26,8 @@ bool ScanBatch(short count, short* tree_count) {
   dos::find_t* dta = dos::_dos_getdta();
   short next = 0;
   for (short l = 0; l < count; l++) {
-    if (dos::chdir(dir[l]) != 0) continue;
+    // The pattern names the whole path (the root is current), so find-first
+    // enters the directory itself: one it cannot read yields no sub-directory.
     const short len = static_cast<short>(std::strlen(dir[l]));
     SetDTA(len == 3 ? 99 : l);
     union dos::REGS regs = {};

@@ -32,6 +32,9 @@ void ShowItem(short row, short col, const char* entry, short colour);
 void ItemRowCol(short* row, short* col, short direction, short first_row, short last_row,
                 short col1, short second_col, short width);
 void EnvShowBuild();
+// The length of an entry's text within width, without trailing blanks:
+// 0 for a blank or empty entry.
+short EntryTextLen(const char* entry, short width);
 // ilen 1 after a pick, 0 after a cancel; page_num is not used.
 void ShowItemSelect(short first_row, short last_row, short col, short second_col, short width,
                     short* page_num, short* row, short* column);
