@@ -21,5 +21,18 @@ int RunLine(const char* line);
 // Reads command lines from the keyboard at the prompt until EXIT.
 void Interact();
 
+int CmdCd(const char* args);
 int CmdCls(const char* args);
+int CmdCopy(const char* args);
+int CmdDel(const char* args);
+int CmdDir(const char* args);
+int CmdDiskcopy(const char* args);
 int CmdExit(const char* args);
+int CmdMd(const char* args);
+int CmdRd(const char* args);
+int CmdRen(const char* args);
+int CmdTree(const char* args);
+int CmdType(const char* args);
+int CmdVer(const char* args);
+int CmdVol(const char* args);
+int CmdXcopy(const char* args);

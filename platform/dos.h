@@ -45,6 +45,9 @@ char* getcwd(char* buffer, int maxlen);
 int chdir(const char* path);
 int mkdir(const char* path);
 int rmdir(const char* path);
+// Renames or moves a file within its drive; 0, or -1 with errno (ENOENT,
+// EACCES when the new name exists, EXDEV across drives).
+int rename(const char* oldname, const char* newname);
 
 struct diskfree_t {
   unsigned short total_clusters;
@@ -112,6 +115,11 @@ long filelength(int handle);
 int chsize(int handle, long size);
 int _setmode(int handle, int mode);
 int remove(const char* path);
+
+// The date and time of an open file in DOS's packed form. A time set stays
+// the file's time when it is closed, whatever is written after it.
+unsigned _dos_getftime(int handle, unsigned* date, unsigned* time);
+unsigned _dos_setftime(int handle, unsigned date, unsigned time);
 
 // --- Time and status -----------------------------------------------------
 using time_t = long;

@@ -111,4 +111,25 @@ DosTimestamp dosTimestamp(std::int64_t seconds) {
   return {static_cast<std::uint16_t>(date), static_cast<std::uint16_t>(time)};
 }
 
+bool hostSeconds(DosTimestamp stamp, std::int64_t& seconds) {
+  std::tm local{};
+  local.tm_year = 80 + (stamp.date >> 9);
+  local.tm_mon = ((stamp.date >> 5) & 0x0F) - 1;
+  local.tm_mday = stamp.date & 0x1F;
+  local.tm_hour = stamp.time >> 11;
+  local.tm_min = (stamp.time >> 5) & 0x3F;
+  local.tm_sec = (stamp.time & 0x1F) * 2;
+  if (local.tm_mon < 0 || local.tm_mon > 11 || local.tm_mday < 1 || local.tm_hour > 23 ||
+      local.tm_min > 59 || local.tm_sec > 59) {
+    return false;
+  }
+  local.tm_isdst = -1;
+  std::time_t when = std::mktime(&local);
+  if (when == static_cast<std::time_t>(-1)) {
+    return false;
+  }
+  seconds = static_cast<std::int64_t>(when);
+  return true;
+}
+
 }  // namespace kv

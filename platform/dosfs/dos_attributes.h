@@ -34,4 +34,8 @@ struct DosTimestamp {
 // Local time; anything before 1980 shows 1980-01-01 00:00, after 2107 the last day.
 DosTimestamp dosTimestamp(std::int64_t seconds);
 
+// The seconds since 1970 a DOS date and time stand for in local time; false
+// for a date or time out of range.
+bool hostSeconds(DosTimestamp stamp, std::int64_t& seconds);
+
 }  // namespace kv

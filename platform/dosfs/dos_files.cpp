@@ -154,6 +154,26 @@ int _setmode(int handle, int mode) {
 
 int remove(const char* path) { return status(kv::removeFile(path)); }
 
+unsigned _dos_getftime(int handle, unsigned* date, unsigned* time) {
+  std::int64_t seconds = 0;
+  if (kv::DosError error = kv::fileTime(handle, seconds); error != kv::DosError::none) {
+    return kv::reportDosError(error);
+  }
+  kv::DosTimestamp stamp = kv::dosTimestamp(seconds);
+  *date = stamp.date;
+  *time = stamp.time;
+  return 0;
+}
+
+unsigned _dos_setftime(int handle, unsigned date, unsigned time) {
+  std::int64_t seconds = 0;
+  kv::DosTimestamp stamp{static_cast<std::uint16_t>(date), static_cast<std::uint16_t>(time)};
+  if (date > 0xFFFF || time > 0xFFFF || !kv::hostSeconds(stamp, seconds)) {
+    return kv::reportDosError(kv::DosError::invalidAccess);
+  }
+  return dosStatus(kv::setFileTime(handle, seconds));
+}
+
 int stat(const char* path, struct stat* buffer) {
   kv::DosEntry entry;
   if (status(kv::lookupPath(path, entry)) != 0) {

@@ -28,7 +28,13 @@ struct OpenFile {
   bool writable = false;
   bool append = false;
   bool text = false;
+  std::optional<std::int64_t> keptTime;  // set by the program, applied again at close
 };
+
+bool setModified(int descriptor, std::int64_t seconds) {
+  timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), 0}};
+  return ::futimens(descriptor, times) == 0;
+}
 
 // The handles of this process: DOS numbered them from 5, lowest free first.
 class FileTable {
@@ -59,6 +65,9 @@ class FileTable {
   // Closes the host descriptor and frees the handle; false when the close failed.
   bool close(int handle) {
     OpenFile* file = find(handle);
+    if (file->keptTime) {
+      setModified(file->descriptor, *file->keptTime);
+    }
     bool closed = ::close(file->descriptor) == 0;
     files_[handle - kFirstFileHandle].reset();
     return closed;
@@ -331,6 +340,35 @@ DosError resizeFile(int handle, std::int64_t size) {
     return dosErrorForHost(errno);
   }
   DisketteSpace::resized(file->drive, oldSize, wanted);
+  return DosError::none;
+}
+
+DosError fileTime(int handle, std::int64_t& seconds) {
+  OpenFile* file = openFileOf(handle);
+  if (file == nullptr) {
+    return DosError::invalidHandle;
+  }
+  struct ::stat info {};
+  if (::fstat(file->descriptor, &info) != 0) {
+    return dosErrorForHost(errno);
+  }
+  seconds = info.st_mtim.tv_sec;
+  return DosError::none;
+}
+
+DosError setFileTime(int handle, std::int64_t seconds) {
+  Machine::Lock lock(Machine::instance());
+  OpenFile* file = openFileOf(handle);
+  if (file == nullptr) {
+    return DosError::invalidHandle;
+  }
+  if (file->onDiskette && disketteInsertion(file->drive) != file->insertion) {
+    return DosError::invalidDiskChange;
+  }
+  if (!setModified(file->descriptor, seconds)) {
+    return dosErrorForHost(errno);
+  }
+  file->keptTime = seconds;
   return DosError::none;
 }
 

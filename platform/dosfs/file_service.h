@@ -31,6 +31,10 @@ DosError closeFile(int handle);
 DosError fileLength(int handle, std::int64_t& length);
 // Cuts or extends (with zero bytes) the file; the position stays.
 DosError resizeFile(int handle, std::int64_t size);
+// The modification time of an open file, in seconds since 1970.
+DosError fileTime(int handle, std::int64_t& seconds);
+// Sets it now and again at close, so later writes do not move it.
+DosError setFileTime(int handle, std::int64_t seconds);
 // Text or binary mode of a handle; the old mode in wasText.
 DosError setHandleMode(int handle, bool text, bool& wasText);
 
