@@ -52,7 +52,7 @@ int DriveReady(int drive, const char* doing) {
     if ((dos::_bios_disk(dos::_DISK_VERIFY, &info) >> 8) != kNotReady) {
       return 1;
     }
-    dos::printf("\nNot ready %s drive %c\n", doing, 'A' + drive - 1);
+    dos::printf("\nNot ready error %s drive %c\n", doing, 'A' + drive - 1);
     if (AskLetter("Abort, Retry, Fail?", "ARF") != 'R') {
       return 0;
     }

@@ -348,6 +348,10 @@ DosError fileTime(int handle, std::int64_t& seconds) {
   if (file == nullptr) {
     return DosError::invalidHandle;
   }
+  if (file->keptTime) {
+    seconds = *file->keptTime;
+    return DosError::none;
+  }
   struct ::stat info {};
   if (::fstat(file->descriptor, &info) != 0) {
     return dosErrorForHost(errno);

@@ -99,8 +99,9 @@ TEST_F(Diskcopy, AnEmptyTargetDriveEndsTheCopyUntouched) {
   fs::remove_all(Host("b/DISK1"));
   Start("xaN");
   EXPECT_EQ(Run("DISKCOPY A: B:"), 3);
-  EXPECT_NE(Screen().find("Not ready writing drive B\nAbort, Retry, Fail?A\n\nCopy process ended"),
-            std::string::npos)
+  EXPECT_NE(
+      Screen().find("Not ready error writing drive B\nAbort, Retry, Fail?A\n\nCopy process ended"),
+      std::string::npos)
       << Screen();
 }
 

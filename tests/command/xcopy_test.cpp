@@ -140,7 +140,8 @@ TEST_F(Xcopy, AnEmptyDisketteDriveAsksAndGivesUp) {
   Dir("a");
   Start("a");
   EXPECT_EQ(Run("XCOPY C:\\WORK A:\\"), 4);
-  EXPECT_NE(Screen().find("Not ready writing drive A\nAbort, Retry, Fail?A"), std::string::npos)
+  EXPECT_NE(Screen().find("Not ready error writing drive A\nAbort, Retry, Fail?A"),
+            std::string::npos)
       << Screen();
 }
 
