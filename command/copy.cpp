@@ -40,30 +40,48 @@ int AppendFile(int target, const char* source) {
 
 // Several files into one, as COPY joined them: the target made afresh.
 int JoinFiles(const char* search, const char* source_directory, const char* target) {
+  // Made afresh, a target among the files joined would be lost before it is
+  // read; one that does not get room is kept as it was.
+  unsigned long total = 0;
+  dos::find_t found;
+  for (unsigned more = dos::_dos_findfirst(search, dos::_A_NORMAL, &found); more == 0;
+       more = dos::_dos_findnext(&found)) {
+    char from[kJoinSize];
+    JoinPath(source_directory, found.name, from);
+    if (std::strcmp(from, target) == 0) {
+      dos::printf("Content of destination lost before copy\n");
+      dos::printf("%9d File(s) copied\n", 0);
+      return 1;
+    }
+    total += found.size;
+  }
+  if (dos::_dos_findfirst(target, dos::_A_HIDDEN | dos::_A_SYSTEM, &found) == 0 &&
+      (found.attrib & (dos::_A_HIDDEN | dos::_A_SYSTEM)) != 0) {
+    dos::printf("File creation error\n");
+    return 1;
+  }
+  if (!TargetHasRoom(target, total)) {
+    dos::printf("Insufficient disk space\n");
+    dos::printf("%9d File(s) copied\n", 0);
+    return 1;
+  }
   int handle = -1;
   if (dos::_dos_creat(target, dos::_A_ARCH, &handle) != 0) {
     dos::printf("File creation error\n");
     return 1;
   }
-  int joined = 0;
   int ok = 1;
-  dos::find_t found;
   for (unsigned more = dos::_dos_findfirst(search, dos::_A_NORMAL, &found); more == 0 && ok;
        more = dos::_dos_findnext(&found)) {
     char from[kJoinSize];
     JoinPath(source_directory, found.name, from);
     dos::printf("%s\n", from);
-    if (std::strcmp(from, target) == 0) {
-      dos::printf("Content of destination lost before copy\n");
-      continue;
-    }
     ok = AppendFile(handle, from);
-    joined++;
   }
-  dos::_dos_close(handle);
-  if (!ok || joined == 0) {
+  ok = dos::_dos_close(handle) == 0 && ok;
+  if (!ok) {
     dos::remove(target);
-    dos::printf("%s\n", ok ? "File not found" : "Insufficient disk space");
+    dos::printf("Write error - %s\n", target);
     dos::printf("%9d File(s) copied\n", 0);
     return 1;
   }

@@ -16,8 +16,6 @@ unsigned long ClustersFor(unsigned long bytes, unsigned long cluster) {
   return cluster == 0 ? 0 : (bytes + cluster - 1) / cluster;
 }
 
-// Whether the target's drive has room for size bytes, counting the room an
-// old target of old_size frees when it is replaced.
 int HasRoom(const char* target, unsigned long size, int replacing, unsigned long old_size) {
   dos::diskfree_t figures;
   if (dos::_dos_getdiskfree(static_cast<unsigned>(DriveOf(target)), &figures) != 0) {
@@ -55,6 +53,12 @@ int SameBytes(const char* source, const char* target) {
 }
 
 }  // namespace
+
+int TargetHasRoom(const char* target, unsigned long size) {
+  dos::find_t old;
+  int replacing = dos::_dos_findfirst(target, dos::_A_HIDDEN | dos::_A_SYSTEM, &old) == 0;
+  return HasRoom(target, size, replacing, replacing ? old.size : 0);
+}
 
 int CopyOneFile(const char* source, const char* target, int verify) {
   int from = -1;

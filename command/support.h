@@ -85,6 +85,10 @@ enum CopyResult {
   kCopyVerifyError,
 };
 
+// Whether size bytes fit on the target's drive, counting the room an
+// existing target frees when it is replaced.
+int TargetHasRoom(const char* target, unsigned long size);
+
 // Copies source to target with its time stamp, the target getting the archive
 // bit; with verify the target is read back and compared. A failed copy leaves
 // no partial target behind.

@@ -57,6 +57,7 @@ TEST_F(Files, CopyRefusesWithoutChangingAFile) {
       {"COPY C:\\WORK\\*.XYZ C:\\", "File not found - C:\\WORK\\*.XYZ"},
       {"COPY C:\\WORK\\A.TXT C:\\LOCKED.TXT", "File creation error - C:\\LOCKED.TXT"},
       {"COPY C:\\WORK\\A.TXT C:\\NOWHERE\\A.TXT", "Path not found"},
+      {"COPY C:\\WORK\\*.TXT C:\\WORK\\B.TXT", "Content of destination lost before copy"},
       {"COPY", "Required parameter missing"},
       {"COPY C:\\WORK\\A.TXT Q:", "Invalid drive specification"},
       {"COPY A B C", "Too many parameters"},
@@ -70,6 +71,16 @@ TEST_F(Files, CopyRefusesWithoutChangingAFile) {
     EXPECT_NE(Screen().find(test.message), std::string::npos) << Screen();
     EXPECT_EQ(Tree("c"), before);
   }
+}
+
+// Files joined onto a diskette without room for them leave the old target.
+TEST_F(Files, AJoinThatDoesNotFitKeepsTheTarget) {
+  File("c/BIG/ONE.DAT", std::string(200000, '1'));
+  File("c/BIG/TWO.DAT", std::string(200000, '2'));
+  File("a/DISK1/ALL.DAT", "old");
+  EXPECT_EQ(Run("COPY C:\\BIG\\*.DAT A:\\ALL.DAT"), 1);
+  EXPECT_EQ(Row(0), "Insufficient disk space");
+  EXPECT_EQ(Read("a/DISK1/ALL.DAT"), "old");
 }
 
 TEST_F(Files, DelAsksBeforeEveryFileAndSparesReadOnlyOnes) {
