@@ -43,7 +43,7 @@ int ParseArgs(const char* args, const char* allowed, int max_params, CommandArgs
     while (*p != '\0' && !IsSeparator(*p) && *p != '/') {
       p++;
     }
-    if (out->count >= max_params) {
+    if (out->count >= max_params || out->count >= kMaxParams) {
       dos::printf("Too many parameters\n");
       return 0;
     }
