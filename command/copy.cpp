@@ -114,7 +114,8 @@ int CmdCopy(const char* args) {
   }
   char full[kMaxPath + 1];
   char source_directory[kMaxPath + 1];
-  char pattern[kMaxPath + 1];
+  char name[kMaxPath + 1];
+  char pattern[kNameSize];
   if (!FullPath(source, full)) {
     dos::printf("Invalid path\n");
     return 1;
@@ -123,14 +124,14 @@ int CmdCopy(const char* args) {
     std::strcpy(source_directory, full);
     std::strcpy(pattern, "*.*");
   } else {
-    SplitPath(full, source_directory, pattern);
+    SplitPath(full, source_directory, name);
+    DosName(name, pattern);
   }
   char search[kJoinSize];
   JoinPath(source_directory, pattern, search);
   dos::find_t found;
   int several = HasWildcards(pattern) || std::strcmp(pattern, "*.*") == 0;
-  if (std::strlen(pattern) >= kNameSize || !IsDirectory(source_directory) ||
-      dos::_dos_findfirst(search, dos::_A_NORMAL, &found) != 0) {
+  if (!IsDirectory(source_directory) || dos::_dos_findfirst(search, dos::_A_NORMAL, &found) != 0) {
     dos::printf("File not found - %s\n", source);
     dos::printf("%9d File(s) copied\n", 0);
     return 1;
@@ -138,7 +139,7 @@ int CmdCopy(const char* args) {
 
   char target_full[kMaxPath + 1];
   char target_directory[kMaxPath + 1];
-  char target_name[kMaxPath + 1];
+  char target_name[kNameSize];
   if (!FullPath(target, target_full)) {
     dos::printf("Invalid path\n");
     return 1;
@@ -148,10 +149,13 @@ int CmdCopy(const char* args) {
     std::strcpy(target_directory, target_full);
     std::strcpy(target_name, "*.*");
   } else {
-    SplitPath(target_full, target_directory, target_name);
+    SplitPath(target_full, target_directory, name);
+    if (!HasWildcards(name) && IsBadName(name)) {
+      name[0] = '\0';  // no name DOS would make
+    }
+    DosName(name, target_name);
   }
-  if (!IsDirectory(target_directory) || std::strlen(target_name) >= kNameSize ||
-      (!HasWildcards(target_name) && IsBadName(target_name))) {
+  if (!IsDirectory(target_directory) || target_name[0] == '\0') {
     dos::printf("Path not found\n");
     dos::printf("%9d File(s) copied\n", 0);
     return 1;
@@ -167,10 +171,10 @@ int CmdCopy(const char* args) {
   do {
     char from[kJoinSize];
     char to[kJoinSize];
-    char name[kNameSize];
+    char made[kNameSize];
     JoinPath(source_directory, found.name, from);
-    ApplyPattern(target_name, found.name, name);
-    JoinPath(target_directory, name, to);
+    ApplyPattern(target_name, found.name, made);
+    JoinPath(target_directory, made, to);
     if (several) {
       dos::printf("%s\n", from);
     }

@@ -46,6 +46,10 @@ int IsFile(const char* path);
 int MatchName(const char* pattern, const char* name);
 // The name a pattern makes of a name: "*.BAK" makes A.TXT into A.BAK.
 void ApplyPattern(const char* pattern, const char* name, char* out);
+// A name or pattern longer than 8.3 in the form DOS kept: each part cut to
+// its width ("VERYLONGNAME.TEXT" is VERYLONG.TEX); shorter ones unchanged.
+// out holds 13 characters.
+void DosName(const char* text, char* out);
 // "*.*" or "????????.???": every name.
 int MatchesEverything(const char* pattern);
 

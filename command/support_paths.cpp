@@ -175,6 +175,15 @@ void ApplyPattern(const char* pattern, const char* name, char* out) {
   }
 }
 
+void DosName(const char* text, char* out) {
+  constexpr std::size_t kShortest = kNameWidth + 1 + kExtensionWidth;
+  if (std::strlen(text) <= kShortest) {
+    std::strcpy(out, text);
+    return;
+  }
+  ApplyPattern(text, text, out);
+}
+
 int MatchesEverything(const char* pattern) {
   char wanted[kNameWidth + kExtensionWidth];
   Fields(pattern, wanted);

@@ -147,7 +147,7 @@ int ChooseTarget(const char* given, char* directory) {
   } else if (IsBadName(name) && !HasWildcards(name)) {
     return -1;
   } else {
-    std::snprintf(target_pattern, sizeof target_pattern, "%.12s", name);
+    DosName(name, target_pattern);
   }
   return 1;
 }
@@ -194,11 +194,11 @@ int CmdXcopy(const char* args) {
     std::strcpy(source_pattern, "*.*");
   } else {
     SplitPath(full, source_directory, name);
-    if (std::strlen(name) >= kNameSize || !IsDirectory(source_directory)) {
+    if (!IsDirectory(source_directory)) {
       dos::printf("Invalid path\n");
       return kError;
     }
-    std::strcpy(source_pattern, name[0] != '\0' ? name : "*.*");
+    DosName(name[0] != '\0' ? name : "*.*", source_pattern);
   }
 
   char target_directory[kMaxPath + 1];

@@ -31,6 +31,9 @@ TEST_F(Files, CopyTakesWildCardsPatternsAndJoins) {
        "        2 File(s) copied"},
       {"COPY C:\\WORK\\*.TXT C:\\ALL.TXT", "c/ALL.TXT", "first\r\nsecond\r\n",
        "        1 File(s) copied"},
+      // A name longer than DOS kept is cut as DOS cut it.
+      {"COPY C:\\WORK\\C.DAT C:\\VERYLONGNAME.TEXT", "c/VERYLONG.TEX", "data",
+       "        1 File(s) copied"},
       // The cases before left three more files there.
       {"COPY C:\\WORK", "c/C.DAT", "data", "        6 File(s) copied"},
   };
