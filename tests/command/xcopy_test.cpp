@@ -27,7 +27,7 @@ TEST_F(Xcopy, CopiesTreesWithSubdirectoriesAndWithEmptyOnes) {
   };
   const Case cases[] = {{"XCOPY C:\\WORK C:\\SAVE\\ /S", false},
                         {"XCOPY C:\\WORK C:\\SAVE\\ /E", true},
-                        {"xcopy c:\\work\\*.* c:\\save\\ /s/e", true}};
+                        {"xcopy c:\\work\\*.* c:\\save\\ /s/e/v", true}};
   for (const Case& test : cases) {
     SCOPED_TRACE(test.line);
     TearDown();
