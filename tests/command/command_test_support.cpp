@@ -35,6 +35,7 @@ void CommandTest::SetUp() {
 
 void CommandTest::TearDown() {
   ::unsetenv("KV_KEYS");
+  ::unsetenv("KV_DRIVES");
   kv::Machine::resetForTesting();
   std::error_code ignored;
   fs::remove_all(root_, ignored);
