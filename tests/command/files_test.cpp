@@ -165,6 +165,39 @@ TEST_F(Files, TypeShowsTextUpToCtrlZ) {
   EXPECT_EQ(Row(3), "File not found - C:\\*.TXT");
 }
 
+TEST_F(Files, BadCommandLinesChangeNothing) {
+  struct Case {
+    const char* line;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"DEL Q:\\*.*", "Invalid drive specification"},
+      {"DEL C:\\WORK\\A.TXT /P", "Invalid switch - /P"},
+      {"DEL C:\\WORK\\A.TXT C:\\WORK\\B.TXT", "Too many parameters"},
+      {"ERASE", "Required parameter missing"},
+      {"REN Q:\\A.TXT B.TXT", "Invalid drive specification"},
+      {"REN C:\\WORK\\A.TXT B.TXT C.TXT", "Too many parameters"},
+      {"REN C:\\WORK\\A.TXT", "Required parameter missing"},
+      {"MD Q:\\NEW", "Invalid drive specification"},
+      {"MD C:\\NEW C:\\OTHER", "Too many parameters"},
+      {"MD C:\\NOWHERE\\NEW", "Unable to create directory"},
+      {"RD C:\\WORK\\A.TXT", "Invalid path, not directory,"},
+      {"RD /S", "Invalid switch - /S"},
+      {"CD Q:\\", "Invalid drive specification"},
+      {"TYPE C:\\WORK\\A.TXT /X", "Invalid switch - /X"},
+      {"VOL C:\\WORK", "Invalid drive specification"},
+      {"VER /R", "Invalid switch - /R"},
+  };
+  commandtest::HostTree before = Tree("c");
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.line);
+    Run("CLS");
+    EXPECT_EQ(Run(test.line), 1);
+    EXPECT_EQ(Row(0), test.message);
+    EXPECT_EQ(Tree("c"), before);
+  }
+}
+
 TEST_F(Files, VolAndVer) {
   EXPECT_EQ(Run("VOL A:"), 0);
   EXPECT_EQ(Row(1), " Volume in drive A is DISK1");
