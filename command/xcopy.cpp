@@ -33,6 +33,7 @@ int MakeDirectories(const char* full) {
   return name[0] != '\0' && MakeDirectories(parent) && dos::mkdir(full) == 0;
 }
 
+// Whether a directory is the other one or lies inside it.
 int IsBelow(const char* inner, const char* outer) {
   std::size_t length = std::strlen(outer);
   if (std::strncmp(inner, outer, length) != 0) {
