@@ -25,6 +25,16 @@ int SameText(const char* a, const char* b) {
   return *a == *b;
 }
 
+int SameTextLength(const char* a, const char* b, int length) {
+  for (int i = 0; i < length; i++) {
+    if (std::toupper(static_cast<unsigned char>(a[i])) !=
+        std::toupper(static_cast<unsigned char>(b[i]))) {
+      return 0;
+    }
+  }
+  return 1;
+}
+
 // "A:" alone makes A the current drive.
 int IsDriveChange(const char* line) {
   if (!std::isalpha(static_cast<unsigned char>(line[0])) || line[1] != ':') {
@@ -36,6 +46,28 @@ int IsDriveChange(const char* line) {
     }
   }
   return 1;
+}
+
+// CD\ and CD..: DOS ended a built-in command's name at a backslash or at
+// "..", though those belong to a path elsewhere. The length of such a name,
+// its entry in found; 0 when the word starts with none.
+int BuiltInStem(const char* line, int length, const CommandEntry** found) {
+  int stem = 0;
+  while (stem < length && line[stem] != '\\' && !(line[stem] == '.' && line[stem + 1] == '.')) {
+    stem++;
+  }
+  if (stem == 0 || stem == length) {
+    return 0;
+  }
+  for (int i = 0; i < command_count; i++) {
+    const CommandEntry& entry = command_table[i];
+    if (!entry.external && static_cast<int>(std::strlen(entry.name)) == stem &&
+        SameTextLength(line, entry.name, stem)) {
+      *found = &entry;
+      return stem;
+    }
+  }
+  return 0;
 }
 
 int BadCommand() {
@@ -64,6 +96,10 @@ int RunLine(const char* line) {
   int length = 0;
   while (!EndsName(line[length])) {
     length++;
+  }
+  const CommandEntry* built_in = nullptr;
+  if (int stem = BuiltInStem(line, length, &built_in); stem > 0) {
+    return built_in->run(line + stem);
   }
   const char* args = line + length;
   if (length > kMaxName) {

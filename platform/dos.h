@@ -45,6 +45,9 @@ char* getcwd(char* buffer, int maxlen);
 int chdir(const char* path);
 int mkdir(const char* path);
 int rmdir(const char* path);
+// Renames or moves a file within its drive; 0, or -1 with errno (ENOENT,
+// EACCES when the new name exists, EXDEV across drives).
+int rename(const char* oldname, const char* newname);
 
 struct diskfree_t {
   unsigned short total_clusters;

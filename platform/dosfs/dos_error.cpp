@@ -25,6 +25,8 @@ int errnoFor(DosError error) {
       return ENOSPC;
     case DosError::fileExists:
       return EEXIST;
+    case DosError::notSameDevice:
+      return EXDEV;
     case DosError::accessDenied:
     case DosError::currentDirectory:
     case DosError::notReady:

@@ -13,6 +13,7 @@ enum class DosError : unsigned {
   invalidAccess = 12,
   invalidDrive = 15,
   currentDirectory = 16,
+  notSameDevice = 17,
   noMoreFiles = 18,
   notReady = 21,
   invalidDiskChange = 34,

@@ -1,0 +1,196 @@
+#include <cstdio>
+#include <cstring>
+
+#include "command/interpreter.h"
+#include "command/support.h"
+#include "platform/dos.h"
+
+namespace {
+
+constexpr unsigned kChunk = 32768;
+constexpr int kNameSize = 13;
+
+char join_buffer[kChunk];
+
+// Appends one file to the open target; 0 when it could not be read or written.
+int AppendFile(int target, const char* source) {
+  int handle = -1;
+  if (dos::_dos_open(source, dos::O_RDONLY, &handle) != 0) {
+    return 0;
+  }
+  int ok = 1;
+  for (;;) {
+    unsigned got = 0;
+    unsigned written = 0;
+    if (dos::_dos_read(handle, join_buffer, kChunk, &got) != 0) {
+      ok = 0;
+      break;
+    }
+    if (got == 0) {
+      break;
+    }
+    if (dos::_dos_write(target, join_buffer, got, &written) != 0 || written != got) {
+      ok = 0;
+      break;
+    }
+  }
+  dos::_dos_close(handle);
+  return ok;
+}
+
+// Several files into one, as COPY joined them: the target made afresh.
+int JoinFiles(const char* search, const char* source_directory, const char* target) {
+  // Made afresh, a target among the files joined would be lost before it is
+  // read; one that does not get room is kept as it was.
+  unsigned long total = 0;
+  dos::find_t found;
+  for (unsigned more = dos::_dos_findfirst(search, dos::_A_NORMAL, &found); more == 0;
+       more = dos::_dos_findnext(&found)) {
+    char from[kJoinSize];
+    JoinPath(source_directory, found.name, from);
+    if (std::strcmp(from, target) == 0) {
+      dos::printf("Content of destination lost before copy\n");
+      dos::printf("%9d File(s) copied\n", 0);
+      return 1;
+    }
+    total += found.size;
+  }
+  if (dos::_dos_findfirst(target, dos::_A_HIDDEN | dos::_A_SYSTEM, &found) == 0 &&
+      (found.attrib & (dos::_A_HIDDEN | dos::_A_SYSTEM)) != 0) {
+    dos::printf("File creation error\n");
+    return 1;
+  }
+  if (!TargetHasRoom(target, total)) {
+    dos::printf("Insufficient disk space\n");
+    dos::printf("%9d File(s) copied\n", 0);
+    return 1;
+  }
+  int handle = -1;
+  if (dos::_dos_creat(target, dos::_A_ARCH, &handle) != 0) {
+    dos::printf("File creation error\n");
+    return 1;
+  }
+  int ok = 1;
+  for (unsigned more = dos::_dos_findfirst(search, dos::_A_NORMAL, &found); more == 0 && ok;
+       more = dos::_dos_findnext(&found)) {
+    char from[kJoinSize];
+    JoinPath(source_directory, found.name, from);
+    dos::printf("%s\n", from);
+    ok = AppendFile(handle, from);
+  }
+  ok = dos::_dos_close(handle) == 0 && ok;
+  if (!ok) {
+    dos::remove(target);
+    dos::printf("Write error - %s\n", target);
+    dos::printf("%9d File(s) copied\n", 0);
+    return 1;
+  }
+  dos::printf("%9d File(s) copied\n", 1);
+  return 0;
+}
+
+}  // namespace
+
+// COPY source [target] [/V]: files, wild cards allowed, into a directory, a
+// name made from a pattern, or (several files) joined into one.
+int CmdCopy(const char* args) {
+  CommandArgs parsed;
+  if (!ParseArgs(args, "V", 2, &parsed)) {
+    return 1;
+  }
+  if (parsed.count == 0) {
+    dos::printf("Required parameter missing\n");
+    return 1;
+  }
+  int verify = HasSwitch(&parsed, 'V');
+  const char* source = parsed.param[0];
+  const char* target = parsed.count > 1 ? parsed.param[1] : ".";
+  if (!DriveExists(DriveOf(source)) || !DriveExists(DriveOf(target))) {
+    dos::printf("Invalid drive specification\n");
+    return 1;
+  }
+  if (!DriveReady(DriveOf(source), "reading") || !DriveReady(DriveOf(target), "writing")) {
+    return 1;
+  }
+  char full[kMaxPath + 1];
+  char source_directory[kMaxPath + 1];
+  char name[kMaxPath + 1];
+  char pattern[kNameSize];
+  if (!FullPath(source, full)) {
+    dos::printf("Invalid path\n");
+    return 1;
+  }
+  if (!HasWildcards(full) && IsDirectory(full)) {
+    std::strcpy(source_directory, full);
+    std::strcpy(pattern, "*.*");
+  } else {
+    SplitPath(full, source_directory, name);
+    DosName(name, pattern);
+  }
+  char search[kJoinSize];
+  JoinPath(source_directory, pattern, search);
+  dos::find_t found;
+  int several = HasWildcards(pattern) || std::strcmp(pattern, "*.*") == 0;
+  if (!IsDirectory(source_directory) || dos::_dos_findfirst(search, dos::_A_NORMAL, &found) != 0) {
+    dos::printf("File not found - %s\n", source);
+    dos::printf("%9d File(s) copied\n", 0);
+    return 1;
+  }
+
+  char target_full[kMaxPath + 1];
+  char target_directory[kMaxPath + 1];
+  char target_name[kNameSize];
+  if (!FullPath(target, target_full)) {
+    dos::printf("Invalid path\n");
+    return 1;
+  }
+  int length = static_cast<int>(std::strlen(target));
+  if (target[length - 1] == '\\' || target[length - 1] == ':' || IsDirectory(target_full)) {
+    std::strcpy(target_directory, target_full);
+    std::strcpy(target_name, "*.*");
+  } else {
+    SplitPath(target_full, target_directory, name);
+    if (!HasWildcards(name) && IsBadName(name)) {
+      name[0] = '\0';  // no name DOS would make
+    }
+    DosName(name, target_name);
+  }
+  if (!IsDirectory(target_directory) || target_name[0] == '\0') {
+    dos::printf("Path not found\n");
+    dos::printf("%9d File(s) copied\n", 0);
+    return 1;
+  }
+  if (several && !HasWildcards(target_name)) {
+    char whole[kJoinSize];
+    JoinPath(target_directory, target_name, whole);
+    return JoinFiles(search, source_directory, whole);
+  }
+
+  int copied = 0;
+  int status = 0;
+  do {
+    char from[kJoinSize];
+    char to[kJoinSize];
+    char made[kNameSize];
+    JoinPath(source_directory, found.name, from);
+    ApplyPattern(target_name, found.name, made);
+    JoinPath(target_directory, made, to);
+    if (several) {
+      dos::printf("%s\n", from);
+    }
+    if (std::strcmp(from, to) == 0) {
+      dos::printf("File cannot be copied onto itself\n");
+      status = 1;
+      break;
+    }
+    int result = CopyOneFile(from, to, verify);
+    if (result != kCopyDone) {
+      dos::printf("%s - %s\n", CopyMessage(result), to);
+      status = 1;
+      break;
+    }
+    copied++;
+  } while (dos::_dos_findnext(&found) == 0);
+  dos::printf("%9d File(s) copied\n", copied);
+  return status;
+}

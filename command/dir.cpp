@@ -1,0 +1,129 @@
+#include <cstdio>
+#include <cstring>
+
+#include "command/interpreter.h"
+#include "command/support.h"
+#include "platform/dos.h"
+
+namespace {
+
+constexpr int kLinesPerPage = 23;  // of the 25 rows, the question takes the rest
+constexpr int kWideColumns = 5;
+
+int pausing;
+int lines_shown;
+
+void EndLine() {
+  dos::printf("\n");
+  if (pausing && ++lines_shown == kLinesPerPage) {
+    dos::printf("Strike a key when ready . . .");
+    ReadKey();
+    dos::printf("\n");
+    lines_shown = 0;
+  }
+}
+
+// "NOTES    TXT" as the directory held it; . and .. stay whole.
+void NameColumns(const char* name, char* out) {
+  const char* dot = name[0] == '.' ? nullptr : std::strchr(name, '.');
+  int length = dot != nullptr ? static_cast<int>(dot - name) : static_cast<int>(std::strlen(name));
+  std::snprintf(out, 13, "%-8.*s %-3s", length, name, dot != nullptr ? dot + 1 : "");
+}
+
+void ShowEntry(const dos::find_t& found) {
+  char columns[13];
+  NameColumns(found.name, columns);
+  if ((found.attrib & dos::_A_SUBDIR) != 0) {
+    dos::printf("%s <DIR>   ", columns);
+  } else {
+    dos::printf("%s%9lu", columns, static_cast<unsigned long>(found.size));
+  }
+  int hour = found.wr_time >> 11;
+  int minute = (found.wr_time >> 5) & 0x3F;
+  int twelve = hour % 12 == 0 ? 12 : hour % 12;
+  dos::printf("  %2d-%02d-%02d  %2d:%02d%c", (found.wr_date >> 5) & 0x0F, found.wr_date & 0x1F,
+              (80 + (found.wr_date >> 9)) % 100, twelve, minute, hour < 12 ? 'a' : 'p');
+  EndLine();
+}
+
+}  // namespace
+
+// DIR [drive:][path][name] [/P] [/W]: the entries of a directory with sizes
+// and time stamps, or only their names five to a line.
+int CmdDir(const char* args) {
+  CommandArgs parsed;
+  if (!ParseArgs(args, "PW", 1, &parsed)) {
+    return 1;
+  }
+  pausing = HasSwitch(&parsed, 'P');
+  lines_shown = 0;
+  int wide = HasSwitch(&parsed, 'W');
+  const char* given = parsed.count > 0 ? parsed.param[0] : "";
+  int drive = DriveOf(given);
+  if (!DriveExists(drive)) {
+    dos::printf("Invalid drive specification\n");
+    return 1;
+  }
+  if (!DriveReady(drive, "reading")) {
+    return 1;
+  }
+  char full[kMaxPath + 1];
+  char directory[kMaxPath + 1];
+  char name[kMaxPath + 1];
+  char pattern[kMaxPath + 4];
+  if (!FullPath(given, full)) {
+    dos::printf("Invalid path\n");
+    return 1;
+  }
+  if (!HasWildcards(full) && IsDirectory(full)) {
+    std::strcpy(directory, full);
+    std::strcpy(pattern, "*.*");
+  } else {
+    SplitPath(full, directory, name);
+    // DIR NOTES means NOTES.*, DIR .TXT means *.TXT.
+    const char* dot = std::strchr(name, '.');
+    std::snprintf(pattern, sizeof pattern, "%s%s%s", name[0] == '.' ? "*" : "", name,
+                  dot == nullptr ? ".*" : "");
+  }
+
+  dos::printf("\n");
+  ShowVolume(drive);
+  dos::printf(" Directory of  %s", directory);
+  EndLine();
+  EndLine();
+  char search[kJoinSize];
+  JoinPath(directory, pattern, search);
+  int count = 0;
+  dos::find_t found;
+  for (unsigned more = dos::_dos_findfirst(search, dos::_A_SUBDIR, &found); more == 0;
+       more = dos::_dos_findnext(&found)) {
+    count++;
+    if (!wide) {
+      ShowEntry(found);
+      continue;
+    }
+    char columns[13];
+    NameColumns(found.name, columns);
+    dos::printf("%s", columns);
+    if (count % kWideColumns == 0) {
+      EndLine();
+    } else {
+      dos::printf("    ");
+    }
+  }
+  if (wide && count % kWideColumns != 0) {
+    EndLine();
+  }
+  if (count == 0) {
+    dos::printf("File not found\n");
+    return 1;
+  }
+  dos::diskfree_t figures;
+  unsigned long free_bytes = 0;
+  if (dos::_dos_getdiskfree(static_cast<unsigned>(drive), &figures) == 0) {
+    free_bytes = static_cast<unsigned long>(figures.avail_clusters) * figures.sectors_per_cluster *
+                 figures.bytes_per_sector;
+  }
+  dos::printf("%9d File(s) %9lu bytes free\n", count, free_bytes);
+  return 0;
+}

@@ -1,0 +1,101 @@
+// What the commands share: their parameters and switches, DOS paths and
+// names, questions at the keyboard, and the copy of one file.
+#pragma once
+
+constexpr int kMaxPath = 80;  // "C:\DIR\SUB\NAME.EXT", as DOS allowed it
+constexpr int kMaxParams = 4;
+
+// --- Parameters and switches -----------------------------------------------
+
+struct CommandArgs {
+  int count;  // parameters found
+  char param[kMaxParams][kMaxPath + 1];
+  char switches[16];  // the letters given, upper case
+};
+
+// Splits a command's parameters (separated by blanks, tabs, commas,
+// semicolons or equal signs) from its switches ("/S", glued on or not). On a
+// switch not among allowed, more than max_params parameters or one too long,
+// writes DOS's message and returns 0.
+int ParseArgs(const char* args, const char* allowed, int max_params, CommandArgs* out);
+int HasSwitch(const CommandArgs* args, char letter);
+
+// --- Drives, paths and names -----------------------------------------------
+
+// The drive a parameter names ("A:..." is 1), or the current drive.
+int DriveOf(const char* path);
+int DriveExists(int drive);
+
+// The full upper-case path "C:\DIR\NAME" of a parameter, "." and ".." taken
+// out; "C:\" for a root. 0 when it has no room or climbs above the root.
+int FullPath(const char* path, char* full);
+
+// Splits a full path into its directory ("C:\DIR", "C:\" for the root) and
+// its last name (empty for a root).
+void SplitPath(const char* full, char* directory, char* name);
+// directory + "\" + name, without a second backslash after a root, into a
+// buffer of kJoinSize.
+constexpr int kJoinSize = 2 * kMaxPath + 2;
+void JoinPath(const char* directory, const char* name, char* out);
+
+int HasWildcards(const char* text);
+int IsDirectory(const char* path);
+int IsFile(const char* path);
+
+// DOS's matching of an 8.3 name against a pattern with "*" and "?".
+int MatchName(const char* pattern, const char* name);
+// The name a pattern makes of a name: "*.BAK" makes A.TXT into A.BAK.
+void ApplyPattern(const char* pattern, const char* name, char* out);
+// A name or pattern longer than 8.3 in the form DOS kept: each part cut to
+// its width ("VERYLONGNAME.TEXT" is VERYLONG.TEX); shorter ones unchanged.
+// out holds 13 characters.
+void DosName(const char* text, char* out);
+// "*.*" or "????????.???": every name.
+int MatchesEverything(const char* pattern);
+
+// The label of a drive as one name of up to 11 characters; 0 when it has none.
+int VolumeLabel(int drive, char* label);
+// " Volume in drive C is LABEL" or " Volume in drive C has no label".
+void ShowVolume(int drive);
+
+// A name DOS would not take: a character it refuses, a second dot.
+int IsBadName(const char* name);
+
+// --- The keyboard ------------------------------------------------------------
+
+// Reads one key; an extended key is read whole and gives 0.
+int ReadKey();
+// Writes the question, waits for one of the letters (either case), echoes it
+// and ends the line; returns the letter in upper case.
+int AskLetter(const char* question, const char* letters);
+// Reads a typed line with echo up to Enter; its first character other than
+// a blank, in upper case (0 for none or Ctrl-C).
+int ReadAnswer();
+// "Press any key to continue . . ." and a key.
+void PressAnyKey();
+
+// For a diskette drive: when it holds no diskette, DOS's "Not ready" question
+// until a retry finds one (1) or the user gives up (0). Other drives give 1.
+int DriveReady(int drive, const char* doing);
+
+// --- Copying one file --------------------------------------------------------
+
+enum CopyResult {
+  kCopyDone = 0,
+  kCopyNoRoom,       // not enough room: nothing written, an old target kept
+  kCopyOpenError,    // the source could not be read
+  kCopyCreateError,  // the target could not be made (read-only, full root, bad path)
+  kCopyWriteError,
+  kCopyVerifyError,
+};
+
+// Whether size bytes fit on the target's drive, counting the room an
+// existing target frees when it is replaced.
+int TargetHasRoom(const char* target, unsigned long size);
+
+// Copies source to target with its time stamp, the target getting the archive
+// bit; with verify the target is read back and compared. A failed copy leaves
+// no partial target behind.
+int CopyOneFile(const char* source, const char* target, int verify);
+// DOS's message for a failed copy.
+const char* CopyMessage(int result);

@@ -1,0 +1,94 @@
+#include <cctype>
+#include <cstring>
+
+#include "command/support.h"
+#include "platform/dos.h"
+
+namespace {
+
+constexpr int kControlC = 3;
+constexpr unsigned kNotReady = 0x80;
+
+}  // namespace
+
+int ReadKey() {
+  int key = dos::getch();
+  if (key == 0) {
+    dos::getch();
+  }
+  return key;
+}
+
+int AskLetter(const char* question, const char* letters) {
+  dos::printf("%s", question);
+  for (;;) {
+    int key = ReadKey();
+    if (key == kControlC) {
+      dos::printf("^C\n");
+      return 0;
+    }
+    key = std::toupper(key);
+    if (key != 0 && std::strchr(letters, key) != nullptr) {
+      dos::printf("%c\n", key);
+      return key;
+    }
+  }
+}
+
+void PressAnyKey() {
+  dos::printf("Press any key to continue . . .");
+  ReadKey();
+  dos::printf("\n");
+}
+
+int DriveReady(int drive, const char* doing) {
+  for (;;) {
+    if (drive > 2) {
+      return 1;
+    }
+    dos::diskinfo_t info{};
+    info.drive = static_cast<unsigned short>(drive - 1);
+    info.nsectors = 1;
+    if ((dos::_bios_disk(dos::_DISK_VERIFY, &info) >> 8) != kNotReady) {
+      return 1;
+    }
+    dos::printf("\nNot ready error %s drive %c\n", doing, 'A' + drive - 1);
+    if (AskLetter("Abort, Retry, Fail?", "ARF") != 'R') {
+      return 0;
+    }
+  }
+}
+
+int ReadAnswer() {
+  constexpr int kEnter = 13;
+  constexpr int kBackspace = 8;
+  constexpr int kMaxAnswer = 64;
+  char typed[kMaxAnswer + 1];
+  int length = 0;
+  for (;;) {
+    int key = ReadKey();
+    if (key == kEnter) {
+      break;
+    }
+    if (key == kControlC) {
+      dos::printf("^C\n");
+      return 0;
+    }
+    if (key == kBackspace) {
+      if (length > 0) {
+        length--;
+        dos::printf("\b \b");
+      }
+    } else if (key >= ' ' && length < kMaxAnswer) {
+      typed[length++] = static_cast<char>(key);
+      dos::putch(key);
+    }
+  }
+  dos::printf("\n");
+  for (int i = 0; i < length; i++) {
+    if (typed[i] != ' ') {
+      return std::toupper(static_cast<unsigned char>(typed[i]));
+    }
+  }
+  return 0;
+}

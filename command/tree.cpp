@@ -1,0 +1,122 @@
+#include <cstdio>
+#include <cstring>
+
+#include "command/interpreter.h"
+#include "command/support.h"
+#include "platform/dos.h"
+
+namespace {
+
+constexpr int kMaxPrefix = 4 * kMaxPath;
+constexpr unsigned kShown = dos::_A_HIDDEN | dos::_A_SYSTEM;
+
+// The lines of the drawing: in the code page's box characters, or plain.
+struct Lines {
+  const char* branch;   // a directory with more after it
+  const char* last;     // the last directory of its parent
+  const char* through;  // the line carried past the deeper levels
+};
+constexpr Lines kBoxLines = {"\xC3\xC4\xC4\xC4", "\xC0\xC4\xC4\xC4", "\xB3   "};
+constexpr Lines kPlainLines = {"+---", "\\---", "|   "};
+
+const Lines* lines;
+int with_files;
+
+int IsSubdirectory(const dos::find_t& found) {
+  return (found.attrib & dos::_A_SUBDIR) != 0 && found.name[0] != '.';
+}
+
+int CountSubdirectories(const char* pattern) {
+  int count = 0;
+  dos::find_t found;
+  for (unsigned more = dos::_dos_findfirst(pattern, kShown | dos::_A_SUBDIR, &found); more == 0;
+       more = dos::_dos_findnext(&found)) {
+    count += IsSubdirectory(found);
+  }
+  return count;
+}
+
+void ShowFiles(const char* pattern, const char* prefix, int more_below) {
+  const char* lead = more_below ? lines->through : "    ";
+  int shown = 0;
+  dos::find_t found;
+  for (unsigned more = dos::_dos_findfirst(pattern, kShown, &found); more == 0;
+       more = dos::_dos_findnext(&found)) {
+    dos::printf("%s%s%s\n", prefix, lead, found.name);
+    shown++;
+  }
+  if (shown > 0) {
+    dos::printf("%s%s\n", prefix, lead);
+  }
+}
+
+// Draws what is below a directory; returns how many directories it holds.
+int ShowTree(const char* directory, const char* prefix) {
+  char pattern[kJoinSize];
+  JoinPath(directory, "*.*", pattern);
+  int count = CountSubdirectories(pattern);
+  if (with_files) {
+    ShowFiles(pattern, prefix, count > 0);
+  }
+  int index = 0;
+  dos::find_t found;
+  for (unsigned more = dos::_dos_findfirst(pattern, kShown | dos::_A_SUBDIR, &found);
+       more == 0 && index < count; more = dos::_dos_findnext(&found)) {
+    if (!IsSubdirectory(found)) {
+      continue;
+    }
+    int last = ++index == count;
+    dos::printf("%s%s%s\n", prefix, last ? lines->last : lines->branch, found.name);
+    char below[kJoinSize];
+    char deeper[kMaxPrefix + 8];
+    JoinPath(directory, found.name, below);
+    std::snprintf(deeper, sizeof deeper, "%s%s", prefix, last ? "    " : lines->through);
+    if (std::strlen(deeper) < kMaxPrefix) {
+      ShowTree(below, deeper);
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
+// TREE [drive:][path] [/F] [/A]: the directories below a path drawn as a
+// tree, with /F the files of each, with /A in plain characters.
+int CmdTree(const char* args) {
+  CommandArgs parsed;
+  if (!ParseArgs(args, "FA", 1, &parsed)) {
+    return 1;
+  }
+  lines = HasSwitch(&parsed, 'A') ? &kPlainLines : &kBoxLines;
+  with_files = HasSwitch(&parsed, 'F');
+  const char* given = parsed.count > 0 ? parsed.param[0] : "";
+  int drive = DriveOf(given);
+  if (!DriveExists(drive)) {
+    dos::printf("Invalid drive specification\n");
+    return 1;
+  }
+  if (!DriveReady(drive, "reading")) {
+    return 1;
+  }
+  char full[kMaxPath + 1];
+  if (!FullPath(given, full) || HasWildcards(full) || !IsDirectory(full)) {
+    dos::printf("Invalid path - %s\n", given);
+    return 1;
+  }
+  char label[16];
+  if (VolumeLabel(drive, label)) {
+    dos::printf("Directory PATH listing for Volume %s\n", label);
+  } else {
+    dos::printf("Directory PATH listing\n");
+  }
+  int named = given[0] != '\0' && !(given[1] == ':' && given[2] == '\0');
+  if (named) {
+    dos::printf("%s\n", full);
+  } else {
+    dos::printf("%c:.\n", 'A' + drive - 1);
+  }
+  if (ShowTree(full, "") == 0) {
+    dos::printf("No subdirectories exist\n");
+  }
+  return 0;
+}

@@ -1,0 +1,53 @@
+#include "command/interpreter.h"
+#include "command/support.h"
+#include "platform/dos.h"
+
+namespace {
+
+constexpr unsigned kChunk = 4096;
+constexpr char kEndOfText = 0x1A;
+
+char text_buffer[kChunk];
+
+}  // namespace
+
+// TYPE [drive:][path]name: a file's text on the screen, up to a Ctrl-Z.
+int CmdType(const char* args) {
+  CommandArgs parsed;
+  if (!ParseArgs(args, "", 1, &parsed)) {
+    return 1;
+  }
+  if (parsed.count == 0) {
+    dos::printf("Required parameter missing\n");
+    return 1;
+  }
+  const char* given = parsed.param[0];
+  int drive = DriveOf(given);
+  if (!DriveExists(drive)) {
+    dos::printf("Invalid drive specification\n");
+    return 1;
+  }
+  if (!DriveReady(drive, "reading")) {
+    return 1;
+  }
+  int handle = -1;
+  if (HasWildcards(given) || !IsFile(given) || dos::_dos_open(given, dos::O_RDONLY, &handle) != 0) {
+    dos::printf("File not found - %s\n", given);
+    return 1;
+  }
+  for (;;) {
+    unsigned got = 0;
+    if (dos::_dos_read(handle, text_buffer, kChunk, &got) != 0 || got == 0) {
+      break;
+    }
+    unsigned shown = 0;
+    while (shown < got && text_buffer[shown] != kEndOfText) {
+      dos::putch(static_cast<unsigned char>(text_buffer[shown++]));
+    }
+    if (shown < got) {
+      break;
+    }
+  }
+  dos::_dos_close(handle);
+  return 0;
+}
