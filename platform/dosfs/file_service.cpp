@@ -137,11 +137,13 @@ DosError createNew(const HostDirectory& directory, const std::string& name,
   std::string hostPath = directory.hostPath + "/" + name;
   int flags = O_CLOEXEC | O_CREAT | O_EXCL | (request.read ? O_RDWR : O_WRONLY);
   descriptor = ::open(hostPath.c_str(), flags, 0666);
+  int hostError = errno;
   HostPathResolver::forget(directory.hostPath);
   if (descriptor < 0) {
     DisketteSpace::invalidate(directory.drive);
-    return dosErrorForHost(errno);
+    return dosErrorForHost(hostError);
   }
+  HostPathResolver::made(directory, name);
   if (request.attributesWhenMade != 0) {
     DosEntry made;
     made.dosName = name;
@@ -424,6 +426,7 @@ DosError makeDirectory(const char* path) {
     DosError error = dosErrorForHost(hostError);
     return error == DosError::fileExists ? DosError::accessDenied : error;
   }
+  HostPathResolver::made(directory, name);
   return DosError::none;
 }
 

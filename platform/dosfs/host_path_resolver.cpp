@@ -14,6 +14,7 @@
 #include "platform/core/machine.h"
 #include "platform/dosfs/dos_names.h"
 #include "platform/dosfs/drive_map.h"
+#include "platform/dosfs/kept_names.h"
 
 namespace kv {
 
@@ -140,7 +141,7 @@ void dropChangedListings() {
   });
 }
 
-Listing readListing(const std::string& hostDirectory) {
+Listing readListing(const std::string& hostDirectory, const struct ::stat& info) {
   Listing listing;
   std::vector<std::string> hostNames;
   if (DIR* directory = ::opendir(hostDirectory.c_str())) {
@@ -153,11 +154,17 @@ Listing readListing(const std::string& hostDirectory) {
     ::closedir(directory);
   }
   std::sort(hostNames.begin(), hostNames.end());
-  std::vector<std::string> dosNames = ShortNames::assign(hostNames);
+  // Every process of the machine gives a host name the DOS name it was first
+  // handed out under.
+  Machine::Lock lock(Machine::instance());
+  KeptNames kept(info.st_dev, info.st_ino);
+  std::vector<std::string> dosNames = ShortNames::assign(hostNames, kept);
   for (std::size_t i = 0; i < hostNames.size(); ++i) {
-    if (!dosNames[i].empty()) {
-      listing.names.emplace_back(dosNames[i], hostNames[i]);
+    if (dosNames[i].empty() ||
+        (!kept.dosNameOf(hostNames[i]) && !kept.keep(hostNames[i], dosNames[i]))) {
+      continue;  // a name that cannot be kept is not shown
     }
+    listing.names.emplace_back(dosNames[i], hostNames[i]);
   }
   std::sort(listing.names.begin(), listing.names.end());
   for (std::size_t i = 0; i < listing.names.size(); ++i) {
@@ -199,7 +206,7 @@ const Listing& listingOf(const std::string& hostDirectory) {
   }
   // Watched before it is read, so a change made while it is read is not missed.
   int watch = directoryWatch().add(hostDirectory);
-  Listing listing = readListing(hostDirectory);
+  Listing listing = readListing(hostDirectory, info);
   listing.device = info.st_dev;
   listing.inode = info.st_ino;
   listing.modified = info.st_mtim;
@@ -440,6 +447,15 @@ std::size_t HostPathResolver::entryCount(const std::string& hostDirectory) {
 std::int64_t HostPathResolver::modifiedTime(const std::string& hostPath) {
   struct ::stat info {};
   return ::stat(hostPath.c_str(), &info) == 0 ? info.st_mtim.tv_sec : 0;
+}
+
+void HostPathResolver::made(const HostDirectory& directory, const std::string& name) {
+  forget(directory.hostPath);
+  struct ::stat info {};
+  if (::stat(directory.hostPath.c_str(), &info) == 0) {
+    Machine::Lock lock(Machine::instance());
+    KeptNames(info.st_dev, info.st_ino).claim(name);
+  }
 }
 
 void HostPathResolver::forgetAll() { dropAllListings(); }

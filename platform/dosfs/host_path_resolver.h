@@ -68,6 +68,9 @@ class HostPathResolver {
   // The host modification time of a path, 0 when it cannot be read.
   static std::int64_t modifiedTime(const std::string& hostPath);
 
+  // The machine has just made the named file or directory there: that DOS name
+  // names it from now on.
+  static void made(const HostDirectory& directory, const std::string& name);
   // Drops what this process remembers of a directory it has just changed.
   static void forget(const std::string& hostDirectory);
   static void forgetAll();
