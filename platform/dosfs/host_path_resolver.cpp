@@ -236,11 +236,29 @@ bool leadsBack(const std::string& target, const std::vector<std::string>& chain)
   return false;
 }
 
+bool isInside(const std::string& path, const std::string& root) {
+  return root == "/" || path == root ||
+         (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+          path[root.size()] == '/');
+}
+
+bool isLink(const std::string& path) {
+  struct ::stat link {};
+  return ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+}
+
 std::optional<DosEntry> describe(const HostDirectory& directory, const std::string& dosName,
                                  const std::string& hostName) {
   DosEntry entry;
   entry.dosName = dosName;
   entry.hostPath = directory.hostPath + "/" + hostName;
+  // A diskette may come from anywhere: a link on it that leads off it is not
+  // followed, so nothing done on the diskette reaches the user's own files.
+  const DriveSlot* slot = driveSlot(directory.drive);
+  if (slot != nullptr && slot->kind == DriveKind::diskette && isLink(entry.hostPath) &&
+      !isInside(realPath(entry.hostPath), directory.realChain.front())) {
+    return std::nullopt;
+  }
   struct ::stat info {};
   if (::stat(entry.hostPath.c_str(), &info) != 0) {
     return std::nullopt;  // a dangling or looping link
@@ -249,12 +267,9 @@ std::optional<DosEntry> describe(const HostDirectory& directory, const std::stri
     return std::nullopt;  // devices, pipes and sockets are no DOS files
   }
   entry.directory = S_ISDIR(info.st_mode);
-  if (entry.directory) {
-    struct ::stat link {};
-    if (::lstat(entry.hostPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
-        leadsBack(realPath(entry.hostPath), directory.realChain)) {
-      return std::nullopt;
-    }
+  if (entry.directory && isLink(entry.hostPath) &&
+      leadsBack(realPath(entry.hostPath), directory.realChain)) {
+    return std::nullopt;
   }
   entry.dotFile = hostName[0] == '.';
   entry.ownerWritable = (info.st_mode & S_IWUSR) != 0;
