@@ -75,7 +75,6 @@ void insert(DosState& dos, int index, const std::vector<std::string>& diskettes,
   }
   dos.diskette[index] = static_cast<std::int16_t>(fits ? position : -1);
   ++slot.insertions;
-  dos.usage[index].valid = 0;
 }
 
 // The default boxes come into being the first time their drive is used.

@@ -1,7 +1,6 @@
 #include "platform/dosfs/host_path_resolver.h"
 
 #include <dirent.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <unordered_map>
 
 #include "platform/core/machine.h"
+#include "platform/dosfs/directory_watch.h"
 #include "platform/dosfs/dos_names.h"
 #include "platform/dosfs/drive_map.h"
 #include "platform/dosfs/kept_names.h"
@@ -32,113 +32,41 @@ struct Listing {
 
 constexpr std::size_t kCachedListings = 32;
 
-// Tells which watched directories have gained, lost or renamed entries. A
-// process made by fork gets a watch of its own, so it never takes the news
-// meant for its parent.
-class DirectoryWatch {
- public:
-  ~DirectoryWatch() { close(); }
-
-  // A watch for the directory, or -1 when the host cannot watch it.
-  int add(const std::string& path) {
-    if (owner_ != ::getpid()) {
-      close();
-      owner_ = ::getpid();
-      descriptor_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    }
-    if (descriptor_ < 0) {
-      return -1;
-    }
-    return ::inotify_add_watch(descriptor_, path.c_str(), kChanges);
-  }
-
-  void remove(int watch) {
-    if (watch >= 0 && owner_ == ::getpid()) {
-      ::inotify_rm_watch(descriptor_, watch);
-    }
-  }
-
-  // Calls changed with each watch that has news, with -1 when news were lost.
-  template <typename Changed>
-  void collect(Changed changed) {
-    if (owner_ != ::getpid()) {
-      changed(-1);  // a forked copy: what was learnt belongs to the parent
-      return;
-    }
-    alignas(inotify_event) char buffer[4096];
-    ssize_t length = 0;
-    while (descriptor_ >= 0 && (length = ::read(descriptor_, buffer, sizeof buffer)) > 0) {
-      for (ssize_t offset = 0; offset < length;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
-        changed((event->mask & IN_Q_OVERFLOW) != 0 ? -1 : event->wd);
-        offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      }
-    }
-  }
-
- private:
-  static constexpr std::uint32_t kChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                                            IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-
-  // A forked copy may close its descriptor: the parent's stays open.
-  void close() {
-    if (descriptor_ >= 0) {
-      ::close(descriptor_);
-    }
-    descriptor_ = -1;
-  }
-
-  pid_t owner_ = 0;
-  int descriptor_ = -1;
-};
-
-DirectoryWatch& directoryWatch() {
-  static DirectoryWatch watch;
-  return watch;
-}
-
 std::unordered_map<std::string, Listing>& listingCache() {
   static std::unordered_map<std::string, Listing> cache;
   return cache;
 }
 
-// Forgets a listing, and its watch unless another listing shares it (one
-// directory reached by two paths).
 void dropListing(std::unordered_map<std::string, Listing>::iterator listing) {
-  auto& cache = listingCache();
-  int watch = listing->second.watch;
-  cache.erase(listing);
-  bool shared = std::any_of(cache.begin(), cache.end(),
-                            [watch](const auto& other) { return other.second.watch == watch; });
-  if (!shared) {
-    directoryWatch().remove(watch);
-  }
+  DirectoryWatch::instance().release(listing->second.watch);
+  listingCache().erase(listing);
 }
 
 void dropAllListings() {
   auto& cache = listingCache();
   for (const auto& [path, listing] : cache) {
-    directoryWatch().remove(listing.watch);
+    DirectoryWatch::instance().release(listing.watch);
   }
   cache.clear();
 }
 
-// Forgets the listings the host has changed since they were read.
-void dropChangedListings() {
+// Forgets a listing the host has changed the names of since it was read.
+void dropChangedListing(int watch, const std::string&, bool contentsOnly) {
+  if (contentsOnly) {
+    return;
+  }
+  if (watch < 0) {
+    dropAllListings();
+    return;
+  }
   auto& cache = listingCache();
-  directoryWatch().collect([&cache](int watch) {
-    if (watch < 0) {
-      dropAllListings();
-      return;
+  for (auto listing = cache.begin(); listing != cache.end();) {
+    auto next = std::next(listing);
+    if (listing->second.watch == watch) {
+      dropListing(listing);
     }
-    for (auto listing = cache.begin(); listing != cache.end();) {
-      auto next = std::next(listing);
-      if (listing->second.watch == watch) {
-        dropListing(listing);
-      }
-      listing = next;
-    }
-  });
+    listing = next;
+  }
 }
 
 Listing readListing(const std::string& hostDirectory, const struct ::stat& info) {
@@ -185,7 +113,8 @@ bool sameDirectory(const Listing& listing, const struct ::stat& info) {
 const Listing& listingOf(const std::string& hostDirectory) {
   static Listing uncached;
   auto& cache = listingCache();
-  dropChangedListings();
+  DirectoryWatch::instance().listen(dropChangedListing);
+  DirectoryWatch::instance().collect();
   auto found = cache.find(hostDirectory);
   struct ::stat info {};
   if (::stat(hostDirectory.c_str(), &info) != 0) {
@@ -205,7 +134,7 @@ const Listing& listingOf(const std::string& hostDirectory) {
     dropAllListings();
   }
   // Watched before it is read, so a change made while it is read is not missed.
-  int watch = directoryWatch().add(hostDirectory);
+  int watch = DirectoryWatch::instance().add(hostDirectory);
   Listing listing = readListing(hostDirectory, info);
   listing.device = info.st_dev;
   listing.inode = info.st_ino;
@@ -438,6 +367,16 @@ std::optional<DosEntry> HostPathResolver::find(const HostDirectory& directory,
     return std::nullopt;
   }
   return describe(directory, dosName, listing.names[found->second].second);
+}
+
+std::optional<DosEntry> HostPathResolver::findHostName(const HostDirectory& directory,
+                                                       const std::string& hostName) {
+  for (const auto& [dosName, name] : listingOf(directory.hostPath).names) {
+    if (name == hostName) {
+      return describe(directory, dosName, name);
+    }
+  }
+  return std::nullopt;
 }
 
 std::vector<DosEntry> HostPathResolver::list(const HostDirectory& directory,

@@ -59,6 +59,9 @@ class HostPathResolver {
 
   // The entry of that DOS name, if there is one DOS can see.
   static std::optional<DosEntry> find(const HostDirectory& directory, const std::string& dosName);
+  // The entry of a host name of the directory, if DOS can see it.
+  static std::optional<DosEntry> findHostName(const HostDirectory& directory,
+                                              const std::string& hostName);
   // Every entry DOS can see whose name matches, by name. Only those are read
   // from the host, so a narrow find in a large directory stays cheap.
   static std::vector<DosEntry> list(const HostDirectory& directory, const WildcardMatcher& names);
