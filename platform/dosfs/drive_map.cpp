@@ -181,12 +181,13 @@ std::optional<DriveMapError> DriveMap::parse(const std::string& text, DosState& 
   return std::nullopt;
 }
 
-void DriveMap::setDefaults(DosState& dos, const std::string& currentDirectory,
+bool DriveMap::setDefaults(DosState& dos, const std::string& currentDirectory,
                            const std::string& dataDirectory) {
   DriveSlot& hardDisk = dos.drives['C' - 'A'];
-  if (storeHostPath(hardDisk, canonicalDirectory(currentDirectory))) {
-    hardDisk.kind = DriveKind::hardDisk;
+  if (!storeHostPath(hardDisk, canonicalDirectory(currentDirectory))) {
+    return false;
   }
+  hardDisk.kind = DriveKind::hardDisk;
   for (char letter : {'A', 'B'}) {
     DriveSlot& slot = dos.drives[letter - 'A'];
     if (storeHostPath(slot, dataDirectory + "/" + letter)) {
@@ -199,6 +200,7 @@ void DriveMap::setDefaults(DosState& dos, const std::string& currentDirectory,
              0);
     }
   }
+  return true;
 }
 
 std::string DriveMap::defaultDataDirectory() {
@@ -296,9 +298,19 @@ void initialiseDos(DosState& dos) {
       std::exit(2);
     }
   } else {
+    // Without its directory there is no C: to give; the host's root must not
+    // stand in for it.
     char here[PATH_MAX];
-    DriveMap::setDefaults(dos, ::getcwd(here, sizeof here) != nullptr ? here : "/",
-                          DriveMap::defaultDataDirectory());
+    const char* current = ::getcwd(here, sizeof here);
+    int error = errno;
+    if (current == nullptr ||
+        !DriveMap::setDefaults(dos, current, DriveMap::defaultDataDirectory())) {
+      std::fprintf(stderr,
+                   "KV_DRIVES is not set and the directory the program was started in is gone "
+                   "or cannot be read (%s): there is no C: to give\n",
+                   std::strerror(current == nullptr ? error : ENOENT));
+      std::exit(2);
+    }
   }
   int start = 0;
   if (dos.drives['C' - 'A'].kind == DriveKind::hardDisk) {

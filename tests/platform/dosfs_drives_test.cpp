@@ -40,6 +40,22 @@ TEST_F(DosDrives, BadDriveMapStopsWithStatusTwo) {
   }
 }
 
+// Without a map C: is the start directory; when that has gone there is no C:
+// to give, and the host's root must not stand in for it.
+TEST_F(DosDrives, DeletedStartDirectoryStopsWithStatusTwo) {
+  makeDirectory("gone");
+  EXPECT_EXIT(
+      {
+        fs::current_path(host("gone"));
+        fs::remove(host("gone"));
+        ::unsetenv("KV_DRIVES");
+        kv::Machine::resetForTesting();
+        kv::machine();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(2), "directory the program was started in .*gone");
+}
+
 TEST_F(DosDrives, DefaultsAreTheCurrentDirectoryAndTwoBoxes) {
   makeDirectory("here");
   writeHostFile("here/FILE.TXT", 3);
