@@ -101,10 +101,14 @@ std::optional<DriveMapError> parseEntry(const std::string& entry, DosState& dos)
   }
   std::string letter = entry.substr(0, equals);
   std::string target = entry.substr(equals + 1);
-  if (letter.size() != 1 || !std::isalpha(static_cast<unsigned char>(letter[0]))) {
+  // A to Z in either case, whatever the locale counts as a letter.
+  char upper = letter.size() == 1 && letter[0] >= 'a' && letter[0] <= 'z'
+                   ? static_cast<char>(letter[0] - 'a' + 'A')
+                   : (letter.size() == 1 ? letter[0] : '\0');
+  if (upper < 'A' || upper > 'Z') {
     return DriveMapError{entry, "unknown drive letter (A to Z)"};
   }
-  int index = std::toupper(static_cast<unsigned char>(letter[0])) - 'A';
+  int index = upper - 'A';
   DriveSlot& slot = dos.drives[index];
   if (slot.kind != DriveKind::none) {
     return DriveMapError{entry, "drive letter given twice"};
@@ -164,6 +168,7 @@ const DisketteGeometry& disketteGeometry(DisketteKind kind) {
 }
 
 std::optional<DriveMapError> DriveMap::parse(const std::string& text, DosState& dos) {
+  bool anyDrive = false;
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = text.find(';', start);
@@ -175,8 +180,13 @@ std::optional<DriveMapError> DriveMap::parse(const std::string& text, DosState& 
       if (auto error = parseEntry(entry, dos)) {
         return error;
       }
+      anyDrive = true;
     }
     start = end + 1;
+  }
+  // Separators alone would leave a machine without a single drive.
+  if (!anyDrive) {
+    return DriveMapError{text, "no drive given"};
   }
   return std::nullopt;
 }

@@ -26,6 +26,9 @@ TEST_F(DosDrives, BadDriveMapStopsWithStatusTwo) {
       {"A=floppy:2.88M:" + host("box"), "unknown diskette kind"},
       {"A=floppy:1.44M:" + host("nobox"), "box directory does not exist"},
       {"A=floppy:1.44M", "floppy:KIND:BOX"},
+      {";", "no drive given"},
+      {";;;", "no drive given"},
+      {"\xc3\xa9=" + host("c"), "unknown drive letter"},
   };
   for (const auto& c : cases) {
     EXPECT_EXIT(
@@ -100,6 +103,9 @@ TEST_F(DosDrives, StartingDriveIsCOrTheFirstHardDisk) {
   EXPECT_EQ(dos::_getdrive(), 2);
   EXPECT_EQ(count, 5u);
   EXPECT_EQ(dos::_chdrive(3), -1);
+  // A letter in either case names its drive.
+  startMachine("e=" + host("d"));
+  EXPECT_EQ(dos::_getdrive(), 5);
 }
 
 TEST_F(DosDrives, SwapTakesTheNextDisketteAndMakesBlankOnes) {
