@@ -34,7 +34,8 @@ struct CountedDirectory {
   std::uint32_t entries = 0;
   std::unordered_map<std::string, std::uint32_t> files;  // clusters, by host name
   std::unordered_set<std::string> subdirectories;        // by host name
-  // File links: a change to their target is told to the target's directory.
+  // File links, looked at afresh every time: a change to their target is told
+  // to the target's directory, not to this one.
   std::unordered_set<std::string> fileLinks;
   std::uint64_t fileClusters = 0;
 };
