@@ -42,7 +42,7 @@ kv::DosError renameFile(const char* oldname, const char* newname) {
   }
   bool moved = from.hostPath != to.hostPath;
   if (moved) {
-    if (DosError error = DisketteSpace::reserveEntry(to, false); error != DosError::none) {
+    if (DosError error = DisketteSpace::roomForEntry(to, false); error != DosError::none) {
       return error;
     }
   }
@@ -50,9 +50,14 @@ kv::DosError renameFile(const char* oldname, const char* newname) {
   int hostError = errno;
   HostPathResolver::forget(from.hostPath);
   HostPathResolver::forget(to.hostPath);
-  // The room of the directories involved is counted again from what is there.
-  DisketteSpace::invalidate(from.drive);
-  return result == 0 ? DosError::none : dosErrorForHost(hostError);
+  if (result != 0) {
+    return dosErrorForHost(hostError);
+  }
+  // The new name is kept for this file from now on, as a name the machine made.
+  HostPathResolver::made(to, toName);
+  DisketteSpace::entryChanged(from, entry->hostPath.substr(entry->hostPath.rfind('/') + 1));
+  DisketteSpace::entryChanged(to, toName);
+  return DosError::none;
 }
 
 }  // namespace
