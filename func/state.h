@@ -111,6 +111,9 @@ extern short dos_ret;            // DosHexCheck: 0 accepted, 1 rejected
 extern char showarr[300][51];
 extern char showsize[300][9];
 extern short show_num;  // last index in use, -1 when empty
+// The exact byte size behind each size text (which shows large ones in K or
+// M); at 299 the total of the files beyond the list.
+extern std::uint64_t showbytes[300];
 
 // --- Directory tree list -----------------------------------------------------
 extern char filepath[192][51];  // full paths, unused entries hold 50 '{'
