@@ -21,12 +21,9 @@ void SearchDirectory(const char* directory, const char* pattern, short* count) {
   const size_t dir_len = std::strlen(where);
   std::strncat(where, pattern, sizeof where - dir_len - 14);
 
+  // Find-first reports each file's attributes itself: no second look is needed.
   dos::find_t found;
   if (dos::_dos_findfirst(where, 0x27, &found) != 0) return;
-  std::strcpy(where + dir_len, found.name);
-  unsigned attrib;
-  if (dos::_dos_getfileattr(where, &attrib) != 0) return;
-
   do {
     file_size = found.size;
     FileAccumSize(&dir_bytes);
@@ -71,6 +68,7 @@ void FileFind(const char* pattern, char* path, short one_dir, short row, short c
     const short path_len = static_cast<short>(std::strlen(path));
     const bool root = path_len > 0 && path[path_len - 1] == '\\';
     if (last_index > 191) last_index = 191;
+    short searched = -1;
     for (short i = 0; i <= last_index; i++) {
       char* entry = filepath[i];
       short blank;
@@ -82,14 +80,21 @@ void FileFind(const char* pattern, char* path, short one_dir, short row, short c
       const bool taken =
           comp_HL_result == 0 && path_len > 0 && (root || end == '\0' || end == ' ' || end == '\\');
       if (taken) {
+        // The tree list holds each path as DOS names it, which is what DOS
+        // would report as the current directory there.
         StrBlank(new_str, 1, 50);
         ShowSearched(entry, row, col);
-        if (dos::chdir(entry) == 0) {
-          dos::_getdcwd(entry[0] - 'A' + 1, new_str, 50);
-          SearchDirectory(new_str, pattern, count);
-        }
+        std::strcpy(new_str, entry);
+        SearchDirectory(new_str, pattern, count);
+        searched = i;
       }
       UnTerm(entry, 50);
+    }
+    // The drive is left in the last directory searched.
+    if (searched >= 0) {
+      StrTerm(filepath[searched], 50, &last);
+      dos::chdir(filepath[searched]);
+      UnTerm(filepath[searched], 50);
     }
   }
 
