@@ -120,6 +120,9 @@ extern short dos_ret;            // DosHexCheck: 0 accepted, 1 rejected
 extern char showarr[300][51];
 extern char showsize[300][9];
 extern short show_num;  // last index in use, -1 when empty
+// The exact byte size behind each size text (which shows large ones in K or
+// M); at 299 the total of the files beyond the list.
+extern std::uint64_t showbytes[300];
 
 // --- File create and resize ------------------------------------------------
 extern short fh;  // handles of the file being created or resized

@@ -106,6 +106,7 @@ short dos_ret;
 char showarr[300][51];
 char showsize[300][9];
 short show_num;
+std::uint64_t showbytes[300];
 
 short fh;
 short fh1;
