@@ -213,10 +213,10 @@ Fat12Volume::~Fat12Volume() { ::close(descriptor_); }
 
 DosError Fat12Volume::open(const std::string& imagePath, std::unique_ptr<Fat12Volume>& volume) {
   bool writable = true;
-  int descriptor = ::open(imagePath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  int descriptor = ::open(imagePath.c_str(), O_RDWR | O_CLOEXEC);
   if (descriptor < 0 && (errno == EACCES || errno == EROFS)) {
     writable = false;
-    descriptor = ::open(imagePath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    descriptor = ::open(imagePath.c_str(), O_RDONLY | O_CLOEXEC);
   }
   if (descriptor < 0) {
     return DosError::notReady;
