@@ -1,7 +1,8 @@
 // Costs of the DOS file services on an emulated diskette: filling a 1.44M
 // diskette in the copy's 2048-byte writes (the room is checked on every one),
-// creating a root directory full of files, and finding over a full directory
-// and for one name in a large one, and the aliases of a camera's directory.
+// creating a root directory full of files and a file among 1,000 directories,
+// finding over a full directory and for one name in a large one, and the
+// aliases of a camera's directory.
 #include "platform/dos.h"
 // After the run-time header, whose members the host's macros would rename.
 #include <benchmark/benchmark.h>
@@ -78,6 +79,38 @@ void CreateFullRootDirectory(benchmark::State& state) {
   }
 }
 BENCHMARK(CreateFullRootDirectory)->Unit(benchmark::kMillisecond);
+
+// Each file opened for writing must not cost a count of the whole diskette:
+// the diskette holds ten directories of 99 sub-directories each (1,000 in
+// all), and every iteration creates, writes and closes one new file.
+void WriteAFileAmongAThousandDirectories(benchmark::State& state) {
+  TemporaryDrives drives;
+  drives.start();
+  const std::string disk = drives.root() + "/box/DISK01";
+  for (int top = 0; top < 10; ++top) {
+    for (int inner = 0; inner < 99; ++inner) {
+      fs::create_directories(disk + "/DIR" + std::to_string(top) + "/SUB" + std::to_string(inner));
+    }
+  }
+  dos::diskfree_t room{};
+  dos::_dos_getdiskfree(1, &room);
+  std::string piece(500, 'x');
+  int number = 0;
+  for (auto _ : state) {
+    std::string name = "A:\\DIR" + std::to_string(number % 10) + "\\F" + std::to_string(number);
+    ++number;
+    int handle = -1;
+    dos::_dos_creatnew(name.c_str(), 0, &handle);
+    unsigned written = 0;
+    dos::_dos_write(handle, piece.data(), static_cast<unsigned>(piece.size()), &written);
+    dos::_dos_close(handle);
+    if (written != piece.size()) {
+      state.SkipWithError("the diskette is full");
+    }
+  }
+}
+// Every file takes a cluster of the room left: a fixed count fits.
+BENCHMARK(WriteAFileAmongAThousandDirectories)->Unit(benchmark::kMillisecond)->Iterations(500);
 
 void FindOverAThousandFiles(benchmark::State& state) {
   TemporaryDrives drives;

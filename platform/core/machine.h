@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "platform/dosfs/dos_state.h"
+#include "platform/dosfs/kept_names.h"
 #include "platform/input/input_state.h"
 #include "platform/terminal/terminal_state.h"
 #include "platform/video/video_memory.h"
@@ -26,6 +27,7 @@ struct MachineState {
   InputState input;
   DosState dos;
   TerminalState terminal;
+  KeptNameTable keptNames;
 };
 
 class Machine {

@@ -1,11 +1,19 @@
 #include "platform/dosfs/disk_space.h"
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <algorithm>
+#include <array>
+#include <optional>
+#include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "platform/core/machine.h"
+#include "platform/dosfs/directory_watch.h"
 #include "platform/dosfs/drive_map.h"
 
 namespace kv {
@@ -17,50 +25,207 @@ constexpr int kDeepestLevel = 32;  // a 64-character path has no more levels
 constexpr std::uint64_t kMaxClusters = 65535;
 constexpr std::uint64_t kMaxSectorsPerCluster = 64;
 
-struct Tally {
-  std::uint64_t clusters = 0;
+struct CountedDirectory {
+  HostDirectory place;
+  int level = 1;  // the root is 1
+  int watch = -1;
+  std::string parent;    // host path of the directory holding it, "" for the root
+  std::string hostName;  // its name there
   std::uint32_t entries = 0;
+  std::unordered_map<std::string, std::uint32_t> files;  // clusters, by host name
+  std::unordered_set<std::string> subdirectories;        // by host name
+  // File links, looked at afresh every time: a change to their target is told
+  // to the target's directory, not to this one.
+  std::unordered_set<std::string> fileLinks;
+  std::uint64_t fileClusters = 0;
 };
 
-// The clusters a directory's contents take (its own entries excluded), over
-// the entries DOS sees there, so a link that leads back up is not walked round.
-Tally tallyDirectory(const HostDirectory& directory, std::uint32_t clusterBytes, int level) {
-  Tally tally;
-  tally.entries = static_cast<std::uint32_t>(HostPathResolver::entryCount(directory.hostPath));
-  for (const DosEntry& entry : HostPathResolver::list(directory, WildcardMatcher("*.*"))) {
+struct DisketteCount {
+  bool made = false;
+  bool recountAll = false;
+  std::uint32_t insertion = 0;
+  std::string root;
+  std::unordered_map<std::string, CountedDirectory> directories;  // by host path
+  std::unordered_multimap<int, std::string> byWatch;
+  std::set<std::pair<std::string, std::string>> changed;  // directory path, host name
+};
+
+std::array<DisketteCount, kDriveCount>& counts() {
+  static std::array<DisketteCount, kDriveCount> kept;
+  return kept;
+}
+
+std::string baseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+bool isLink(const std::string& path) {
+  struct ::stat link {};
+  return ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+}
+
+void countFile(CountedDirectory& directory, const DosEntry& entry, std::uint32_t clusterBytes) {
+  std::string name = baseName(entry.hostPath);
+  std::uint32_t clusters = DisketteSpace::clustersFor(entry.size, clusterBytes);
+  directory.files[name] = clusters;
+  directory.fileClusters += clusters;
+  if (isLink(entry.hostPath)) {
+    directory.fileLinks.insert(name);
+  }
+}
+
+// Counts a directory and what is below it, over the entries DOS sees there, so
+// a link that leads back up is not walked round.
+void countDirectory(DisketteCount& count, const HostDirectory& place, int level,
+                    const std::string& parent, std::uint32_t clusterBytes) {
+  CountedDirectory directory;
+  directory.place = place;
+  directory.level = level;
+  directory.parent = parent;
+  directory.hostName = parent.empty() ? "" : baseName(place.hostPath);
+  // Watched before it is read, so a change made while it is read is not missed.
+  directory.watch = DirectoryWatch::instance().add(place.hostPath);
+  directory.entries = static_cast<std::uint32_t>(HostPathResolver::entryCount(place.hostPath));
+  std::vector<DosEntry> entries = HostPathResolver::list(place, WildcardMatcher("*.*"));
+  count.byWatch.emplace(directory.watch, place.hostPath);
+  CountedDirectory& counted = count.directories[place.hostPath] = std::move(directory);
+  for (const DosEntry& entry : entries) {
     if (!entry.directory) {
-      tally.clusters += DisketteSpace::clustersFor(entry.size, clusterBytes);
+      countFile(counted, entry, clusterBytes);
     } else if (level < kDeepestLevel) {
-      Tally inner =
-          tallyDirectory(HostPathResolver::enter(directory, entry), clusterBytes, level + 1);
-      tally.clusters +=
-          DisketteSpace::directoryClusters(inner.entries, clusterBytes) + inner.clusters;
+      counted.subdirectories.insert(baseName(entry.hostPath));
+      countDirectory(count, HostPathResolver::enter(place, entry), level + 1, place.hostPath,
+                     clusterBytes);
     }
   }
-  return tally;
 }
 
-// The count of the inserted diskette's room, if one is kept. A change the
-// machine has just made is booked only against such a count: one made afresh
-// after the change holds it already.
-DisketteUsage* keptUsage(int drive) {
-  DisketteUsage& usage = machine().dos.usage[drive - 1];
-  return usage.valid && usage.insertion == disketteInsertion(drive) ? &usage : nullptr;
-}
-
-DisketteUsage& currentUsage(int drive) {
-  if (DisketteUsage* kept = keptUsage(drive)) {
-    return *kept;
+void dropDirectory(DisketteCount& count, const std::string& path) {
+  auto found = count.directories.find(path);
+  if (found == count.directories.end()) {
+    return;
   }
-  DisketteUsage& usage = machine().dos.usage[drive - 1];
-  HostDirectory root;
-  bool ready = HostPathResolver::openDirectory(drive, {}, 0, root) == DosError::none;
-  Tally tally = ready ? tallyDirectory(root, DisketteSpace::clusterBytes(drive), 1) : Tally{};
-  usage.valid = ready ? 1 : 0;
-  usage.insertion = disketteInsertion(drive);
-  usage.usedClusters = static_cast<std::uint32_t>(tally.clusters);
-  usage.rootEntries = tally.entries;
-  return usage;
+  for (const std::string& inner : found->second.subdirectories) {
+    dropDirectory(count, path + "/" + inner);
+  }
+  int watch = found->second.watch;
+  auto [first, last] = count.byWatch.equal_range(watch);
+  for (auto it = first; it != last; ++it) {
+    if (it->second == path) {
+      count.byWatch.erase(it);
+      break;
+    }
+  }
+  DirectoryWatch::instance().release(watch);
+  count.directories.erase(found);
+}
+
+void forget(DisketteCount& count) {
+  for (const auto& [path, directory] : count.directories) {
+    DirectoryWatch::instance().release(directory.watch);
+  }
+  count = DisketteCount{};
+}
+
+// Counts one entry of a directory afresh, as the directory now holds it.
+void recountEntry(DisketteCount& count, const std::string& path, const std::string& name,
+                  std::uint32_t clusterBytes) {
+  auto found = count.directories.find(path);
+  if (found == count.directories.end()) {
+    return;
+  }
+  CountedDirectory& directory = found->second;
+  if (auto file = directory.files.find(name); file != directory.files.end()) {
+    directory.fileClusters -= file->second;
+    directory.files.erase(file);
+    directory.fileLinks.erase(name);
+  }
+  if (directory.subdirectories.erase(name) != 0) {
+    dropDirectory(count, path + "/" + name);
+  }
+  if (std::optional<DosEntry> entry = HostPathResolver::findHostName(directory.place, name)) {
+    if (!entry->directory) {
+      countFile(directory, *entry, clusterBytes);
+    } else if (directory.level < kDeepestLevel) {
+      directory.subdirectories.insert(name);
+      countDirectory(count, HostPathResolver::enter(directory.place, *entry), directory.level + 1,
+                     path, clusterBytes);
+    }
+  }
+  directory.entries = static_cast<std::uint32_t>(HostPathResolver::entryCount(path));
+}
+
+// The host has told of a change: marks what to count afresh.
+void noteChange(int watch, const std::string& name, bool) {
+  for (DisketteCount& count : counts()) {
+    if (!count.made) {
+      continue;
+    }
+    if (watch < 0) {
+      count.recountAll = true;
+      continue;
+    }
+    auto [first, last] = count.byWatch.equal_range(watch);
+    for (auto it = first; it != last; ++it) {
+      const CountedDirectory& directory = count.directories.at(it->second);
+      if (!name.empty()) {
+        count.changed.emplace(it->second, name);
+      } else if (directory.parent.empty()) {
+        count.recountAll = true;  // the diskette itself has moved or gone
+      } else {
+        count.changed.emplace(directory.parent, directory.hostName);
+      }
+    }
+  }
+}
+
+// The count of the inserted diskette, made when missing; with hostChanges, what
+// the host has changed since is counted in.
+DisketteCount& countOf(int drive, bool hostChanges) {
+  DisketteCount& count = counts()[drive - 1];
+  std::uint32_t insertion = disketteInsertion(drive);
+  std::uint32_t clusterBytes = DisketteSpace::clusterBytes(drive);
+  if (hostChanges && count.made) {
+    DirectoryWatch::instance().collect();
+    for (const auto& [path, directory] : count.directories) {
+      if (directory.watch < 0) {
+        count.recountAll = true;  // the host cannot tell of its changes
+      }
+      for (const std::string& link : directory.fileLinks) {
+        count.changed.emplace(path, link);
+      }
+    }
+    if (driveRootDirectory(drive) != count.root) {
+      count.recountAll = true;
+    }
+    while (!count.recountAll && !count.changed.empty()) {
+      auto [path, name] = *count.changed.begin();
+      count.changed.erase(count.changed.begin());
+      recountEntry(count, path, name, clusterBytes);
+    }
+  }
+  if (!count.made || count.recountAll || count.insertion != insertion) {
+    forget(count);
+    DirectoryWatch::instance().listen(noteChange);
+    HostDirectory root;
+    if (HostPathResolver::openDirectory(drive, {}, 0, root) == DosError::none) {
+      // Made before it is counted, so a change the host tells of meanwhile counts.
+      count.made = true;
+      count.insertion = insertion;
+      count.root = root.hostPath;
+      countDirectory(count, root, 1, "", clusterBytes);
+    }
+  }
+  return count;
+}
+
+std::uint32_t usedClusters(const DisketteCount& count, std::uint32_t clusterBytes) {
+  std::uint64_t used = 0;
+  for (const auto& [path, directory] : count.directories) {
+    used += directory.fileClusters;
+    if (directory.level > 1) {
+      used += DisketteSpace::directoryClusters(directory.entries, clusterBytes);
+    }
+  }
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(used, 0xFFFFFFFFu));
 }
 
 const DisketteGeometry& geometryOf(int drive) {
@@ -103,7 +268,7 @@ DosError readDiskFigures(int drive, DiskFigures& figures) {
     return DosError::none;
   }
   Machine::Lock lock(Machine::instance());
-  DisketteSpace::invalidate(drive);
+  DisketteSpace::takeHostChanges(drive);
   if (driveRootDirectory(drive).empty()) {
     return DosError::notReady;
   }
@@ -125,7 +290,8 @@ std::uint32_t DisketteSpace::clusterBytes(int drive) {
 }
 
 std::uint32_t DisketteSpace::freeClusters(int drive) {
-  std::uint32_t used = currentUsage(drive).usedClusters;
+  const DisketteCount& count = countOf(drive, false);
+  std::uint32_t used = count.made ? usedClusters(count, clusterBytes(drive)) : 0;
   std::uint32_t total = geometryOf(drive).totalClusters;
   return used >= total ? 0 : total - used;
 }
@@ -138,49 +304,45 @@ std::uint32_t DisketteSpace::directoryClusters(std::size_t entries, std::uint32_
   return std::max<std::uint32_t>(1, clustersFor((entries + 2) * kEntryBytes, clusterBytes));
 }
 
-DosError DisketteSpace::reserveEntry(const HostDirectory& directory, bool newDirectory) {
+void DisketteSpace::takeHostChanges(int drive) {
+  if (isDiskette(drive)) {
+    countOf(drive, true);
+  }
+}
+
+DosError DisketteSpace::roomForEntry(const HostDirectory& directory, bool newDirectory) {
   int drive = directory.drive;
   if (!isDiskette(drive)) {
     return DosError::none;
   }
-  DisketteUsage& usage = currentUsage(drive);
+  DisketteCount& count = countOf(drive, false);
+  auto counted = count.directories.find(directory.hostPath);
+  std::size_t entries = counted != count.directories.end()
+                            ? counted->second.entries
+                            : HostPathResolver::entryCount(directory.hostPath);
   std::uint32_t needed = newDirectory ? 1 : 0;
   if (directory.isRoot()) {
-    if (usage.rootEntries >= geometryOf(drive).rootEntries) {
+    if (entries >= geometryOf(drive).rootEntries) {
       return DosError::accessDenied;  // DOS's answer for a full root directory
     }
   } else {
-    std::size_t entries = HostPathResolver::entryCount(directory.hostPath);
     needed += directoryClusters(entries + 1, clusterBytes(drive)) -
               directoryClusters(entries, clusterBytes(drive));
   }
-  if (needed > freeClusters(drive)) {
-    return DosError::accessDenied;
-  }
-  usage.usedClusters += needed;
-  if (directory.isRoot()) {
-    ++usage.rootEntries;
-  }
-  return DosError::none;
+  return needed > freeClusters(drive) ? DosError::accessDenied : DosError::none;
 }
 
-void DisketteSpace::releaseEntry(const HostDirectory& directory, std::uint64_t bytes,
-                                 bool wasDirectory) {
+void DisketteSpace::entryChanged(const HostDirectory& directory, const std::string& hostName) {
   int drive = directory.drive;
-  DisketteUsage* usage = isDiskette(drive) ? keptUsage(drive) : nullptr;
-  if (usage == nullptr) {
+  if (!isDiskette(drive)) {
     return;
   }
-  std::uint32_t freed = wasDirectory ? 1 : clustersFor(bytes, clusterBytes(drive));
-  if (directory.isRoot()) {
-    usage->rootEntries -= std::min<std::uint32_t>(usage->rootEntries, 1);
-  } else {
-    // The entry is already gone from the host directory.
-    std::size_t entries = HostPathResolver::entryCount(directory.hostPath);
-    freed += directoryClusters(entries + 1, clusterBytes(drive)) -
-             directoryClusters(entries, clusterBytes(drive));
+  DisketteCount& count = countOf(drive, false);
+  if (count.directories.count(directory.hostPath) == 0) {
+    count.recountAll = true;
+    return;
   }
-  usage->usedClusters -= std::min(usage->usedClusters, freed);
+  recountEntry(count, directory.hostPath, hostName, clusterBytes(drive));
 }
 
 std::uint64_t DisketteSpace::sizeThatFits(int drive, std::uint64_t oldSize, std::uint64_t wanted) {
@@ -194,18 +356,35 @@ std::uint64_t DisketteSpace::sizeThatFits(int drive, std::uint64_t oldSize, std:
   return std::max(oldSize, std::min(wanted, limit));
 }
 
-void DisketteSpace::resized(int drive, std::uint64_t oldSize, std::uint64_t newSize) {
-  DisketteUsage* usage = isDiskette(drive) ? keptUsage(drive) : nullptr;
-  if (usage == nullptr) {
+void DisketteSpace::fileResized(int drive, const std::string& directoryPath,
+                                const std::string& hostName, std::uint64_t newSize) {
+  if (!isDiskette(drive)) {
     return;
   }
-  std::uint32_t bytes = clusterBytes(drive);
-  std::int64_t change = static_cast<std::int64_t>(clustersFor(newSize, bytes)) -
-                        static_cast<std::int64_t>(clustersFor(oldSize, bytes));
-  std::int64_t used = static_cast<std::int64_t>(usage->usedClusters) + change;
-  usage->usedClusters = static_cast<std::uint32_t>(std::max<std::int64_t>(0, used));
+  DisketteCount& count = countOf(drive, false);
+  auto directory = count.directories.find(directoryPath);
+  if (directory == count.directories.end()) {
+    return;
+  }
+  auto file = directory->second.files.find(hostName);
+  if (file == directory->second.files.end()) {
+    return;
+  }
+  std::uint32_t clusters = clustersFor(newSize, clusterBytes(drive));
+  directory->second.fileClusters = directory->second.fileClusters - file->second + clusters;
+  file->second = clusters;
 }
 
-void DisketteSpace::invalidate(int drive) { machine().dos.usage[drive - 1].valid = 0; }
+void DisketteSpace::invalidate(int drive) {
+  if (isDiskette(drive)) {
+    counts()[drive - 1].recountAll = true;
+  }
+}
+
+void DisketteSpace::forgetAll() {
+  for (DisketteCount& count : counts()) {
+    forget(count);
+  }
+}
 
 }  // namespace kv

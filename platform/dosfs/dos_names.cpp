@@ -136,16 +136,33 @@ bool WildcardMatcher::matches(const std::string& dosName) const {
 }
 
 std::vector<std::string> ShortNames::assign(const std::vector<std::string>& hostNames) {
+  struct None : NamesHandedOut {
+    std::optional<std::string> dosNameOf(const std::string&) const override { return {}; }
+    bool taken(const std::string&) const override { return false; }
+  };
+  return assign(hostNames, None{});
+}
+
+std::vector<std::string> ShortNames::assign(const std::vector<std::string>& hostNames,
+                                            const NamesHandedOut& earlier) {
   std::vector<std::string> dosNames(hostNames.size());
   std::unordered_set<std::string> taken;
+  auto take = [&](const std::string& name) {
+    return !earlier.taken(name) && taken.insert(name).second;
+  };
   // The last number given under each leading part and extension.
   std::unordered_map<std::string, unsigned> lastNumber;
-  // Valid 8.3 names keep their own name first; of names differing only in case
+  for (std::size_t i = 0; i < hostNames.size(); ++i) {
+    if (std::optional<std::string> given = earlier.dosNameOf(hostNames[i])) {
+      dosNames[i] = *given;
+    }
+  }
+  // Valid 8.3 names keep their own name next; of names differing only in case
   // the first in byte order (the upper-case one, if present) keeps it.
   for (std::size_t i = 0; i < hostNames.size(); ++i) {
-    if (isPlainDosName(hostNames[i])) {
+    if (dosNames[i].empty() && isPlainDosName(hostNames[i])) {
       std::string canonical = *canonicalDosName(hostNames[i]);
-      if (taken.insert(canonical).second) {
+      if (take(canonical)) {
         dosNames[i] = canonical;
       }
     }
@@ -177,7 +194,7 @@ std::vector<std::string> ShortNames::assign(const std::vector<std::string>& host
         if (!extension.empty()) {
           candidate += "." + extension;
         }
-        if (taken.insert(candidate).second) {
+        if (take(candidate)) {
           dosNames[i] = candidate;
           last = number;
           break;

@@ -39,14 +39,27 @@ class WildcardMatcher {
   std::array<char, 11> pattern_;
 };
 
-// Assigns each name of a directory the name DOS shows it under: a valid 8.3 name
-// upper-cased, any other an alias XXXXXX~N.EXT. The result depends only on the
-// set of names, so it stays the same for the same directory contents.
+// The DOS names handed out earlier in a directory, which keep naming their
+// host names.
+class NamesHandedOut {
+ public:
+  virtual ~NamesHandedOut() = default;
+  virtual std::optional<std::string> dosNameOf(const std::string& hostName) const = 0;
+  // True when the DOS name was handed out, also when its host file has gone.
+  virtual bool taken(const std::string& dosName) const = 0;
+};
+
+// Assigns each name of a directory the name DOS shows it under: the name handed
+// out earlier, else a valid 8.3 name upper-cased, else an alias XXXXXX~N.EXT
+// taking the next number free. Without earlier names the result depends only on
+// the set of names.
 class ShortNames {
  public:
   // hostNames sorted in byte order; the result is parallel to it. A name for
   // which every alias is taken (millions alike) gets none and stays unseen.
   static std::vector<std::string> assign(const std::vector<std::string>& hostNames);
+  static std::vector<std::string> assign(const std::vector<std::string>& hostNames,
+                                         const NamesHandedOut& earlier);
 };
 
 }  // namespace kv

@@ -1,6 +1,7 @@
 #include "platform/dosfs/dos_process.h"
 
 #include "platform/core/machine.h"
+#include "platform/dosfs/disk_space.h"
 #include "platform/dosfs/file_service.h"
 #include "platform/dosfs/host_path_resolver.h"
 
@@ -10,6 +11,7 @@ void startDosProcess() {
   closeAllFiles();
   forgetAllSearches();
   HostPathResolver::forgetAll();
+  DisketteSpace::forgetAll();
 }
 
 }  // namespace kv

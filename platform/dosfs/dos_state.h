@@ -1,5 +1,5 @@
 // DOS state of the machine: the drive map, current drive, each drive's current
-// directory, the diskette in each diskette drive and what is known of its room.
+// directory and the diskette in each diskette drive.
 #pragma once
 
 #include <cstdint>
@@ -26,21 +26,11 @@ struct DriveSlot {
   std::uint32_t insertions;
 };
 
-// Room on the inserted diskette, kept up to date by the machine's own writes so a
-// write need not rescan the diskette. Rebuilt when not valid.
-struct DisketteUsage {
-  std::uint8_t valid;
-  std::uint32_t insertion;  // the insertion these figures belong to
-  std::uint32_t usedClusters;
-  std::uint32_t rootEntries;
-};
-
 struct DosState {
   std::uint8_t currentDrive;                        // 1 = A
   char currentDirectory[kDriveCount][kMaxDosPath];  // without drive and leading backslash
   std::int16_t diskette[kDriveCount];  // index of the inserted diskette in its box; -1 empty
   DriveSlot drives[kDriveCount];
-  DisketteUsage usage[kDriveCount];
 };
 
 void initialiseDos(DosState& dos);

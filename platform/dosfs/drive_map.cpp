@@ -75,7 +75,6 @@ void insert(DosState& dos, int index, const std::vector<std::string>& diskettes,
   }
   dos.diskette[index] = static_cast<std::int16_t>(fits ? position : -1);
   ++slot.insertions;
-  dos.usage[index].valid = 0;
 }
 
 // The default boxes come into being the first time their drive is used.
@@ -102,10 +101,14 @@ std::optional<DriveMapError> parseEntry(const std::string& entry, DosState& dos)
   }
   std::string letter = entry.substr(0, equals);
   std::string target = entry.substr(equals + 1);
-  if (letter.size() != 1 || !std::isalpha(static_cast<unsigned char>(letter[0]))) {
+  // A to Z in either case, whatever the locale counts as a letter.
+  char upper = letter.size() == 1 && letter[0] >= 'a' && letter[0] <= 'z'
+                   ? static_cast<char>(letter[0] - 'a' + 'A')
+                   : (letter.size() == 1 ? letter[0] : '\0');
+  if (upper < 'A' || upper > 'Z') {
     return DriveMapError{entry, "unknown drive letter (A to Z)"};
   }
-  int index = std::toupper(static_cast<unsigned char>(letter[0])) - 'A';
+  int index = upper - 'A';
   DriveSlot& slot = dos.drives[index];
   if (slot.kind != DriveKind::none) {
     return DriveMapError{entry, "drive letter given twice"};
@@ -165,6 +168,7 @@ const DisketteGeometry& disketteGeometry(DisketteKind kind) {
 }
 
 std::optional<DriveMapError> DriveMap::parse(const std::string& text, DosState& dos) {
+  bool anyDrive = false;
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = text.find(';', start);
@@ -176,18 +180,24 @@ std::optional<DriveMapError> DriveMap::parse(const std::string& text, DosState& 
       if (auto error = parseEntry(entry, dos)) {
         return error;
       }
+      anyDrive = true;
     }
     start = end + 1;
+  }
+  // Separators alone would leave a machine without a single drive.
+  if (!anyDrive) {
+    return DriveMapError{text, "no drive given"};
   }
   return std::nullopt;
 }
 
-void DriveMap::setDefaults(DosState& dos, const std::string& currentDirectory,
+bool DriveMap::setDefaults(DosState& dos, const std::string& currentDirectory,
                            const std::string& dataDirectory) {
   DriveSlot& hardDisk = dos.drives['C' - 'A'];
-  if (storeHostPath(hardDisk, canonicalDirectory(currentDirectory))) {
-    hardDisk.kind = DriveKind::hardDisk;
+  if (!storeHostPath(hardDisk, canonicalDirectory(currentDirectory))) {
+    return false;
   }
+  hardDisk.kind = DriveKind::hardDisk;
   for (char letter : {'A', 'B'}) {
     DriveSlot& slot = dos.drives[letter - 'A'];
     if (storeHostPath(slot, dataDirectory + "/" + letter)) {
@@ -200,6 +210,7 @@ void DriveMap::setDefaults(DosState& dos, const std::string& currentDirectory,
              0);
     }
   }
+  return true;
 }
 
 std::string DriveMap::defaultDataDirectory() {
@@ -297,9 +308,19 @@ void initialiseDos(DosState& dos) {
       std::exit(2);
     }
   } else {
+    // Without its directory there is no C: to give; the host's root must not
+    // stand in for it.
     char here[PATH_MAX];
-    DriveMap::setDefaults(dos, ::getcwd(here, sizeof here) != nullptr ? here : "/",
-                          DriveMap::defaultDataDirectory());
+    const char* current = ::getcwd(here, sizeof here);
+    int error = errno;
+    if (current == nullptr ||
+        !DriveMap::setDefaults(dos, current, DriveMap::defaultDataDirectory())) {
+      std::fprintf(stderr,
+                   "KV_DRIVES is not set and the directory the program was started in is gone "
+                   "or cannot be read (%s): there is no C: to give\n",
+                   std::strerror(current == nullptr ? error : ENOENT));
+      std::exit(2);
+    }
   }
   int start = 0;
   if (dos.drives['C' - 'A'].kind == DriveKind::hardDisk) {

@@ -31,7 +31,8 @@ class DriveMap {
   // Fills the drive slots from a KV_DRIVES text; the first bad entry is reported.
   static std::optional<DriveMapError> parse(const std::string& text, DosState& dos);
   // C: the given directory; A: and B: 1.44M drives with boxes under dataDirectory.
-  static void setDefaults(DosState& dos, const std::string& currentDirectory,
+  // False when the directory is no directory to be had.
+  static bool setDefaults(DosState& dos, const std::string& currentDirectory,
                           const std::string& dataDirectory);
   // Where the default boxes live: $XDG_DATA_HOME/kvmenu, else ~/.local/share/kvmenu.
   static std::string defaultDataDirectory();

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "platform/core/machine.h"
 #include "platform/dosfs/disk_space.h"
@@ -24,6 +25,8 @@ struct OpenFile {
   int drive = 0;
   bool onDiskette = false;
   std::uint32_t insertion = 0;  // of the diskette it was opened on
+  std::string directory;        // the host directory holding it
+  std::string hostName;         // its name there
   bool readable = false;
   bool writable = false;
   bool append = false;
@@ -130,18 +133,20 @@ DosError openExisting(const DosEntry& entry, const OpenRequest& request, int& de
 
 DosError createNew(const HostDirectory& directory, const std::string& name,
                    const OpenRequest& request, int& descriptor) {
-  if (DosError error = DisketteSpace::reserveEntry(directory, false); error != DosError::none) {
+  if (DosError error = DisketteSpace::roomForEntry(directory, false); error != DosError::none) {
     return error;
   }
   // A name DOS creates is stored as DOS spells it: upper case.
   std::string hostPath = directory.hostPath + "/" + name;
   int flags = O_CLOEXEC | O_CREAT | O_EXCL | (request.read ? O_RDWR : O_WRONLY);
   descriptor = ::open(hostPath.c_str(), flags, 0666);
+  int hostError = errno;
   HostPathResolver::forget(directory.hostPath);
   if (descriptor < 0) {
-    DisketteSpace::invalidate(directory.drive);
-    return dosErrorForHost(errno);
+    return dosErrorForHost(hostError);
   }
+  HostPathResolver::made(directory, name);
+  DisketteSpace::entryChanged(directory, name);
   if (request.attributesWhenMade != 0) {
     DosEntry made;
     made.dosName = name;
@@ -195,8 +200,8 @@ DosError openFile(const char* path, const OpenRequest& request, int& handle) {
     return DosError::tooManyOpenFiles;  // before anything is made
   }
   if (request.write || request.create) {
-    // The diskette may have changed on the host since its room was counted.
-    DisketteSpace::invalidate(directory.drive);
+    // What the host has changed on a diskette counts before its room is used.
+    DisketteSpace::takeHostChanges(directory.drive);
   }
   std::optional<DosEntry> entry = HostPathResolver::find(directory, name);
   int descriptor = -1;
@@ -216,16 +221,17 @@ DosError openFile(const char* path, const OpenRequest& request, int& handle) {
   file.drive = directory.drive;
   file.onDiskette = DisketteSpace::isDiskette(file.drive);
   file.insertion = file.onDiskette ? disketteInsertion(file.drive) : 0;
+  file.directory = directory.hostPath;
+  file.hostName = entry ? entry->hostPath.substr(entry->hostPath.rfind('/') + 1) : name;
   file.readable = request.read;
   file.writable = request.write;
   file.append = request.append;
   if (entry && request.truncate) {
-    std::uint64_t oldSize = sizeOf(descriptor);
     if (::ftruncate(descriptor, 0) != 0) {
       ::close(descriptor);
       return DosError::accessDenied;
     }
-    DisketteSpace::resized(file.drive, oldSize, 0);
+    DisketteSpace::fileResized(file.drive, file.directory, file.hostName, 0);
     if (request.attributesWhenEmptied) {
       writeAttributes(*entry, request.attributesWhenMade);
     }
@@ -282,7 +288,7 @@ DosError writeFile(int handle, const void* buffer, unsigned count, unsigned& don
     if (::ftruncate(file->descriptor, position) != 0) {
       return dosErrorForHost(errno);
     }
-    DisketteSpace::resized(file->drive, size, start);
+    DisketteSpace::fileResized(file->drive, file->directory, file->hostName, start);
     return DosError::none;
   }
   std::uint64_t wanted = std::max(size, start + count);
@@ -293,7 +299,8 @@ DosError writeFile(int handle, const void* buffer, unsigned count, unsigned& don
   bool ok = writeAll(file->descriptor, static_cast<const char*>(buffer), room, written);
   int hostError = errno;
   done = static_cast<unsigned>(written);
-  DisketteSpace::resized(file->drive, size, std::max(size, start + written));
+  DisketteSpace::fileResized(file->drive, file->directory, file->hostName,
+                             std::max(size, start + written));
   if (!ok) {
     return dosErrorForHost(hostError);
   }
@@ -330,7 +337,7 @@ DosError resizeFile(int handle, std::int64_t size) {
   if (::ftruncate(file->descriptor, static_cast<off_t>(size)) != 0) {
     return dosErrorForHost(errno);
   }
-  DisketteSpace::resized(file->drive, oldSize, wanted);
+  DisketteSpace::fileResized(file->drive, file->directory, file->hostName, wanted);
   return DosError::none;
 }
 
@@ -371,7 +378,7 @@ DosError removeFile(const char* path) {
     return dosErrorForHost(errno);
   }
   HostPathResolver::forget(directory.hostPath);
-  DisketteSpace::releaseEntry(directory, entry->size, false);
+  DisketteSpace::entryChanged(directory, entry->hostPath.substr(entry->hostPath.rfind('/') + 1));
   return DosError::none;
 }
 
@@ -413,17 +420,19 @@ DosError makeDirectory(const char* path) {
   if (made.size() + 1 + name.size() > kMaxDosDirectory) {
     return DosError::pathNotFound;
   }
-  if (DosError error = DisketteSpace::reserveEntry(directory, true); error != DosError::none) {
+  DisketteSpace::takeHostChanges(directory.drive);
+  if (DosError error = DisketteSpace::roomForEntry(directory, true); error != DosError::none) {
     return error;
   }
   int result = ::mkdir((directory.hostPath + "/" + name).c_str(), 0777);
   int hostError = errno;
   HostPathResolver::forget(directory.hostPath);
   if (result != 0) {
-    DisketteSpace::invalidate(directory.drive);
     DosError error = dosErrorForHost(hostError);
     return error == DosError::fileExists ? DosError::accessDenied : error;
   }
+  HostPathResolver::made(directory, name);
+  DisketteSpace::entryChanged(directory, name);
   return DosError::none;
 }
 
@@ -452,7 +461,7 @@ DosError removeDirectory(const char* path) {
   }
   HostPathResolver::forget(parent.hostPath);
   HostPathResolver::forget(target.hostPath);
-  DisketteSpace::releaseEntry(parent, 0, true);
+  DisketteSpace::entryChanged(parent, target.hostPath.substr(target.hostPath.rfind('/') + 1));
   return DosError::none;
 }
 

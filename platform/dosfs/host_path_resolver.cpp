@@ -1,7 +1,6 @@
 #include "platform/dosfs/host_path_resolver.h"
 
 #include <dirent.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,8 +11,10 @@
 #include <unordered_map>
 
 #include "platform/core/machine.h"
+#include "platform/dosfs/directory_watch.h"
 #include "platform/dosfs/dos_names.h"
 #include "platform/dosfs/drive_map.h"
+#include "platform/dosfs/kept_names.h"
 
 namespace kv {
 
@@ -31,116 +32,44 @@ struct Listing {
 
 constexpr std::size_t kCachedListings = 32;
 
-// Tells which watched directories have gained, lost or renamed entries. A
-// process made by fork gets a watch of its own, so it never takes the news
-// meant for its parent.
-class DirectoryWatch {
- public:
-  ~DirectoryWatch() { close(); }
-
-  // A watch for the directory, or -1 when the host cannot watch it.
-  int add(const std::string& path) {
-    if (owner_ != ::getpid()) {
-      close();
-      owner_ = ::getpid();
-      descriptor_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    }
-    if (descriptor_ < 0) {
-      return -1;
-    }
-    return ::inotify_add_watch(descriptor_, path.c_str(), kChanges);
-  }
-
-  void remove(int watch) {
-    if (watch >= 0 && owner_ == ::getpid()) {
-      ::inotify_rm_watch(descriptor_, watch);
-    }
-  }
-
-  // Calls changed with each watch that has news, with -1 when news were lost.
-  template <typename Changed>
-  void collect(Changed changed) {
-    if (owner_ != ::getpid()) {
-      changed(-1);  // a forked copy: what was learnt belongs to the parent
-      return;
-    }
-    alignas(inotify_event) char buffer[4096];
-    ssize_t length = 0;
-    while (descriptor_ >= 0 && (length = ::read(descriptor_, buffer, sizeof buffer)) > 0) {
-      for (ssize_t offset = 0; offset < length;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
-        changed((event->mask & IN_Q_OVERFLOW) != 0 ? -1 : event->wd);
-        offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      }
-    }
-  }
-
- private:
-  static constexpr std::uint32_t kChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                                            IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-
-  // A forked copy may close its descriptor: the parent's stays open.
-  void close() {
-    if (descriptor_ >= 0) {
-      ::close(descriptor_);
-    }
-    descriptor_ = -1;
-  }
-
-  pid_t owner_ = 0;
-  int descriptor_ = -1;
-};
-
-DirectoryWatch& directoryWatch() {
-  static DirectoryWatch watch;
-  return watch;
-}
-
 std::unordered_map<std::string, Listing>& listingCache() {
   static std::unordered_map<std::string, Listing> cache;
   return cache;
 }
 
-// Forgets a listing, and its watch unless another listing shares it (one
-// directory reached by two paths).
 void dropListing(std::unordered_map<std::string, Listing>::iterator listing) {
-  auto& cache = listingCache();
-  int watch = listing->second.watch;
-  cache.erase(listing);
-  bool shared = std::any_of(cache.begin(), cache.end(),
-                            [watch](const auto& other) { return other.second.watch == watch; });
-  if (!shared) {
-    directoryWatch().remove(watch);
-  }
+  DirectoryWatch::instance().release(listing->second.watch);
+  listingCache().erase(listing);
 }
 
 void dropAllListings() {
   auto& cache = listingCache();
   for (const auto& [path, listing] : cache) {
-    directoryWatch().remove(listing.watch);
+    DirectoryWatch::instance().release(listing.watch);
   }
   cache.clear();
 }
 
-// Forgets the listings the host has changed since they were read.
-void dropChangedListings() {
+// Forgets a listing the host has changed the names of since it was read.
+void dropChangedListing(int watch, const std::string&, bool contentsOnly) {
+  if (contentsOnly) {
+    return;
+  }
+  if (watch < 0) {
+    dropAllListings();
+    return;
+  }
   auto& cache = listingCache();
-  directoryWatch().collect([&cache](int watch) {
-    if (watch < 0) {
-      dropAllListings();
-      return;
+  for (auto listing = cache.begin(); listing != cache.end();) {
+    auto next = std::next(listing);
+    if (listing->second.watch == watch) {
+      dropListing(listing);
     }
-    for (auto listing = cache.begin(); listing != cache.end();) {
-      auto next = std::next(listing);
-      if (listing->second.watch == watch) {
-        dropListing(listing);
-      }
-      listing = next;
-    }
-  });
+    listing = next;
+  }
 }
 
-Listing readListing(const std::string& hostDirectory) {
+Listing readListing(const std::string& hostDirectory, const struct ::stat& info) {
   Listing listing;
   std::vector<std::string> hostNames;
   if (DIR* directory = ::opendir(hostDirectory.c_str())) {
@@ -153,11 +82,17 @@ Listing readListing(const std::string& hostDirectory) {
     ::closedir(directory);
   }
   std::sort(hostNames.begin(), hostNames.end());
-  std::vector<std::string> dosNames = ShortNames::assign(hostNames);
+  // Every process of the machine gives a host name the DOS name it was first
+  // handed out under.
+  Machine::Lock lock(Machine::instance());
+  KeptNames kept(info.st_dev, info.st_ino);
+  std::vector<std::string> dosNames = ShortNames::assign(hostNames, kept);
   for (std::size_t i = 0; i < hostNames.size(); ++i) {
-    if (!dosNames[i].empty()) {
-      listing.names.emplace_back(dosNames[i], hostNames[i]);
+    if (dosNames[i].empty() ||
+        (!kept.dosNameOf(hostNames[i]) && !kept.keep(hostNames[i], dosNames[i]))) {
+      continue;  // a name that cannot be kept is not shown
     }
+    listing.names.emplace_back(dosNames[i], hostNames[i]);
   }
   std::sort(listing.names.begin(), listing.names.end());
   for (std::size_t i = 0; i < listing.names.size(); ++i) {
@@ -178,7 +113,8 @@ bool sameDirectory(const Listing& listing, const struct ::stat& info) {
 const Listing& listingOf(const std::string& hostDirectory) {
   static Listing uncached;
   auto& cache = listingCache();
-  dropChangedListings();
+  DirectoryWatch::instance().listen(dropChangedListing);
+  DirectoryWatch::instance().collect();
   auto found = cache.find(hostDirectory);
   struct ::stat info {};
   if (::stat(hostDirectory.c_str(), &info) != 0) {
@@ -198,8 +134,8 @@ const Listing& listingOf(const std::string& hostDirectory) {
     dropAllListings();
   }
   // Watched before it is read, so a change made while it is read is not missed.
-  int watch = directoryWatch().add(hostDirectory);
-  Listing listing = readListing(hostDirectory);
+  int watch = DirectoryWatch::instance().add(hostDirectory);
+  Listing listing = readListing(hostDirectory, info);
   listing.device = info.st_dev;
   listing.inode = info.st_ino;
   listing.modified = info.st_mtim;
@@ -229,11 +165,29 @@ bool leadsBack(const std::string& target, const std::vector<std::string>& chain)
   return false;
 }
 
+bool isInside(const std::string& path, const std::string& root) {
+  return root == "/" || path == root ||
+         (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+          path[root.size()] == '/');
+}
+
+bool isLink(const std::string& path) {
+  struct ::stat link {};
+  return ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+}
+
 std::optional<DosEntry> describe(const HostDirectory& directory, const std::string& dosName,
                                  const std::string& hostName) {
   DosEntry entry;
   entry.dosName = dosName;
   entry.hostPath = directory.hostPath + "/" + hostName;
+  // A diskette may come from anywhere: a link on it that leads off it is not
+  // followed, so nothing done on the diskette reaches the user's own files.
+  const DriveSlot* slot = driveSlot(directory.drive);
+  if (slot != nullptr && slot->kind == DriveKind::diskette && isLink(entry.hostPath) &&
+      !isInside(realPath(entry.hostPath), directory.realChain.front())) {
+    return std::nullopt;
+  }
   struct ::stat info {};
   if (::stat(entry.hostPath.c_str(), &info) != 0) {
     return std::nullopt;  // a dangling or looping link
@@ -242,12 +196,9 @@ std::optional<DosEntry> describe(const HostDirectory& directory, const std::stri
     return std::nullopt;  // devices, pipes and sockets are no DOS files
   }
   entry.directory = S_ISDIR(info.st_mode);
-  if (entry.directory) {
-    struct ::stat link {};
-    if (::lstat(entry.hostPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
-        leadsBack(realPath(entry.hostPath), directory.realChain)) {
-      return std::nullopt;
-    }
+  if (entry.directory && isLink(entry.hostPath) &&
+      leadsBack(realPath(entry.hostPath), directory.realChain)) {
+    return std::nullopt;
   }
   entry.dotFile = hostName[0] == '.';
   entry.ownerWritable = (info.st_mode & S_IWUSR) != 0;
@@ -418,6 +369,16 @@ std::optional<DosEntry> HostPathResolver::find(const HostDirectory& directory,
   return describe(directory, dosName, listing.names[found->second].second);
 }
 
+std::optional<DosEntry> HostPathResolver::findHostName(const HostDirectory& directory,
+                                                       const std::string& hostName) {
+  for (const auto& [dosName, name] : listingOf(directory.hostPath).names) {
+    if (name == hostName) {
+      return describe(directory, dosName, name);
+    }
+  }
+  return std::nullopt;
+}
+
 std::vector<DosEntry> HostPathResolver::list(const HostDirectory& directory,
                                              const WildcardMatcher& names) {
   std::vector<DosEntry> entries;
@@ -440,6 +401,15 @@ std::size_t HostPathResolver::entryCount(const std::string& hostDirectory) {
 std::int64_t HostPathResolver::modifiedTime(const std::string& hostPath) {
   struct ::stat info {};
   return ::stat(hostPath.c_str(), &info) == 0 ? info.st_mtim.tv_sec : 0;
+}
+
+void HostPathResolver::made(const HostDirectory& directory, const std::string& name) {
+  forget(directory.hostPath);
+  struct ::stat info {};
+  if (::stat(directory.hostPath.c_str(), &info) == 0) {
+    Machine::Lock lock(Machine::instance());
+    KeptNames(info.st_dev, info.st_ino).claim(name);
+  }
 }
 
 void HostPathResolver::forgetAll() { dropAllListings(); }

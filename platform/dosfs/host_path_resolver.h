@@ -59,6 +59,9 @@ class HostPathResolver {
 
   // The entry of that DOS name, if there is one DOS can see.
   static std::optional<DosEntry> find(const HostDirectory& directory, const std::string& dosName);
+  // The entry of a host name of the directory, if DOS can see it.
+  static std::optional<DosEntry> findHostName(const HostDirectory& directory,
+                                              const std::string& hostName);
   // Every entry DOS can see whose name matches, by name. Only those are read
   // from the host, so a narrow find in a large directory stays cheap.
   static std::vector<DosEntry> list(const HostDirectory& directory, const WildcardMatcher& names);
@@ -68,6 +71,9 @@ class HostPathResolver {
   // The host modification time of a path, 0 when it cannot be read.
   static std::int64_t modifiedTime(const std::string& hostPath);
 
+  // The machine has just made the named file or directory there: that DOS name
+  // names it from now on.
+  static void made(const HostDirectory& directory, const std::string& name);
   // Drops what this process remembers of a directory it has just changed.
   static void forget(const std::string& hostDirectory);
   static void forgetAll();

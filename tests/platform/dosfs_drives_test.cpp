@@ -26,6 +26,9 @@ TEST_F(DosDrives, BadDriveMapStopsWithStatusTwo) {
       {"A=floppy:2.88M:" + host("box"), "unknown diskette kind"},
       {"A=floppy:1.44M:" + host("nobox"), "box directory does not exist"},
       {"A=floppy:1.44M", "floppy:KIND:BOX"},
+      {";", "no drive given"},
+      {";;;", "no drive given"},
+      {"\xc3\xa9=" + host("c"), "unknown drive letter"},
   };
   for (const auto& c : cases) {
     EXPECT_EXIT(
@@ -38,6 +41,22 @@ TEST_F(DosDrives, BadDriveMapStopsWithStatusTwo) {
         ::testing::ExitedWithCode(2), std::string("KV_DRIVES: bad entry .*") + c.reason)
         << c.drives;
   }
+}
+
+// Without a map C: is the start directory; when that has gone there is no C:
+// to give, and the host's root must not stand in for it.
+TEST_F(DosDrives, DeletedStartDirectoryStopsWithStatusTwo) {
+  makeDirectory("gone");
+  EXPECT_EXIT(
+      {
+        fs::current_path(host("gone"));
+        fs::remove(host("gone"));
+        ::unsetenv("KV_DRIVES");
+        kv::Machine::resetForTesting();
+        kv::machine();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(2), "directory the program was started in .*gone");
 }
 
 TEST_F(DosDrives, DefaultsAreTheCurrentDirectoryAndTwoBoxes) {
@@ -84,6 +103,9 @@ TEST_F(DosDrives, StartingDriveIsCOrTheFirstHardDisk) {
   EXPECT_EQ(dos::_getdrive(), 2);
   EXPECT_EQ(count, 5u);
   EXPECT_EQ(dos::_chdrive(3), -1);
+  // A letter in either case names its drive.
+  startMachine("e=" + host("d"));
+  EXPECT_EQ(dos::_getdrive(), 5);
 }
 
 TEST_F(DosDrives, SwapTakesTheNextDisketteAndMakesBlankOnes) {

@@ -197,5 +197,48 @@ TEST_F(DosFind, LinksAreFollowedButNeverRoundInACircle) {
   EXPECT_EQ(dos::chdir("C:\\TOP\\INNER\\UPLINK"), -1);
 }
 
+// A diskette may come from anywhere: a link on it leading off it shows as
+// absent, so nothing done on the diskette touches what lies outside.
+TEST_F(DosFind, LinksOffADisketteAreNotFollowed) {
+  writeHostFile("home/mine.txt", 4, 'm');
+  makeDirectory("home/docs");
+  writeHostFile("boxa/DISK01/sub/inside.txt", 2, 'i');
+  startStandardDrives();
+  const std::string disk = host("boxa/DISK01");
+  fs::create_symlink(host("home/mine.txt"), disk + "/MINE.TXT");
+  fs::create_symlink("../../home/mine.txt", disk + "/REL.TXT");
+  fs::create_directory_symlink(host("home"), disk + "/home");
+  fs::create_directory_symlink("/", disk + "/top");
+  fs::create_directory_symlink("..", disk + "/box");
+  fs::create_symlink("sub/inside.txt", disk + "/near.txt");
+  fs::create_directory_symlink("sub", disk + "/near");
+  EXPECT_EQ(found("A:\\*.*", 0x10), (Names{"NEAR", "NEAR.TXT", "SUB"}));
+  EXPECT_EQ(found("A:\\NEAR\\*.*", 0), (Names{"INSIDE.TXT"}));
+
+  int handle = -1;
+  EXPECT_NE(dos::_dos_open("A:\\MINE.TXT", kOpenRead, &handle), 0u);
+  EXPECT_NE(dos::_dos_open("A:\\REL.TXT", kOpenReadWrite, &handle), 0u);
+  EXPECT_NE(dos::_dos_creat("A:\\MINE.TXT", 0, &handle), 0u);
+  EXPECT_NE(dos::_dos_creat("A:\\HOME\\NEW.TXT", 0, &handle), 0u);
+  EXPECT_EQ(dos::remove("A:\\MINE.TXT"), -1);
+  EXPECT_EQ(dos::remove("A:\\HOME\\MINE.TXT"), -1);
+  EXPECT_EQ(dos::_dos_setfileattr("A:\\MINE.TXT", 0x01), 2u);
+  EXPECT_EQ(dos::mkdir("A:\\HOME\\NEW"), -1);
+  EXPECT_EQ(dos::rmdir("A:\\HOME\\DOCS"), -1);
+  EXPECT_EQ(dos::chdir("A:\\TOP"), -1);
+  EXPECT_EQ(dos::chdir("A:\\BOX\\DISK01"), -1);
+  EXPECT_EQ(readHostFile("home/mine.txt"), "mmmm");
+  EXPECT_TRUE(hostExists("home/docs"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(host("home")), fs::directory_iterator()), 2);
+  EXPECT_TRUE(fs::is_symlink(disk + "/MINE.TXT"));
+
+  // Links within the diskette, and links on a hard disk, are followed.
+  ASSERT_EQ(dos::_dos_open("A:\\NEAR.TXT", kOpenRead, &handle), 0u);
+  dos::_dos_close(handle);
+  fs::create_symlink(host("home/mine.txt"), host("c/mine.txt"));
+  ASSERT_EQ(dos::_dos_open("C:\\MINE.TXT", kOpenRead, &handle), 0u);
+  dos::_dos_close(handle);
+}
+
 }  // namespace
 }  // namespace dosfstest

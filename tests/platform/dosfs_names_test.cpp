@@ -213,6 +213,92 @@ TEST_F(DosPaths, NamesAndAliasesOpenTheHostFiles) {
   EXPECT_EQ(dos::mkdir("C:\\BAD:DIR"), -1);
 }
 
+// The first bytes of a file opened under a DOS name, or "" when it is not found.
+std::string contentsOf(const char* path) {
+  int handle = -1;
+  if (dos::_dos_open(path, 0, &handle) != 0) {
+    return "";
+  }
+  char bytes[8] = {};
+  unsigned read = 0;
+  dos::_dos_read(handle, bytes, sizeof bytes, &read);
+  dos::_dos_close(handle);
+  return std::string(bytes, read);
+}
+
+// A name taken from a listing keeps naming the file it named, whatever the host
+// adds beside it, and names nothing once that file has gone.
+TEST_F(DosPaths, NamesHandedOutKeepTheirFiles) {
+  writeHostFile("c/Long File B.txt", 1, 'b');
+  writeHostFile("c/readme.txt", 1, 'r');
+  startStandardDrives();
+  EXPECT_EQ(contentsOf("C:\\LONGFI~1.TXT"), "b");
+  EXPECT_EQ(contentsOf("C:\\README.TXT"), "r");
+  writeHostFile("c/Long File A.txt", 1, 'a');
+  writeHostFile("c/README.TXT", 1, 'R');
+  struct Case {
+    const char* dosName;
+    const char* contents;
+  };
+  const Case cases[] = {
+      {"C:\\LONGFI~1.TXT", "b"},
+      {"C:\\LONGFI~2.TXT", "a"},
+      {"C:\\README.TXT", "r"},
+      {"C:\\README~1.TXT", "R"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(contentsOf(c.dosName), c.contents) << c.dosName;
+  }
+  EXPECT_EQ(dos::remove("C:\\LONGFI~1.TXT"), 0);
+  EXPECT_FALSE(hostExists("c/Long File B.txt"));
+  EXPECT_TRUE(hostExists("c/Long File A.txt"));
+  // The name of a file that has gone is taken by no other.
+  writeHostFile("c/Long File C.txt", 1, 'c');
+  fs::remove(host("c/readme.txt"));
+  EXPECT_EQ(contentsOf("C:\\LONGFI~1.TXT"), "");
+  EXPECT_EQ(contentsOf("C:\\LONGFI~3.TXT"), "c");
+  EXPECT_EQ(contentsOf("C:\\README.TXT"), "");
+  // Unless a program makes a file under it: then it names that one.
+  int handle = -1;
+  ASSERT_EQ(dos::_dos_creatnew("C:\\LONGFI~1.TXT", 0, &handle), 0u);
+  unsigned written = 0;
+  dos::_dos_write(handle, "n", 1, &written);
+  dos::_dos_close(handle);
+  EXPECT_EQ(contentsOf("C:\\LONGFI~1.TXT"), "n");
+  EXPECT_EQ(contentsOf("C:\\LONGFI~2.TXT"), "a");
+}
+
+// Another program of the machine gives the names its parent handed out.
+TEST_F(DosPaths, EveryProgramOfTheMachineGivesTheSameNames) {
+  writeHostFile("c/Long File B.txt", 1, 'b');
+  startStandardDrives();
+  EXPECT_EQ(contentsOf("C:\\LONGFI~1.TXT"), "b");
+  writeHostFile("c/Long File A.txt", 1, 'a');
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setenv("KV_DOSFS_CHILD", "1", 1);
+    const char* self = "/proc/self/exe";
+    ::execl(self, self, "--gtest_filter=DosPathsChild.*", nullptr);
+    ::_exit(99);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(hostExists("c/Long File B.txt"));
+  EXPECT_TRUE(hostExists("c/Long File A.txt"));
+}
+
+TEST(DosPathsChild, RemovesTheFileItsParentListed) {
+  if (std::getenv("KV_DOSFS_CHILD") == nullptr) {
+    GTEST_SKIP() << "runs as the child of EveryProgramOfTheMachineGivesTheSameNames";
+  }
+  ASSERT_FALSE(kv::Machine::instance().created());
+  ASSERT_EQ(contentsOf("C:\\LONGFI~2.TXT"), "a");
+  ASSERT_EQ(dos::remove("C:\\LONGFI~1.TXT"), 0);
+}
+
 TEST_F(DosPaths, TooLongPathsAreNotFound) {
   startStandardDrives();
   // Seven levels of 8 characters: "\AAAAAAAA\..." reaches 63 characters.

@@ -1,5 +1,7 @@
 #include "tests/platform/dosfs_test_support.h"
 // The machine's own headers after the host's.
+#include <functional>
+
 #include "platform/dosfs/disk_space.h"
 
 namespace dosfstest {
@@ -206,6 +208,73 @@ TEST_F(DosSpace, RoomFreedRightAfterARecountIsFreedOnce) {
   ASSERT_EQ(dos::_dos_creatnew("A:\\THREE", 0, &handle), 0u);
   EXPECT_EQ(writeBytes(handle, 2000ul * 512), 1847ul * 512);
   dos::_dos_close(handle);
+}
+
+// The count kept between queries follows every change the host and the
+// machine's other programs make, wherever on the diskette: after each, it
+// agrees with a count made afresh.
+TEST_F(DosSpace, KeptCountFollowsEveryChange) {
+  writeHostFile("boxa/DISK01/TOP/MID/LOW/OLD.DAT", 600);
+  writeHostFile("boxa/DISK01/TOP/GONE/A.DAT", 2000);
+  writeHostFile("boxa/DISK01/LINKED.DAT", 100);
+  startStandardDrives();
+  fs::create_symlink("LINKED.DAT", host("boxa/DISK01/ALSO.DAT"));
+  EXPECT_EQ(figures(1).avail_clusters, 2847 - 4 - 2 - 4 - 1 - 1);  // 4 directories
+  auto countedAfresh = [] {
+    kv::Machine::Lock lock(kv::Machine::instance());
+    kv::DisketteSpace::invalidate(1);
+    return kv::DisketteSpace::freeClusters(1);
+  };
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  };
+  const std::string disk = host("boxa/DISK01");
+  const Change changes[] = {
+      {"a file deep down", [&] { writeHostFile("boxa/DISK01/TOP/MID/LOW/NEW.DAT", 5000); }},
+      {"a file grown",
+       [&] {
+         std::ofstream(disk + "/TOP/MID/LOW/OLD.DAT", std::ios::app) << std::string(3000, 'g');
+       }},
+      {"a linked file grown",
+       [&] { std::ofstream(disk + "/LINKED.DAT", std::ios::app) << std::string(3000, 'g'); }},
+      {"a tree removed", [&] { fs::remove_all(disk + "/TOP/GONE"); }},
+      {"a tree moved", [&] { fs::rename(disk + "/TOP/MID", disk + "/MOVED"); }},
+      {"a directory filled",
+       [&] {
+         for (int i = 0; i < 40; ++i) writeHostFile("boxa/DISK01/MOVED/F" + std::to_string(i), 0);
+       }},
+      {"a new tree", [&] { writeHostFile("boxa/DISK01/NEW/DEEP/ER/X.DAT", 1500); }},
+      {"a file written by another program",
+       [&] {
+         pid_t child = ::fork();
+         if (child == 0) {
+           int handle = -1;
+           unsigned written = 0;
+           std::string bytes(7000, 'c');
+           bool ok = dos::_dos_creatnew("A:\\NEW\\CHILD.DAT", 0, &handle) == 0 &&
+                     dos::_dos_write(handle, bytes.data(), 7000, &written) == 0;
+           dos::_dos_close(handle);
+           ::_exit(ok ? 0 : 1);
+         }
+         int status = -1;
+         ::waitpid(child, &status, 0);
+         EXPECT_EQ(status, 0);
+       }},
+  };
+  for (const auto& change : changes) {
+    change.make();
+    unsigned kept = figures(1).avail_clusters;
+    EXPECT_EQ(kept, countedAfresh()) << change.what;
+  }
+  // What the machine writes counts at once.
+  int handle = -1;
+  ASSERT_EQ(dos::_dos_creatnew("A:\\TOP\\MINE.DAT", 0, &handle), 0u);
+  unsigned before = figures(1).avail_clusters;
+  EXPECT_EQ(writeBytes(handle, 10 * 512), 10ul * 512);
+  dos::_dos_close(handle);
+  EXPECT_EQ(figures(1).avail_clusters, before - 10);
+  EXPECT_EQ(figures(1).avail_clusters, countedAfresh());
 }
 
 TEST_F(DosSpace, SubDirectoryGrowsByClusters) {

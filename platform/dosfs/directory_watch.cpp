@@ -1,0 +1,101 @@
+#include "platform/dosfs/directory_watch.h"
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace kv {
+
+namespace {
+
+constexpr std::uint32_t kNameChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+constexpr std::uint32_t kSelfChanges = IN_DELETE_SELF | IN_MOVE_SELF;
+constexpr std::uint32_t kChanges = kNameChanges | kSelfChanges | IN_MODIFY | IN_ONLYDIR;
+
+}  // namespace
+
+DirectoryWatch& DirectoryWatch::instance() {
+  static DirectoryWatch watch;
+  return watch;
+}
+
+DirectoryWatch::~DirectoryWatch() { close(); }
+
+bool DirectoryWatch::ownedHere() {
+  if (owner_ == ::getpid()) {
+    return true;
+  }
+  // The parent's descriptor stays open in the parent.
+  close();
+  owner_ = ::getpid();
+  users_.clear();
+  descriptor_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  return false;
+}
+
+int DirectoryWatch::add(const std::string& path) {
+  if (!ownedHere()) {
+    tell(-1, "", false);
+  }
+  if (descriptor_ < 0) {
+    return -1;
+  }
+  int watch = ::inotify_add_watch(descriptor_, path.c_str(), kChanges);
+  if (watch >= 0) {
+    ++users_[watch];
+  }
+  return watch;
+}
+
+void DirectoryWatch::release(int watch) {
+  auto user = users_.find(watch);
+  if (watch < 0 || owner_ != ::getpid() || user == users_.end()) {
+    return;
+  }
+  if (--user->second == 0) {
+    users_.erase(user);
+    ::inotify_rm_watch(descriptor_, watch);
+  }
+}
+
+void DirectoryWatch::listen(Listener listener) {
+  if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end()) {
+    listeners_.push_back(listener);
+  }
+}
+
+void DirectoryWatch::tell(int watch, const std::string& name, bool contentsOnly) {
+  for (Listener listener : listeners_) {
+    listener(watch, name, contentsOnly);
+  }
+}
+
+void DirectoryWatch::collect() {
+  if (!ownedHere()) {
+    tell(-1, "", false);
+    return;
+  }
+  alignas(inotify_event) char buffer[4096];
+  ssize_t length = 0;
+  while (descriptor_ >= 0 && (length = ::read(descriptor_, buffer, sizeof buffer)) > 0) {
+    for (ssize_t offset = 0; offset < length;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+      offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      if ((event->mask & IN_Q_OVERFLOW) != 0) {
+        tell(-1, "", false);
+      } else if ((event->mask & (kNameChanges | kSelfChanges | IN_MODIFY)) != 0) {
+        tell(event->wd, event->len > 0 ? event->name : "", (event->mask & IN_MODIFY) != 0);
+      }
+    }
+  }
+}
+
+void DirectoryWatch::close() {
+  if (descriptor_ >= 0) {
+    ::close(descriptor_);
+  }
+  descriptor_ = -1;
+}
+
+}  // namespace kv

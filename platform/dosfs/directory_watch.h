@@ -1,0 +1,44 @@
+// What the host changes in the directories this process looks at, as the host
+// tells it: each change names the directory's watch and the entry changed.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace kv {
+
+class DirectoryWatch {
+ public:
+  // Told of each change: the directory's watch (-1 when news were lost and
+  // anything may have changed), the entry's host name ("" the directory itself)
+  // and whether only a file's contents changed.
+  using Listener = void (*)(int watch, const std::string& name, bool contentsOnly);
+
+  static DirectoryWatch& instance();
+  ~DirectoryWatch();
+
+  // A watch for the directory, or -1 when the host cannot watch it. One
+  // directory added twice has one watch, kept until both have released it.
+  int add(const std::string& path);
+  void release(int watch);
+  // Each listener is told of every change from then on.
+  void listen(Listener listener);
+  // Tells the listeners the news that has come in.
+  void collect();
+
+ private:
+  DirectoryWatch() = default;
+  // A process made by fork gets a watch of its own, so it never takes the news
+  // meant for its parent; what the parent learnt counts as lost.
+  bool ownedHere();
+  void tell(int watch, const std::string& name, bool contentsOnly);
+  void close();
+
+  pid_t owner_ = 0;
+  int descriptor_ = -1;
+  std::unordered_map<int, int> users_;  // by watch
+  std::vector<Listener> listeners_;
+};
+
+}  // namespace kv
