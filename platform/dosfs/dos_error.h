@@ -15,6 +15,7 @@ enum class DosError : unsigned {
   currentDirectory = 16,
   noMoreFiles = 18,
   notReady = 21,
+  generalFailure = 31,
   invalidDiskChange = 34,
   diskFull = 39,
   fileExists = 80,

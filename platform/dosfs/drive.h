@@ -69,6 +69,8 @@ class Drive {
 // The drive of a letter (1 = A) for this process, or null when the letter maps
 // to nothing. Callers hold the machine lock.
 Drive* driveOf(int drive);
+// The drive of a path's letter, or of the current drive, and its number.
+DosError driveOfPath(const char* path, Drive*& drive, int& number);
 
 // A find result DOS gives for that mask: hidden, system and directory entries
 // only when the mask asks for them.

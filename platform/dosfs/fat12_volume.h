@@ -23,7 +23,7 @@ namespace kv {
 
 // What a damaged image gives: a FAT chain out of range or in a loop, an entry
 // pointing outside the disk.
-constexpr DosError kDamagedImage = DosError::notReady;
+constexpr DosError kDamagedImage = DosError::generalFailure;
 
 constexpr std::uint8_t kFatReadOnly = 0x01;
 constexpr std::uint8_t kFatHidden = 0x02;

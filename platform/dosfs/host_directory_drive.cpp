@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "platform/core/machine.h"
 #include "platform/dosfs/disk_space.h"
@@ -42,7 +44,11 @@ bool writeAll(int descriptor, const char* bytes, std::size_t count, std::size_t&
 // every write.
 class HostFile : public DriveFile {
  public:
-  HostFile(int descriptor, int drive) : descriptor_(descriptor), drive_(drive) {}
+  HostFile(int descriptor, int drive, std::string directory, std::string hostName)
+      : descriptor_(descriptor),
+        drive_(drive),
+        directory_(std::move(directory)),
+        hostName_(std::move(hostName)) {}
   ~HostFile() override {
     if (descriptor_ >= 0) {
       ::close(descriptor_);
@@ -84,7 +90,7 @@ class HostFile : public DriveFile {
       if (::ftruncate(descriptor_, position) != 0) {
         return dosErrorForHost(errno);
       }
-      DisketteSpace::resized(drive_, size, start);
+      DisketteSpace::fileResized(drive_, directory_, hostName_, start);
       return DosError::none;
     }
     std::uint64_t wanted = std::max(size, start + count);
@@ -95,7 +101,7 @@ class HostFile : public DriveFile {
     bool ok = writeAll(descriptor_, static_cast<const char*>(buffer), room, written);
     int hostError = errno;
     done = static_cast<unsigned>(written);
-    DisketteSpace::resized(drive_, size, std::max(size, start + written));
+    DisketteSpace::fileResized(drive_, directory_, hostName_, std::max(size, start + written));
     if (!ok) {
       return dosErrorForHost(hostError);
     }
@@ -116,7 +122,7 @@ class HostFile : public DriveFile {
     if (::ftruncate(descriptor_, static_cast<off_t>(size)) != 0) {
       return dosErrorForHost(errno);
     }
-    DisketteSpace::resized(drive_, oldSize, wanted);
+    DisketteSpace::fileResized(drive_, directory_, hostName_, wanted);
     return DosError::none;
   }
 
@@ -129,6 +135,8 @@ class HostFile : public DriveFile {
  private:
   int descriptor_;
   int drive_;
+  std::string directory_;  // the host directory holding it
+  std::string hostName_;   // its name there
 };
 
 DosError openExisting(const DosEntry& entry, const OpenRequest& request, int& descriptor) {
@@ -148,18 +156,20 @@ DosError openExisting(const DosEntry& entry, const OpenRequest& request, int& de
 
 DosError createNew(const HostDirectory& directory, const std::string& name,
                    const OpenRequest& request, int& descriptor) {
-  if (DosError error = DisketteSpace::reserveEntry(directory, false); error != DosError::none) {
+  if (DosError error = DisketteSpace::roomForEntry(directory, false); error != DosError::none) {
     return error;
   }
   // A name DOS creates is stored as DOS spells it: upper case.
   std::string hostPath = directory.hostPath + "/" + name;
   int flags = O_CLOEXEC | O_CREAT | O_EXCL | (request.read ? O_RDWR : O_WRONLY);
   descriptor = ::open(hostPath.c_str(), flags, 0666);
+  int hostError = errno;
   HostPathResolver::forget(directory.hostPath);
   if (descriptor < 0) {
-    DisketteSpace::invalidate(directory.drive);
-    return dosErrorForHost(errno);
+    return dosErrorForHost(hostError);
   }
+  HostPathResolver::made(directory, name);
+  DisketteSpace::entryChanged(directory, name);
   if (request.attributesWhenMade != 0) {
     DosEntry made;
     made.dosName = name;
@@ -277,8 +287,8 @@ DosError HostDirectoryDrive::open(const char* path, const OpenRequest& request, 
     return DosError::tooManyOpenFiles;  // before anything is made
   }
   if (request.write || request.create) {
-    // The diskette may have changed on the host since its room was counted.
-    DisketteSpace::invalidate(directory.drive);
+    // What the host has changed on a diskette counts before its room is used.
+    DisketteSpace::takeHostChanges(directory.drive);
   }
   std::optional<DosEntry> entry = HostPathResolver::find(directory, name);
   int descriptor = -1;
@@ -293,18 +303,18 @@ DosError HostDirectoryDrive::open(const char* path, const OpenRequest& request, 
   if (error != DosError::none) {
     return error;
   }
+  std::string hostName = entry ? entry->hostPath.substr(entry->hostPath.rfind('/') + 1) : name;
   if (entry && request.truncate) {
-    std::uint64_t oldSize = sizeOf(descriptor);
     if (::ftruncate(descriptor, 0) != 0) {
       ::close(descriptor);
       return DosError::accessDenied;
     }
-    DisketteSpace::resized(directory.drive, oldSize, 0);
+    DisketteSpace::fileResized(directory.drive, directory.hostPath, hostName, 0);
     if (request.attributesWhenEmptied) {
       writeAttributes(*entry, request.attributesWhenMade);
     }
   }
-  file = std::make_unique<HostFile>(descriptor, directory.drive);
+  file = std::make_unique<HostFile>(descriptor, directory.drive, directory.hostPath, hostName);
   return DosError::none;
 }
 
@@ -326,7 +336,7 @@ DosError HostDirectoryDrive::remove(const char* path) {
     return dosErrorForHost(errno);
   }
   HostPathResolver::forget(directory.hostPath);
-  DisketteSpace::releaseEntry(directory, entry->size, false);
+  DisketteSpace::entryChanged(directory, entry->hostPath.substr(entry->hostPath.rfind('/') + 1));
   return DosError::none;
 }
 
@@ -355,17 +365,19 @@ DosError HostDirectoryDrive::makeDirectory(const char* path) {
   if (made.size() + 1 + name.size() > kMaxDosDirectory) {
     return DosError::pathNotFound;
   }
-  if (DosError error = DisketteSpace::reserveEntry(directory, true); error != DosError::none) {
+  DisketteSpace::takeHostChanges(directory.drive);
+  if (DosError error = DisketteSpace::roomForEntry(directory, true); error != DosError::none) {
     return error;
   }
   int result = ::mkdir((directory.hostPath + "/" + name).c_str(), 0777);
   int hostError = errno;
   HostPathResolver::forget(directory.hostPath);
   if (result != 0) {
-    DisketteSpace::invalidate(directory.drive);
     DosError error = dosErrorForHost(hostError);
     return error == DosError::fileExists ? DosError::accessDenied : error;
   }
+  HostPathResolver::made(directory, name);
+  DisketteSpace::entryChanged(directory, name);
   return DosError::none;
 }
 
@@ -393,7 +405,7 @@ DosError HostDirectoryDrive::removeDirectory(const char* path) {
   }
   HostPathResolver::forget(parent.hostPath);
   HostPathResolver::forget(target.hostPath);
-  DisketteSpace::releaseEntry(parent, 0, true);
+  DisketteSpace::entryChanged(parent, target.hostPath.substr(target.hostPath.rfind('/') + 1));
   return DosError::none;
 }
 
@@ -419,7 +431,7 @@ DosError HostDirectoryDrive::figures(DiskFigures& figures) {
     figures = hardDiskFigures(info.f_frsize, info.f_blocks, info.f_bavail);
     return DosError::none;
   }
-  DisketteSpace::invalidate(drive_);
+  DisketteSpace::takeHostChanges(drive_);
   if (driveRootDirectory(drive_).empty()) {
     return DosError::notReady;
   }
