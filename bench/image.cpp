@@ -55,6 +55,8 @@ double ours(const std::string& root, const Load& load) {
   kv::Machine::resetForTesting();
   ::setenv("KV_DRIVES", ("C=" + root + ";A=image:" + image).c_str(), 1);
   kv::machine();
+  fs::remove_all(root + "/back");
+  fs::create_directories(root + "/back");
   std::vector<char> buffer(kChunk);
   auto start = Clock::now();
   for (int i = 0; i < load.files; ++i) {
@@ -139,9 +141,7 @@ int main() {
   int status = 0;
   for (const Load& load : loads) {
     fs::remove_all(root + "/src");
-    fs::remove_all(root + "/back");
     fs::create_directories(root + "/src");
-    fs::create_directories(root + "/back");
     for (int i = 0; i < load.files; ++i) {
       std::string bytes(load.bytes, '\0');
       for (std::size_t at = 0; at < bytes.size(); ++at) {
