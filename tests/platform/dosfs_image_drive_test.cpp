@@ -91,13 +91,14 @@ TEST_F(ImageDrives, AnImageOfTheToolsListsAndReadsWithItsNamesSizesAttributesTim
   EXPECT_STREQ(root[0].name, "WORK");
   EXPECT_EQ(root[0].attrib, 0x10);
   EXPECT_STREQ(root[1].name, "NOTE.TXT");
-  EXPECT_EQ(root[1].size, 1500u);
+  EXPECT_EQ(static_cast<unsigned>(root[1].size), 1500u);
   EXPECT_EQ(static_cast<unsigned>(root[1].attrib), 0x26u);
   struct ::stat info {};
   ASSERT_EQ(::stat(host("note.txt").c_str(), &info), 0);
   std::tm local{};
   ::localtime_r(&info.st_mtime, &local);
-  EXPECT_EQ(root[1].wr_date, ((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+  unsigned date = root[1].wr_date;
+  EXPECT_EQ(date, unsigned((local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday));
 
   std::vector<dos::find_t> work = findAll("A:\\WORK\\*.*", 0x16);
   ASSERT_EQ(work.size(), 3u);
@@ -289,8 +290,8 @@ TEST_F(ImageDrives, ImageEntriesOfTheDriveMap) {
   char text[80];
   EXPECT_STREQ(dos::_getdcwd(2, text, sizeof text), "B:\\");
   EXPECT_EQ(findAll("B:\\*.*", 0x10).size(), 1u);
-  for (const std::string& entry : {"A=image:" + host("missing.img"), "A=image:" + host("c"),
-                                   std::string("A=image:")}) {
+  for (const std::string& entry :
+       {"A=image:" + host("missing.img"), "A=image:" + host("c"), std::string("A=image:")}) {
     EXPECT_EXIT(
         {
           kv::Machine::resetForTesting();
