@@ -316,6 +316,53 @@ TEST_F(Fat12VolumeTest, DamagedImagesGiveAnErrorAndAreNeverWrittenOutsideTheFile
   }
 }
 
+// Images with random bytes through their FAT and directories: every call ends
+// with an answer, and the boot sector and what lies past the file system stay.
+TEST_F(Fat12VolumeTest, ScrambledImagesNeverLeadOutsideTheFileSystem) {
+  std::string clean = makeImage("clean.img", "360");
+  run("mmd -i " + clean + " ::SUB");
+  for (int i = 0; i < 6; ++i) {
+    run("mcopy -i " + clean + " " + writeHostFile("f.txt", std::string(900 * i + 5, 'f')) + " ::F" +
+        std::to_string(i) + ".TXT");
+  }
+  std::string base = readBytes(clean, 0, fs::file_size(clean));
+  std::srand(15);
+  for (int round = 0; round < 150; ++round) {
+    SCOPED_TRACE(round);
+    std::string bytes = base;
+    // Scrambled: FAT, root and the first clusters, where directories start.
+    for (int n = 0; n < 40; ++n) {
+      std::size_t at = 512 + static_cast<std::size_t>(std::rand()) % (20 * 512);
+      bytes[at] = static_cast<char>(std::rand());
+    }
+    std::string image = host("scrambled.img");
+    std::ofstream(image, std::ios::binary | std::ios::trunc) << bytes << std::string(512, '\x77');
+    std::unique_ptr<Fat12Volume> volume;
+    if (Fat12Volume::open(image, volume) != DosError::none) {
+      continue;
+    }
+    for (std::uint16_t directory : {kRootDirectory, std::uint16_t{2}}) {
+      std::vector<Fat12Entry> entries;
+      volume->list(directory, entries);
+      for (const Fat12Entry& entry : entries) {
+        char buffer[8192];
+        unsigned done = 0;
+        volume->read(entry.offset, 0, buffer, sizeof buffer, done);
+        volume->write(entry.offset, entry.size, buffer, 700, done);
+        volume->resize(entry.offset, 3);
+        volume->remove(directory, entry);
+      }
+      Fat12Entry made;
+      volume->create(directory, "NEW.TXT", 0, made);
+      volume->makeDirectory(directory, "NEWDIR");
+    }
+    std::string after = readBytes(image, 0, fs::file_size(image));
+    ASSERT_EQ(after.size(), bytes.size() + 512);
+    EXPECT_EQ(after.substr(0, 512), bytes.substr(0, 512));
+    EXPECT_EQ(after.substr(bytes.size()), std::string(512, '\x77'));
+  }
+}
+
 TEST_F(Fat12VolumeTest, AProcessKilledWhileWritingLeavesARepairableImageWithItsClosedFiles) {
   std::string image = makeImage("kill.img", "1440");
   {
