@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "platform/core/machine.h"
+#include "platform/core/shown_text.h"
 #include "platform/dosfs/diskettes.h"
 #include "platform/dosfs/fat12_volume.h"
 
@@ -373,7 +374,7 @@ void initialiseDos(DosState& dos) {
   if (configured != nullptr && configured[0] != '\0') {
     if (auto error = DriveMap::parse(configured, dos)) {
       // A wrong map must stop the program before it draws anything.
-      std::fprintf(stderr, "KV_DRIVES: bad entry \"%s\": %s\n", error->entry.c_str(),
+      std::fprintf(stderr, "KV_DRIVES: bad entry \"%s\": %s\n", shownText(error->entry).c_str(),
                    error->reason.c_str());
       std::exit(2);
     }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/core/shown_text.h"
 #include "platform/terminal/cp437.h"
 
 namespace kv {
@@ -77,8 +78,10 @@ std::optional<std::uint8_t> functionKeyScanCode(std::string_view name) {
   return static_cast<std::uint8_t>(58 + number);
 }
 
+// A number by its value, leading zeros and all; past 999 it only says how large.
 std::optional<int> smallNumber(std::string_view word) {
-  if (word.empty() || word.size() > 3) {
+  constexpr int kLarge = 1000;
+  if (word.empty()) {
     return std::nullopt;
   }
   int value = 0;
@@ -86,7 +89,7 @@ std::optional<int> smallNumber(std::string_view word) {
     if (!std::isdigit(static_cast<unsigned char>(digit))) {
       return std::nullopt;
     }
-    value = value * 10 + (digit - '0');
+    value = std::min(value * 10 + (digit - '0'), kLarge);
   }
   return value;
 }
@@ -119,52 +122,8 @@ std::vector<std::string_view> blankSeparatedWords(std::string_view text) {
   return words;
 }
 
-std::string escapedByte(unsigned char c) {
-  char escaped[8];
-  std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-  return escaped;
-}
-
-// Bytes that cannot be shown as they are become \xNN.
-std::string shown(std::string_view text) {
-  std::string result;
-  for (unsigned char c : text.substr(0, kMaxShownText)) {
-    if (c < 0x20 || c == 0x7F) {
-      result += escapedByte(c);
-    } else {
-      result += static_cast<char>(c);
-    }
-  }
-  return result;
-}
-
-// How many bytes the UTF-8 character starting with lead takes (1: no valid lead).
-std::size_t utf8Length(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    return 2;
-  }
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    return 3;
-  }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    return 4;
-  }
-  return 1;
-}
-
-// The character of a UTF-8 sequence whose bytes have the right form; zero
-// for what is still no character: an overlong form, a surrogate, beyond U+10FFFF.
-char32_t decodedUtf8(std::string_view sequence) {
-  constexpr char32_t kLeadMasks[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-  constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  char32_t character = static_cast<unsigned char>(sequence[0]) & kLeadMasks[sequence.size()];
-  for (char next : sequence.substr(1)) {
-    character = character << 6 | (static_cast<unsigned char>(next) & 0x3F);
-  }
-  bool valid = character >= kSmallest[sequence.size()] && character <= 0x10FFFF &&
-               (character < 0xD800 || character > 0xDFFF);
-  return valid ? character : 0;
-}
+// The offending text as a message shows it.
+std::string shown(std::string_view text) { return shownText(text.substr(0, kMaxShownText)); }
 
 class Parser {
  public:
@@ -177,7 +136,11 @@ class Parser {
     while (at < script_.size()) {
       unsigned char c = static_cast<unsigned char>(script_[at]);
       bool ok = true;
-      if (c == '{') {
+      if (at >= kMaxScriptBytes) {
+        ok =
+            fail(at, 1,
+                 "longer than a key script may be (" + std::to_string(kMaxScriptBytes) + " bytes)");
+      } else if (c == '{') {
         ok = braced(at);
       } else if (c == '\n' || c == '\r') {
         // Line breaks only lay a script out; Enter is {ENTER}.
@@ -218,18 +181,11 @@ class Parser {
   }
 
   bool nonAscii(std::size_t& at) {
-    std::size_t length = utf8Length(static_cast<unsigned char>(script_[at]));
-    char32_t character = 0;
-    if (length > 1 && at + length <= script_.size() && continues(at + 1, length - 1)) {
-      character = decodedUtf8(script_.substr(at, length));
+    std::size_t length = validUtf8Length(script_.substr(at));
+    if (length == 0) {
+      return fail(at, 1, "not UTF-8 text");
     }
-    if (character == 0) {
-      error_.offset = at;
-      error_.problem = "not UTF-8 text";
-      error_.text = escapedByte(static_cast<unsigned char>(script_[at]));
-      return false;
-    }
-    int code = unicodeToCp437(character);
+    int code = unicodeToCp437(decodedUtf8(script_.substr(at, length)));
     if (code < 0) {
       return fail(at, length, "no code page 437 key for this character");
     }
@@ -237,15 +193,6 @@ class Parser {
       return false;
     }
     at += length;
-    return true;
-  }
-
-  bool continues(std::size_t at, std::size_t count) const {
-    for (std::size_t i = at; i < at + count; ++i) {
-      if ((static_cast<unsigned char>(script_[i]) & 0xC0) != 0x80) {
-        return false;
-      }
-    }
     return true;
   }
 
@@ -336,15 +283,17 @@ class Parser {
   KeyScriptError& error_;
 };
 
-// Zero, or the error number of what went wrong.
-int readWholeFile(const char* path, std::string& contents) {
+// Zero, or the error number of what went wrong. Reading stops one byte past the
+// longest script, so the parser can tell a script too long (/dev/zero is endless).
+int readScriptFile(const char* path, std::string& contents) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(path, "rb"), std::fclose);
   if (!stream) {
     return errno;
   }
   char block[4096];
   std::size_t count;
-  while ((count = std::fread(block, 1, sizeof block, stream.get())) > 0) {
+  while (contents.size() <= kMaxScriptBytes &&
+         (count = std::fread(block, 1, sizeof block, stream.get())) > 0) {
     contents.append(block, count);
   }
   return std::ferror(stream.get()) ? errno : 0;
@@ -364,7 +313,7 @@ bool parseKeyScript(std::string_view script, std::vector<ScriptEvent>& events,
 
 std::string keyScriptSource() {
   const char* file = std::getenv("KV_KEYS_FILE");
-  return file != nullptr ? std::string(file) : std::string("KV_KEYS");
+  return file != nullptr ? shownText(file) : std::string("KV_KEYS");
 }
 
 void loadKeyScript(KeyScript& script) {
@@ -382,8 +331,8 @@ void loadKeyScript(KeyScript& script) {
   }
   std::string contents;
   if (file != nullptr) {
-    if (int error = readWholeFile(file, contents); error != 0) {
-      refuseScript(std::string("KV_KEYS_FILE: cannot read ") + file + ": " + std::strerror(error));
+    if (int error = readScriptFile(file, contents); error != 0) {
+      refuseScript("KV_KEYS_FILE: cannot read " + shownText(file) + ": " + std::strerror(error));
     }
   } else {
     contents = text;

@@ -16,6 +16,9 @@ struct KeyScriptError {
   std::string text;  // the offending text itself
 };
 
+// The longest script, in bytes (line breaks and blanks included).
+constexpr std::size_t kMaxScriptBytes = 4u << 20;
+
 // Parses a whole script into events. False, with the first fault, when the
 // script is malformed or holds more than kScriptCapacity events.
 bool parseKeyScript(std::string_view script, std::vector<ScriptEvent>& events,

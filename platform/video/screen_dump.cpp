@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/machine.h"
+#include "platform/core/shown_text.h"
 #include "platform/video/screen.h"
 #include "platform/video/video.h"
 
@@ -114,7 +115,9 @@ void writeAtomically(const std::string& path, Writer write) {
   int descriptor = ::mkstemp(temporary.data());
   std::FILE* file = descriptor < 0 ? nullptr : ::fdopen(descriptor, "wb");
   if (file == nullptr) {
-    std::fprintf(stderr, "screen dump: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+    int error = errno;
+    std::fprintf(stderr, "screen dump: cannot write %s: %s\n", shownText(path).c_str(),
+                 std::strerror(error));
     if (descriptor >= 0) {
       ::close(descriptor);
       std::remove(temporary.c_str());
@@ -127,7 +130,7 @@ void writeAtomically(const std::string& path, Writer write) {
     written = false;
   }
   if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::fprintf(stderr, "screen dump: cannot write %s\n", path.c_str());
+    std::fprintf(stderr, "screen dump: cannot write %s\n", shownText(path).c_str());
     std::remove(temporary.c_str());
   }
 }

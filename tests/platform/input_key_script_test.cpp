@@ -87,8 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(KeyScriptParser, MouseEventsCarryTheirCellAndButtons) {
   std::vector<kv::ScriptEvent> events;
   kv::KeyScriptError error;
-  ASSERT_TRUE(kv::parseKeyScript("{CLICK 3 5}{rclick  30\t80}{BOTH 1 1}{MOVE 12 40}{SWAP b}{DUMP}",
-                                 events, error))
+  ASSERT_TRUE(
+      kv::parseKeyScript("{CLICK 3 5}{rclick  30\t80}{BOTH 1 1}{MOVE 12 40}{SWAP b}{DUMP}"
+                         "{CLICK 0003 005}",
+                         events, error))
       << error.problem;
   struct Expected {
     kv::ScriptEventKind kind;
@@ -97,7 +99,8 @@ TEST(KeyScriptParser, MouseEventsCarryTheirCellAndButtons) {
   const std::vector<Expected> expected = {
       {kv::ScriptEventKind::Click, 1, 3, 5, 0},  {kv::ScriptEventKind::Click, 2, 30, 80, 11},
       {kv::ScriptEventKind::Click, 3, 1, 1, 26}, {kv::ScriptEventKind::Move, 0, 12, 40, 36},
-      {kv::ScriptEventKind::Swap, 2, 0, 0, 48},  {kv::ScriptEventKind::Dump, 0, 0, 0, 56}};
+      {kv::ScriptEventKind::Swap, 2, 0, 0, 48},  {kv::ScriptEventKind::Dump, 0, 0, 0, 56},
+      {kv::ScriptEventKind::Click, 1, 3, 5, 62}};  // numbers go by their value
   ASSERT_EQ(events.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(events[i].kind, expected[i].kind) << i;
@@ -165,6 +168,11 @@ INSTANTIATE_TEST_SUITE_P(
                       MalformedCase{"\xE0\x81\x81", 0, "not UTF-8", "\\xE0"},
                       MalformedCase{"\xED\xA0\x80", 0, "not UTF-8", "\\xED"},
                       MalformedCase{std::string("a\0b", 3), 1, "NUL", "\\x00"},
+                      MalformedCase{"{MOVE 0031 1}", 0, "row 1 to 30", "{MOVE 0031 1}"},
+                      MalformedCase{"{FOO\x9B}", 0, "unknown key name", "{FOO\\x9B}"},
+                      MalformedCase{"\xC2\x9B", 0, "code page 437", "\\xC2\\x9B"},
+                      MalformedCase{std::string(kv::kMaxScriptBytes, '\n') + "a",
+                                    kv::kMaxScriptBytes, "longer than a key script", "a"},
                       MalformedCase{std::string(kv::kScriptCapacity, 'a') + "{ENTER}",
                                     kv::kScriptCapacity, "65536", "{"}));
 
@@ -175,6 +183,36 @@ TEST(KeyScriptParser, HoldsAsManyEventsAsTheMachineDoes) {
   script += "\n\n";  // line breaks are no events
   EXPECT_TRUE(kv::parseKeyScript(script, events, error)) << error.problem;
   EXPECT_EQ(events.size(), kv::kScriptCapacity);
+}
+
+// A file is read no further than the longest script: an endless one is refused.
+TEST_F(InputTest, ScriptFileBeyondTheLongestScriptIsRefused) {
+  char path[] = "/tmp/kvkeysXXXXXX";
+  int fd = ::mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const std::string lines(kv::kMaxScriptBytes + 10, '\n');
+  ASSERT_EQ(::write(fd, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  ::close(fd);
+  const struct {
+    const char* file;
+    const char* message;
+  } cases[] = {
+      {"/dev/zero", "malformed key script at byte 0: a NUL byte"},
+      {path, "malformed key script at byte 4194304: longer than a key script may be"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EXIT(
+        {
+          kv::Machine::resetForTesting();
+          inputtest::clearInputEnvironment();
+          ::setenv("KV_KEYS_FILE", c.file, 1);
+          kv::machine();
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(2), c.message)
+        << c.file;
+  }
+  ::unlink(path);
 }
 
 TEST_F(InputTest, ScriptFileIsReadLikeTheVariable) {
