@@ -304,5 +304,50 @@ TEST_F(ImageDrives, ImageEntriesOfTheDriveMap) {
   }
 }
 
+// A program the machine runs writes on the image while its parent holds a
+// file open there and has read the directory: each sees the other's changes.
+TEST_F(ImageDrives, AChildProgramAndItsParentShareTheImage) {
+  std::string disk = host("shared.img");
+  ASSERT_TRUE(kv::Fat12Volume::format(disk, kv::DisketteKind::k720));
+  startMachine("C=" + host("c") + ";A=image:" + disk);
+  ASSERT_EQ(writeDos("A:\\PARENT.TXT", "from the parent"), 0u);
+  int handle = -1;
+  ASSERT_EQ(dos::_dos_open("A:\\PARENT.TXT", 2, &handle), 0u);
+  EXPECT_EQ(findAll("A:\\*.*", 0).size(), 1u);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setenv("KV_IMAGE_CHILD", "1", 1);
+    const char* self = "/proc/self/exe";
+    ::execl(self, self, "--gtest_filter=ImageDrivesChild.*", nullptr);
+    ::_exit(99);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  unsigned written = 0;
+  ASSERT_EQ(dos::_dos_write(handle, "FROM", 4, &written), 0u);
+  dos::_dos_close(handle);
+  EXPECT_EQ(readDos("A:\\CHILD.TXT"), std::string(5000, 'c'));
+  EXPECT_EQ(readDos("A:\\PARENT.TXT"), "FROM the parent");
+  EXPECT_EQ(findAll("A:\\SUB\\*.*", 0x10).size(), 2u);
+  EXPECT_EQ(check(disk), "");
+}
+
+TEST(ImageDrivesChild, WritesOnTheImage) {
+  if (std::getenv("KV_IMAGE_CHILD") == nullptr) {
+    GTEST_SKIP() << "runs as the child of AChildProgramAndItsParentShareTheImage";
+  }
+  ASSERT_FALSE(kv::Machine::instance().created());
+  int handle = -1;
+  ASSERT_EQ(dos::_dos_creat("A:\\CHILD.TXT", 0, &handle), 0u);
+  std::string bytes(5000, 'c');
+  unsigned written = 0;
+  ASSERT_EQ(dos::_dos_write(handle, bytes.data(), 5000, &written), 0u);
+  dos::_dos_close(handle);
+  ASSERT_EQ(dos::mkdir("A:\\SUB"), 0);
+}
+
 }  // namespace
 }  // namespace dosfstest
