@@ -173,9 +173,15 @@ TEST_F(Fat12VolumeTest, AFullDiskWritesWhatFitsAndAFullRootRefusesTheNextFile) {
   auto volume = mount(image);
   ASSERT_TRUE(volume);
   std::uint32_t clusterBytes = volume->layout().clusterBytes();
+  // A sub-directory with its one cluster of entries all taken.
+  ASSERT_EQ(volume->makeDirectory(kRootDirectory, "SUB"), DosError::none);
+  std::uint16_t sub = entry(*volume, kRootDirectory, "SUB").firstCluster;
+  Fat12Entry made;
+  for (std::uint32_t i = 2; i < clusterBytes / 32; ++i) {
+    ASSERT_EQ(volume->create(sub, "S" + std::to_string(i), 0, made), DosError::none);
+  }
   std::uint32_t free = 0;
   ASSERT_EQ(volume->freeClusters(free), DosError::none);
-  Fat12Entry made;
   ASSERT_EQ(volume->create(kRootDirectory, "FULL.DAT", 0, made), DosError::none);
   std::string piece(2048, 'f');
   unsigned done = 0;
@@ -192,8 +198,9 @@ TEST_F(Fat12VolumeTest, AFullDiskWritesWhatFitsAndAFullRootRefusesTheNextFile) {
   EXPECT_EQ(volume->write(made.offset, total, "x", 1, done), DosError::diskFull);
   EXPECT_EQ(volume->resize(made.offset, total + 1), DosError::diskFull);
   EXPECT_EQ(volume->makeDirectory(kRootDirectory, "NOROOM"), DosError::accessDenied);
+  EXPECT_EQ(volume->create(sub, "NOROOM", 0, made), DosError::accessDenied);
 
-  for (std::uint32_t i = 1; i < volume->layout().rootEntries; ++i) {
+  for (std::uint32_t i = 2; i < volume->layout().rootEntries; ++i) {
     ASSERT_EQ(volume->create(kRootDirectory, "E" + std::to_string(i), 0, made), DosError::none);
   }
   EXPECT_EQ(volume->create(kRootDirectory, "ONEMORE", 0, made), DosError::accessDenied);
