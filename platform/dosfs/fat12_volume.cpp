@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -97,8 +98,7 @@ void encodeEntry(std::uint8_t* raw, const std::array<char, 11>& name, std::uint8
   put32(raw + 28, size);
 }
 
-}  // namespace
-
+// The 11-byte form of a DOS name in a directory entry, blank padded.
 std::array<char, 11> fatNameForm(const std::string& name) {
   std::array<char, 11> form;
   form.fill(' ');
@@ -116,6 +116,8 @@ std::array<char, 11> fatNameForm(const std::string& name) {
   }
   return form;
 }
+
+}  // namespace
 
 // --- Layout ---------------------------------------------------------------
 

@@ -9,7 +9,6 @@
 // clusters the FAT can hold are ever followed.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -169,8 +168,5 @@ class Fat12Volume {
   std::size_t dirtyFrom_ = 0;
   std::size_t dirtyTo_ = 0;  // one past the last changed byte of the FAT
 };
-
-// The 11-byte form of a DOS name in a directory entry, blank padded.
-std::array<char, 11> fatNameForm(const std::string& name);
 
 }  // namespace kv
