@@ -213,6 +213,12 @@ Fat12Volume::Fat12Volume(int descriptor, bool writable, const Fat12Layout& layou
 
 Fat12Volume::~Fat12Volume() { ::close(descriptor_); }
 
+bool Fat12Volume::isFileOf(const struct ::stat& pathStatus) const {
+  struct ::stat info {};
+  return ::fstat(descriptor_, &info) == 0 && info.st_nlink > 0 &&
+         info.st_dev == pathStatus.st_dev && info.st_ino == pathStatus.st_ino;
+}
+
 DosError Fat12Volume::open(const std::string& imagePath, std::unique_ptr<Fat12Volume>& volume) {
   bool writable = true;
   int descriptor = ::open(imagePath.c_str(), O_RDWR | O_CLOEXEC);

@@ -9,6 +9,8 @@
 // clusters the FAT can hold are ever followed.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -97,6 +99,9 @@ class Fat12Volume {
   Fat12Volume& operator=(const Fat12Volume&) = delete;
 
   const Fat12Layout& layout() const { return layout_; }
+  // True while the image is still the host file of that path's status: the
+  // same file, not removed meanwhile.
+  bool isFileOf(const struct ::stat& pathStatus) const;
 
   // The live entries of a directory in their order (. and .. and the label
   // included, long-name entries left out).

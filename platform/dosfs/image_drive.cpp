@@ -97,14 +97,12 @@ DosError ImageDrive::mount() {
     return DosError::notReady;
   }
   // Another file put at the path on the host is another diskette.
-  if (volume_ && info.st_dev == device_ && info.st_ino == inode_) {
+  if (volume_ && volume_->isFileOf(info)) {
     return DosError::none;
   }
   std::unique_ptr<Fat12Volume> opened;
   DosError error = Fat12Volume::open(imagePath_, opened);
   volume_ = std::move(opened);
-  device_ = info.st_dev;
-  inode_ = info.st_ino;
   if (error != DosError::none) {
     volume_.reset();
   }

@@ -3,8 +3,6 @@
 // at its path.
 #pragma once
 
-#include <sys/types.h>
-
 #include <memory>
 #include <string>
 
@@ -51,8 +49,6 @@ class ImageDrive : public Drive {
   int drive_;
   std::string imagePath_;
   std::shared_ptr<Fat12Volume> volume_;
-  dev_t device_ = 0;
-  ino_t inode_ = 0;
 };
 
 }  // namespace kv

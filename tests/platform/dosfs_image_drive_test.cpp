@@ -287,8 +287,16 @@ TEST_F(ImageDrives, ImageEntriesOfTheDriveMap) {
   ASSERT_EQ(dos::mkdir("B:\\SUB"), 0);
   ASSERT_EQ(dos::chdir("B:\\SUB"), 0);
   ASSERT_TRUE(kv::swapDiskette(2));
+  dos::find_t result{};
   char text[80];
   EXPECT_STREQ(dos::_getdcwd(2, text, sizeof text), "B:\\");
+  EXPECT_EQ(findAll("B:\\*.*", 0x10).size(), 1u);
+  // Another image put at the path on the host is another diskette; none is an empty drive.
+  fs::remove(disk);
+  EXPECT_EQ(dos::_dos_findfirst("B:\\*.*", 0x10, &result), 21u);
+  image("d.img", "1200");
+  run("mcopy -i " + disk + " " + quoted("n.txt", "new") + " ::NEW.TXT");
+  EXPECT_EQ(readDos("B:\\NEW.TXT"), "new");
   EXPECT_EQ(findAll("B:\\*.*", 0x10).size(), 1u);
   for (const std::string& entry :
        {"A=image:" + host("missing.img"), "A=image:" + host("c"), std::string("A=image:")}) {
