@@ -14,6 +14,7 @@
 
 #include "platform/core/machine.h"
 #include "platform/dosfs/directory_watch.h"
+#include "platform/dosfs/drive.h"
 #include "platform/dosfs/drive_map.h"
 
 namespace kv {
@@ -255,29 +256,9 @@ DiskFigures hardDiskFigures(std::uint64_t blockSize, std::uint64_t blocks,
 }
 
 DosError readDiskFigures(int drive, DiskFigures& figures) {
-  const DriveSlot* slot = driveSlot(drive);
-  if (slot == nullptr) {
-    return DosError::invalidDrive;
-  }
-  if (slot->kind == DriveKind::hardDisk) {
-    struct ::statvfs info {};
-    if (::statvfs(slot->hostPath, &info) != 0) {
-      return DosError::notReady;
-    }
-    figures = hardDiskFigures(info.f_frsize, info.f_blocks, info.f_bavail);
-    return DosError::none;
-  }
   Machine::Lock lock(Machine::instance());
-  DisketteSpace::takeHostChanges(drive);
-  if (driveRootDirectory(drive).empty()) {
-    return DosError::notReady;
-  }
-  const DisketteGeometry& geometry = geometryOf(drive);
-  figures.bytesPerSector = kBytesPerSector;
-  figures.sectorsPerCluster = geometry.sectorsPerCluster;
-  figures.totalClusters = geometry.totalClusters;
-  figures.availableClusters = static_cast<std::uint16_t>(DisketteSpace::freeClusters(drive));
-  return DosError::none;
+  Drive* found = driveOf(drive);
+  return found == nullptr ? DosError::invalidDrive : found->figures(figures);
 }
 
 bool DisketteSpace::isDiskette(int drive) {

@@ -30,6 +30,7 @@ int errnoFor(DosError error) {
     case DosError::accessDenied:
     case DosError::currentDirectory:
     case DosError::notReady:
+    case DosError::generalFailure:
     case DosError::invalidDiskChange:
       break;
   }

@@ -16,6 +16,7 @@ enum class DosError : unsigned {
   notSameDevice = 17,
   noMoreFiles = 18,
   notReady = 21,
+  generalFailure = 31,
   invalidDiskChange = 34,
   diskFull = 39,
   fileExists = 80,

@@ -6,8 +6,10 @@
 #include "platform/dos.h"
 #include "platform/dosfs/dos_attributes.h"
 #include "platform/dosfs/dos_error.h"
+#include "platform/dosfs/drive.h"
 #include "platform/dosfs/drive_map.h"
 #include "platform/dosfs/file_service.h"
+#include "platform/dosfs/host_path_resolver.h"
 
 namespace {
 
@@ -175,17 +177,17 @@ unsigned _dos_setftime(int handle, unsigned date, unsigned time) {
 }
 
 int stat(const char* path, struct stat* buffer) {
-  kv::DosEntry entry;
+  kv::DriveEntry entry;
   if (status(kv::lookupPath(path, entry)) != 0) {
     errno = ENOENT;
     return -1;
   }
-  unsigned attributes = entry.dosName.empty() ? kv::kAttributeDirectory : kv::readAttributes(entry);
+  unsigned attributes = entry.attributes;
   unsigned short mode = S_IREAD;
   if ((attributes & kv::kAttributeReadOnly) == 0) {
     mode |= S_IWRITE;
   }
-  if (entry.directory) {
+  if ((attributes & kv::kAttributeDirectory) != 0) {
     mode |= kModeDirectory | kModeExecute;
   } else {
     mode |= kModeRegular;

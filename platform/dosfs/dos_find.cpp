@@ -7,12 +7,9 @@
 
 #include "platform/core/machine.h"
 #include "platform/dos.h"
-#include "platform/dosfs/dos_attributes.h"
 #include "platform/dosfs/dos_error.h"
-#include "platform/dosfs/dos_names.h"
 #include "platform/dosfs/dos_process.h"
-#include "platform/dosfs/drive_map.h"
-#include "platform/dosfs/host_path_resolver.h"
+#include "platform/dosfs/drive.h"
 
 namespace kv {
 
@@ -39,62 +36,14 @@ std::uint32_t nextSearchId() {
   return ++counter;
 }
 
-unsigned hiddenBits(unsigned attributes) {
-  return attributes & (kAttributeHidden | kAttributeSystem | kAttributeDirectory);
-}
-
-dos::find_t resultFor(const std::string& name, unsigned attributes, std::uint64_t size,
-                      std::int64_t modified) {
+dos::find_t resultFor(const DriveEntry& entry) {
   dos::find_t result{};
-  result.attrib = static_cast<char>(attributes);
-  DosTimestamp stamp = dosTimestamp(modified);
-  result.wr_date = stamp.date;
-  result.wr_time = stamp.time;
-  result.size = static_cast<std::uint32_t>(std::min<std::uint64_t>(size, 0xFFFFFFFFu));
-  std::strncpy(result.name, name.c_str(), sizeof result.name - 1);
+  result.attrib = static_cast<char>(entry.attributes);
+  result.wr_date = entry.stamp.date;
+  result.wr_time = entry.stamp.time;
+  result.size = static_cast<std::uint32_t>(std::min<std::uint64_t>(entry.size, 0xFFFFFFFFu));
+  std::strncpy(result.name, entry.dosName.c_str(), sizeof result.name - 1);
   return result;
-}
-
-// The label as a find result shows it: its first 8 characters, a dot, the rest.
-std::string labelName(const std::string& label) {
-  return label.size() > 8 ? label.substr(0, 8) + "." + label.substr(8) : label;
-}
-
-// The time stamp of the directory itself, or of the one the given levels up.
-std::int64_t modifiedOf(const HostDirectory& directory, std::size_t levels) {
-  std::string path = directory.hostPath;
-  for (std::size_t i = 0; i < levels && i < directory.components.size(); ++i) {
-    path = path.substr(0, path.rfind('/'));
-  }
-  return HostPathResolver::modifiedTime(path);
-}
-
-std::vector<dos::find_t> collect(const HostDirectory& directory, const std::string& pattern,
-                                 unsigned mask) {
-  std::vector<dos::find_t> results;
-  WildcardMatcher matcher(pattern);
-  if (mask == kAttributeVolume) {
-    std::string label = labelName(volumeLabel(directory.drive));
-    if (directory.isRoot() && !label.empty() && matcher.matches(label)) {
-      results.push_back(resultFor(label, kAttributeVolume, 0, modifiedOf(directory, 0)));
-    }
-    return results;
-  }
-  if (!directory.isRoot() && (mask & kAttributeDirectory) != 0) {
-    if (matcher.matches(".")) {
-      results.push_back(resultFor(".", kAttributeDirectory, 0, modifiedOf(directory, 0)));
-    }
-    if (matcher.matches("..")) {
-      results.push_back(resultFor("..", kAttributeDirectory, 0, modifiedOf(directory, 1)));
-    }
-  }
-  for (const DosEntry& entry : HostPathResolver::list(directory, matcher)) {
-    unsigned attributes = readAttributes(entry);
-    if ((hiddenBits(attributes) & ~mask) == 0) {
-      results.push_back(resultFor(entry.dosName, attributes, entry.size, entry.modified));
-    }
-  }
-  return results;
 }
 
 void nameSearch(dos::find_t& result, std::uint32_t id, int drive) {
@@ -139,9 +88,14 @@ namespace dos {
 
 unsigned _dos_findfirst(const char* path, unsigned attrib, struct find_t* result) {
   using namespace kv;
-  HostDirectory directory;
-  std::string pattern;
-  DosError error = HostPathResolver::openParent(path, true, directory, pattern);
+  Machine::Lock lock(Machine::instance());
+  Drive* drive = nullptr;
+  int number = 0;
+  std::vector<DriveEntry> entries;
+  DosError error = driveOfPath(path, drive, number);
+  if (error == DosError::none) {
+    error = drive->find(path, attrib & 0xFF, entries);
+  }
   if (error == DosError::fileNotFound) {
     error = DosError::noMoreFiles;
   }
@@ -150,7 +104,9 @@ unsigned _dos_findfirst(const char* path, unsigned attrib, struct find_t* result
   }
   Search search;
   search.id = nextSearchId();
-  search.results = collect(directory, pattern, attrib & 0xFF);
+  for (const DriveEntry& entry : entries) {
+    search.results.push_back(resultFor(entry));
+  }
   if (search.results.empty()) {
     return reportDosError(DosError::noMoreFiles);
   }
@@ -159,7 +115,7 @@ unsigned _dos_findfirst(const char* path, unsigned attrib, struct find_t* result
     kept.pop_front();
   }
   kept.push_back(std::move(search));
-  deliver(kept.back(), *result, directory.drive);
+  deliver(kept.back(), *result, number);
   if (kept.back().next == kept.back().results.size()) {
     dropSearch(kept.back().id);
   }

@@ -1,8 +1,10 @@
 // The register-only DOS functions (interrupt 21h) and the BIOS disk service
 // (interrupt 13h) of the diskette check.
 #include "platform/core/interrupts.h"
+#include "platform/core/machine.h"
 #include "platform/dos.h"
 #include "platform/dosfs/disk_space.h"
+#include "platform/dosfs/drive.h"
 #include "platform/dosfs/drive_map.h"
 
 namespace {
@@ -24,7 +26,9 @@ unsigned char verifyStatus(unsigned char biosDrive) {
   if (biosDrive > 1 || !kv::DisketteSpace::isDiskette(biosDrive + 1)) {
     return kStatusInvalid;
   }
-  return kv::driveRootDirectory(biosDrive + 1).empty() ? kStatusNotReady : kStatusOk;
+  kv::Machine::Lock lock(kv::Machine::instance());
+  kv::Drive* drive = kv::driveOf(biosDrive + 1);
+  return drive != nullptr && drive->ready() ? kStatusOk : kStatusNotReady;
 }
 
 }  // namespace

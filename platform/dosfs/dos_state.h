@@ -18,11 +18,15 @@ enum class DisketteKind : std::uint8_t { k360 = 0, k720 = 1, k1200 = 2, k1440 = 
 struct DriveSlot {
   DriveKind kind;
   DisketteKind disketteKind;
-  std::uint8_t makeBoxOnUse;    // the default boxes are made when first used
+  std::uint8_t makeBoxOnUse;  // the default boxes are made when first used
+  // A drive of one image file (image:PATH): its box is the file's directory
+  // and the file the only diskette there is.
+  std::uint8_t singleImage;
   char hostPath[kMaxHostPath];  // hard disk: its directory; diskette drive: its box
-  // The inserted diskette's directory in the box, empty when the drive is empty;
-  // the count of changes tells one insertion from the next.
+  // The inserted diskette's directory or image file in the box, empty when the
+  // drive is empty; the count of changes tells one insertion from the next.
   char inserted[kMaxDisketteName];
+  std::uint8_t insertedImage;  // the inserted diskette is an image file
   std::uint32_t insertions;
 };
 

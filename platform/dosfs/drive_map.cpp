@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <pwd.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,10 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "platform/core/machine.h"
 #include "platform/core/shown_text.h"
 #include "platform/dosfs/diskettes.h"
+#include "platform/dosfs/fat12_volume.h"
 
 namespace kv {
 
@@ -30,6 +33,23 @@ constexpr DisketteGeometry kGeometries[] = {
 bool isDirectory(const std::string& path) {
   struct ::stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool isRegularFile(const std::string& path) {
+  struct ::stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// A diskette image is named *.img, in any case.
+bool isImageName(const std::string& name) {
+  if (name.size() < 5) {
+    return false;
+  }
+  std::string extension = name.substr(name.size() - 4);
+  for (char& c : extension) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return extension == ".img";
 }
 
 // The absolute, link-free form of an existing directory, or empty.
@@ -74,6 +94,10 @@ void insert(DosState& dos, int index, const std::vector<std::string>& diskettes,
   } else {
     slot.inserted[0] = '\0';
   }
+  slot.insertedImage =
+      fits &&
+      (slot.singleImage || (isImageName(diskettes[position]) &&
+                            !isDirectory(std::string(slot.hostPath) + "/" + diskettes[position])));
   dos.diskette[index] = static_cast<std::int16_t>(fits ? position : -1);
   ++slot.insertions;
 }
@@ -93,6 +117,34 @@ void makeBoxIfDue(int drive) {
   if (!std::binary_search(diskettes.begin(), diskettes.end(), std::string(slot.inserted))) {
     insert(dosState(), drive - 1, diskettes, 0);
   }
+}
+
+// X=image:PATH: a diskette drive holding the one image file, of the kind its
+// boot sector tells.
+std::optional<DriveMapError> parseImage(const std::string& entry, const std::string& file,
+                                        DosState& dos, int index) {
+  if (file.empty()) {
+    return DriveMapError{entry, "no image file given"};
+  }
+  char resolved[PATH_MAX];
+  if (::realpath(file.c_str(), resolved) == nullptr || !isRegularFile(resolved)) {
+    return DriveMapError{entry, "image file does not exist"};
+  }
+  std::string path = resolved;
+  std::size_t slash = path.rfind('/');
+  std::string directory = slash == 0 ? "/" : path.substr(0, slash);
+  std::string name = path.substr(slash + 1);
+  DriveSlot& slot = dos.drives[index];
+  if (name.size() >= sizeof slot.inserted || !storeHostPath(slot, directory)) {
+    return DriveMapError{entry, "image file path too long"};
+  }
+  slot.kind = DriveKind::diskette;
+  slot.singleImage = 1;
+  std::unique_ptr<Fat12Volume> volume;
+  slot.disketteKind = Fat12Volume::open(path, volume) == DosError::none ? volume->layout().kind()
+                                                                        : DisketteKind::k1440;
+  insert(dos, index, {name}, 0);
+  return std::nullopt;
 }
 
 std::optional<DriveMapError> parseEntry(const std::string& entry, DosState& dos) {
@@ -116,6 +168,10 @@ std::optional<DriveMapError> parseEntry(const std::string& entry, DosState& dos)
   }
   if (target.empty()) {
     return DriveMapError{entry, "no directory given"};
+  }
+  const std::string imagePrefix = "image:";
+  if (target.compare(0, imagePrefix.size(), imagePrefix) == 0) {
+    return parseImage(entry, target.substr(imagePrefix.size()), dos, index);
   }
   const std::string floppy = "floppy:";
   if (target.compare(0, floppy.size(), floppy) != 0) {
@@ -234,7 +290,9 @@ std::vector<std::string> listDiskettes(const std::string& box) {
     return names;
   }
   while (const dirent* entry = ::readdir(directory)) {
-    if (entry->d_name[0] != '.' && isDirectory(box + "/" + entry->d_name)) {
+    std::string path = box + "/" + entry->d_name;
+    if (entry->d_name[0] != '.' &&
+        (isDirectory(path) || (isImageName(entry->d_name) && isRegularFile(path)))) {
       names.emplace_back(entry->d_name);
     }
   }
@@ -282,6 +340,18 @@ std::string driveRootDirectory(int drive) {
   // A diskette taken out of its box on the host leaves the drive empty.
   std::string diskette = std::string(slot->hostPath) + "/" + slot->inserted;
   return isDirectory(diskette) ? diskette : std::string();
+}
+
+std::string insertedImage(int drive) {
+  const DriveSlot* slot = driveSlot(drive);
+  if (slot == nullptr || slot->kind != DriveKind::diskette) {
+    return {};
+  }
+  disketteInsertion(drive);
+  if (!slot->insertedImage || slot->inserted[0] == '\0') {
+    return {};
+  }
+  return std::string(slot->hostPath) + "/" + slot->inserted;
 }
 
 std::string volumeLabel(int drive) {
@@ -346,6 +416,12 @@ bool swapDiskette(int drive) {
   }
   makeBoxIfDue(drive);
   DosState& dos = dosState();
+  if (slot->singleImage) {
+    // The one image there is goes back in, as a diskette taken out and put back.
+    insert(dos, drive - 1, {std::string(slot->inserted)}, 0);
+    dos.currentDirectory[drive - 1][0] = '\0';
+    return true;
+  }
   std::string box = slot->hostPath;
   std::vector<std::string> diskettes = listDiskettes(box);
   // The one after the diskette in the drive, even if that one has left the box.
@@ -356,18 +432,33 @@ bool swapDiskette(int drive) {
         diskettes.begin());
   }
   if (next >= static_cast<int>(diskettes.size())) {
-    // After the last one comes a fresh blank diskette.
+    // After the last one comes a fresh blank diskette: a formatted image when
+    // the box holds images, else a directory.
+    bool images = std::any_of(diskettes.begin(), diskettes.end(), [&box](const std::string& name) {
+      return isImageName(name) && !isDirectory(box + "/" + name);
+    });
+    auto taken = [&diskettes](const std::string& name) {
+      return std::any_of(diskettes.begin(), diskettes.end(), [&name](const std::string& other) {
+        return strcasecmp(other.c_str(), name.c_str()) == 0 ||
+               strcasecmp(other.c_str(), (name + ".img").c_str()) == 0;
+      });
+    };
     std::string name;
     for (int number = static_cast<int>(diskettes.size()) + 1;; ++number) {
       char candidate[16];
       std::snprintf(candidate, sizeof candidate, "DISK%02d", number);
-      if (!std::binary_search(diskettes.begin(), diskettes.end(), candidate)) {
+      if (!taken(candidate)) {
         name = candidate;
         break;
       }
     }
     next = -1;
-    if (::mkdir((box + "/" + name).c_str(), 0777) == 0) {
+    if (images) {
+      name += ".img";
+    }
+    bool made = images ? Fat12Volume::format(box + "/" + name, slot->disketteKind)
+                       : ::mkdir((box + "/" + name).c_str(), 0777) == 0;
+    if (made) {
       diskettes = listDiskettes(box);
       next = static_cast<int>(std::lower_bound(diskettes.begin(), diskettes.end(), name) -
                               diskettes.begin());

@@ -1,5 +1,6 @@
 // The drive map: which letter is a hard disk (a host directory) and which a
-// diskette drive (a box of diskettes, one host sub-directory each).
+// diskette drive (a box of diskettes, each a host sub-directory or an image
+// file, or a single image file).
 #pragma once
 
 #include <cstdint>
@@ -38,7 +39,7 @@ class DriveMap {
   static std::string defaultDataDirectory();
 };
 
-// The diskettes of a box, in name order.
+// The diskettes of a box, in name order: its sub-directories and *.img files.
 std::vector<std::string> listDiskettes(const std::string& box);
 
 // The drive's slot, or null when the letter maps to nothing (1 = A).
@@ -49,6 +50,9 @@ int logicalDriveCount();
 // The host directory that is the drive's root: the hard disk's directory or the
 // inserted diskette. Empty when the drive has no diskette (not ready).
 std::string driveRootDirectory(int drive);
+
+// The image file in the drive when its diskette is an image, else empty.
+std::string insertedImage(int drive);
 
 // Which insertion of a diskette the drive holds now (it changes with every
 // diskette change), after making a default box on first use.

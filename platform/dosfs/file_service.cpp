@@ -1,19 +1,13 @@
 #include "platform/dosfs/file_service.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
-#include <optional>
-#include <string>
+#include <memory>
 
 #include "platform/core/machine.h"
 #include "platform/dosfs/disk_space.h"
-#include "platform/dosfs/dos_attributes.h"
+#include "platform/dosfs/drive.h"
 #include "platform/dosfs/drive_map.h"
 
 namespace kv {
@@ -21,23 +15,16 @@ namespace kv {
 namespace {
 
 struct OpenFile {
-  int descriptor = -1;
+  std::unique_ptr<DriveFile> file;
   int drive = 0;
   bool onDiskette = false;
   std::uint32_t insertion = 0;  // of the diskette it was opened on
-  std::string directory;        // the host directory holding it
-  std::string hostName;         // its name there
   bool readable = false;
   bool writable = false;
   bool append = false;
   bool text = false;
   std::optional<std::int64_t> keptTime;  // set by the program, applied again at close
 };
-
-bool setModified(int descriptor, std::int64_t seconds) {
-  timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), 0}};
-  return ::futimens(descriptor, times) == 0;
-}
 
 // The handles of this process: DOS numbered them from 5, lowest free first.
 class FileTable {
@@ -48,10 +35,10 @@ class FileTable {
   }
 
   // The handle of the added file, or -1 when all are taken.
-  int add(const OpenFile& file) {
+  int add(OpenFile file) {
     for (int slot = 0; slot < kMaxOpenFiles; ++slot) {
-      if (!files_[slot]) {
-        files_[slot] = file;
+      if (!files_[slot].file) {
+        files_[slot] = std::move(file);
         return slot + kFirstFileHandle;
       }
     }
@@ -59,32 +46,32 @@ class FileTable {
   }
   bool full() const {
     return std::all_of(files_.begin(), files_.end(),
-                       [](const auto& file) { return file.has_value(); });
+                       [](const auto& file) { return file.file != nullptr; });
   }
   OpenFile* find(int handle) {
     int slot = handle - kFirstFileHandle;
-    return slot >= 0 && slot < kMaxOpenFiles && files_[slot] ? &*files_[slot] : nullptr;
+    return slot >= 0 && slot < kMaxOpenFiles && files_[slot].file ? &files_[slot] : nullptr;
   }
-  // Closes the host descriptor and frees the handle; false when the close failed.
+  // Closes the file and frees the handle; false when the close failed.
   bool close(int handle) {
     OpenFile* file = find(handle);
     if (file->keptTime) {
-      setModified(file->descriptor, *file->keptTime);
+      file->file->setModified(*file->keptTime);
     }
-    bool closed = ::close(file->descriptor) == 0;
-    files_[handle - kFirstFileHandle].reset();
+    bool closed = file->file->close();
+    files_[handle - kFirstFileHandle] = OpenFile{};
     return closed;
   }
   void closeAll() {
     for (int slot = 0; slot < kMaxOpenFiles; ++slot) {
-      if (files_[slot]) {
+      if (files_[slot].file) {
         close(slot + kFirstFileHandle);
       }
     }
   }
 
  private:
-  std::array<std::optional<OpenFile>, kMaxOpenFiles> files_;
+  std::array<OpenFile, kMaxOpenFiles> files_;
 };
 
 OpenFile* openFileOf(int handle) { return FileTable::instance().find(handle); }
@@ -105,147 +92,37 @@ DosError fileForWriting(int handle, OpenFile*& file) {
   return DosError::none;
 }
 
-std::uint64_t sizeOf(int descriptor) {
-  struct ::stat info {};
-  return ::fstat(descriptor, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-}
-
-bool writeAll(int descriptor, const char* bytes, std::size_t count, std::size_t& written) {
-  written = 0;
-  while (written < count) {
-    ssize_t result = ::write(descriptor, bytes + written, count - written);
-    if (result < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    written += static_cast<std::size_t>(result);
-  }
-  return true;
-}
-
-DosError openExisting(const DosEntry& entry, const OpenRequest& request, int& descriptor) {
-  if (request.exclusive) {
-    return DosError::fileExists;
-  }
-  if (entry.directory || ((request.write || request.truncate) && !entry.ownerWritable)) {
-    return DosError::accessDenied;
-  }
-  int flags = O_CLOEXEC | (request.write ? (request.read ? O_RDWR : O_WRONLY) : O_RDONLY);
-  descriptor = ::open(entry.hostPath.c_str(), flags);
-  if (descriptor < 0) {
-    return dosErrorForHost(errno);
-  }
-  return DosError::none;
-}
-
-DosError createNew(const HostDirectory& directory, const std::string& name,
-                   const OpenRequest& request, int& descriptor) {
-  if (DosError error = DisketteSpace::roomForEntry(directory, false); error != DosError::none) {
-    return error;
-  }
-  // A name DOS creates is stored as DOS spells it: upper case.
-  std::string hostPath = directory.hostPath + "/" + name;
-  int flags = O_CLOEXEC | O_CREAT | O_EXCL | (request.read ? O_RDWR : O_WRONLY);
-  descriptor = ::open(hostPath.c_str(), flags, 0666);
-  int hostError = errno;
-  HostPathResolver::forget(directory.hostPath);
-  if (descriptor < 0) {
-    return dosErrorForHost(hostError);
-  }
-  HostPathResolver::made(directory, name);
-  DisketteSpace::entryChanged(directory, name);
-  if (request.attributesWhenMade != 0) {
-    DosEntry made;
-    made.dosName = name;
-    made.hostPath = hostPath;
-    writeAttributes(made, request.attributesWhenMade);
-  }
-  return DosError::none;
-}
-
 }  // namespace
 
-DosError lookupPath(const char* path, DosEntry& entry) {
-  DosPath parsed;
-  if (DosError error = HostPathResolver::parse(path, false, parsed); error != DosError::none) {
+DosError lookupPath(const char* path, DriveEntry& entry) {
+  Machine::Lock lock(Machine::instance());
+  Drive* drive = nullptr;
+  int number = 0;
+  if (DosError error = driveOfPath(path, drive, number); error != DosError::none) {
     return error;
   }
-  HostDirectory directory;
-  std::size_t parents = parsed.components.empty() ? 0 : parsed.components.size() - 1;
-  DosError error =
-      HostPathResolver::openDirectory(parsed.drive, parsed.components, parents, directory);
-  if (error != DosError::none) {
-    return error;
-  }
-  if (parsed.components.empty()) {
-    entry = DosEntry{};
-    entry.hostPath = directory.hostPath;
-    entry.directory = true;
-    struct ::stat info {};
-    if (::stat(entry.hostPath.c_str(), &info) == 0) {
-      entry.modified = info.st_mtim.tv_sec;
-    }
-    return DosError::none;
-  }
-  std::optional<DosEntry> found = HostPathResolver::find(directory, parsed.components.back());
-  if (!found || (parsed.endsWithSeparator && !found->directory)) {
-    return DosError::fileNotFound;
-  }
-  entry = *found;
-  return DosError::none;
+  return drive->lookup(path, entry);
 }
 
 DosError openFile(const char* path, const OpenRequest& request, int& handle) {
   Machine::Lock lock(Machine::instance());
-  HostDirectory directory;
-  std::string name;
-  if (DosError error = HostPathResolver::openParent(path, false, directory, name);
-      error != DosError::none) {
-    return error;
-  }
-  if (FileTable::instance().full()) {
-    return DosError::tooManyOpenFiles;  // before anything is made
-  }
-  if (request.write || request.create) {
-    // What the host has changed on a diskette counts before its room is used.
-    DisketteSpace::takeHostChanges(directory.drive);
-  }
-  std::optional<DosEntry> entry = HostPathResolver::find(directory, name);
-  int descriptor = -1;
-  DosError error = DosError::none;
-  if (entry) {
-    error = openExisting(*entry, request, descriptor);
-  } else if (request.create) {
-    error = createNew(directory, name, request, descriptor);
-  } else {
-    error = DosError::fileNotFound;
-  }
-  if (error != DosError::none) {
+  Drive* drive = nullptr;
+  int number = 0;
+  if (DosError error = driveOfPath(path, drive, number); error != DosError::none) {
     return error;
   }
   OpenFile file;
-  file.descriptor = descriptor;
-  file.drive = directory.drive;
+  if (DosError error = drive->open(path, request, !FileTable::instance().full(), file.file);
+      error != DosError::none) {
+    return error;
+  }
+  file.drive = number;
   file.onDiskette = DisketteSpace::isDiskette(file.drive);
   file.insertion = file.onDiskette ? disketteInsertion(file.drive) : 0;
-  file.directory = directory.hostPath;
-  file.hostName = entry ? entry->hostPath.substr(entry->hostPath.rfind('/') + 1) : name;
   file.readable = request.read;
   file.writable = request.write;
   file.append = request.append;
-  if (entry && request.truncate) {
-    if (::ftruncate(descriptor, 0) != 0) {
-      ::close(descriptor);
-      return DosError::accessDenied;
-    }
-    DisketteSpace::fileResized(file.drive, file.directory, file.hostName, 0);
-    if (request.attributesWhenEmptied) {
-      writeAttributes(*entry, request.attributesWhenMade);
-    }
-  }
-  handle = FileTable::instance().add(file);
+  handle = FileTable::instance().add(std::move(file));
   return DosError::none;
 }
 
@@ -258,21 +135,8 @@ DosError readFile(int handle, void* buffer, unsigned count, unsigned& done) {
   if (!file->readable) {
     return DosError::accessDenied;
   }
-  auto* bytes = static_cast<char*>(buffer);
-  while (done < count) {
-    ssize_t result = ::read(file->descriptor, bytes + done, count - done);
-    if (result < 0 && errno == EINTR) {
-      continue;
-    }
-    if (result < 0) {
-      return dosErrorForHost(errno);
-    }
-    if (result == 0) {
-      break;
-    }
-    done += static_cast<unsigned>(result);
-  }
-  return DosError::none;
+  Machine::Lock lock(Machine::instance());
+  return file->file->read(buffer, count, done);
 }
 
 DosError writeFile(int handle, const void* buffer, unsigned count, unsigned& done) {
@@ -282,38 +146,7 @@ DosError writeFile(int handle, const void* buffer, unsigned count, unsigned& don
   if (DosError error = fileForWriting(handle, file); error != DosError::none) {
     return error;
   }
-  std::uint64_t size = sizeOf(file->descriptor);
-  off_t position = file->append ? ::lseek(file->descriptor, 0, SEEK_END)
-                                : ::lseek(file->descriptor, 0, SEEK_CUR);
-  if (position < 0) {
-    return DosError::accessDenied;
-  }
-  auto start = static_cast<std::uint64_t>(position);
-  if (count == 0) {
-    // A write of nothing sets the file's length to the position, as on DOS.
-    if (DisketteSpace::sizeThatFits(file->drive, size, start) < start) {
-      return DosError::diskFull;
-    }
-    if (::ftruncate(file->descriptor, position) != 0) {
-      return dosErrorForHost(errno);
-    }
-    DisketteSpace::fileResized(file->drive, file->directory, file->hostName, start);
-    return DosError::none;
-  }
-  std::uint64_t wanted = std::max(size, start + count);
-  std::uint64_t fits = DisketteSpace::sizeThatFits(file->drive, size, wanted);
-  std::size_t room =
-      fits > start ? static_cast<std::size_t>(std::min<std::uint64_t>(count, fits - start)) : 0;
-  std::size_t written = 0;
-  bool ok = writeAll(file->descriptor, static_cast<const char*>(buffer), room, written);
-  int hostError = errno;
-  done = static_cast<unsigned>(written);
-  DisketteSpace::fileResized(file->drive, file->directory, file->hostName,
-                             std::max(size, start + written));
-  if (!ok) {
-    return dosErrorForHost(hostError);
-  }
-  return written < count ? DosError::diskFull : DosError::none;
+  return file->file->write(buffer, count, file->append, done);
 }
 
 DosError closeFile(int handle) {
@@ -328,8 +161,8 @@ DosError fileLength(int handle, std::int64_t& length) {
   if (file == nullptr) {
     return DosError::invalidHandle;
   }
-  length = static_cast<std::int64_t>(sizeOf(file->descriptor));
-  return DosError::none;
+  Machine::Lock lock(Machine::instance());
+  return file->file->length(length);
 }
 
 DosError resizeFile(int handle, std::int64_t size) {
@@ -338,16 +171,7 @@ DosError resizeFile(int handle, std::int64_t size) {
   if (DosError error = fileForWriting(handle, file); error != DosError::none) {
     return error;
   }
-  std::uint64_t oldSize = sizeOf(file->descriptor);
-  auto wanted = static_cast<std::uint64_t>(size);
-  if (DisketteSpace::sizeThatFits(file->drive, oldSize, wanted) < wanted) {
-    return DosError::diskFull;
-  }
-  if (::ftruncate(file->descriptor, static_cast<off_t>(size)) != 0) {
-    return dosErrorForHost(errno);
-  }
-  DisketteSpace::fileResized(file->drive, file->directory, file->hostName, wanted);
-  return DosError::none;
+  return file->file->resize(size);
 }
 
 DosError fileTime(int handle, std::int64_t& seconds) {
@@ -359,12 +183,7 @@ DosError fileTime(int handle, std::int64_t& seconds) {
     seconds = *file->keptTime;
     return DosError::none;
   }
-  struct ::stat info {};
-  if (::fstat(file->descriptor, &info) != 0) {
-    return dosErrorForHost(errno);
-  }
-  seconds = info.st_mtim.tv_sec;
-  return DosError::none;
+  return file->file->modified(seconds);
 }
 
 DosError setFileTime(int handle, std::int64_t seconds) {
@@ -376,8 +195,8 @@ DosError setFileTime(int handle, std::int64_t seconds) {
   if (file->onDiskette && disketteInsertion(file->drive) != file->insertion) {
     return DosError::invalidDiskChange;
   }
-  if (!setModified(file->descriptor, seconds)) {
-    return dosErrorForHost(errno);
+  if (DosError error = file->file->setModified(seconds); error != DosError::none) {
+    return error;
   }
   file->keptTime = seconds;
   return DosError::none;
@@ -403,118 +222,68 @@ DosError setHandleMode(int handle, bool text, bool& wasText) {
 
 DosError removeFile(const char* path) {
   Machine::Lock lock(Machine::instance());
-  HostDirectory directory;
-  std::string name;
-  if (DosError error = HostPathResolver::openParent(path, false, directory, name);
-      error != DosError::none) {
+  Drive* drive = nullptr;
+  int number = 0;
+  if (DosError error = driveOfPath(path, drive, number); error != DosError::none) {
     return error;
   }
-  std::optional<DosEntry> entry = HostPathResolver::find(directory, name);
-  if (!entry) {
-    return DosError::fileNotFound;
-  }
-  if (entry->directory || !entry->ownerWritable) {
-    return DosError::accessDenied;
-  }
-  if (::unlink(entry->hostPath.c_str()) != 0) {
-    return dosErrorForHost(errno);
-  }
-  HostPathResolver::forget(directory.hostPath);
-  DisketteSpace::entryChanged(directory, entry->hostPath.substr(entry->hostPath.rfind('/') + 1));
-  return DosError::none;
+  return drive->remove(path);
 }
 
 DosError getAttributes(const char* path, unsigned& attributes) {
-  DosEntry entry;
+  DriveEntry entry;
   if (DosError error = lookupPath(path, entry); error != DosError::none) {
     return error;
   }
   if (entry.dosName.empty()) {
     return DosError::fileNotFound;  // the root has no entry to hold attributes
   }
-  attributes = readAttributes(entry);
+  attributes = entry.attributes;
   return DosError::none;
 }
 
 DosError setAttributes(const char* path, unsigned attributes) {
-  DosEntry entry;
-  if (DosError error = lookupPath(path, entry); error != DosError::none) {
+  Machine::Lock lock(Machine::instance());
+  Drive* drive = nullptr;
+  int number = 0;
+  if (DosError error = driveOfPath(path, drive, number); error != DosError::none) {
     return error;
   }
-  if (entry.dosName.empty()) {
-    return DosError::fileNotFound;
-  }
-  return writeAttributes(entry, attributes);
+  return drive->setAttributes(path, attributes);
 }
 
 DosError makeDirectory(const char* path) {
   Machine::Lock lock(Machine::instance());
-  HostDirectory directory;
-  std::string name;
-  if (DosError error = HostPathResolver::openParent(path, false, directory, name);
-      error != DosError::none) {
-    return error == DosError::fileNotFound ? DosError::accessDenied : error;
-  }
-  if (HostPathResolver::find(directory, name)) {
-    return DosError::accessDenied;
-  }
-  std::string made = "\\" + joinDosComponents(directory.components, directory.components.size());
-  if (made.size() + 1 + name.size() > kMaxDosDirectory) {
-    return DosError::pathNotFound;
-  }
-  DisketteSpace::takeHostChanges(directory.drive);
-  if (DosError error = DisketteSpace::roomForEntry(directory, true); error != DosError::none) {
+  Drive* drive = nullptr;
+  int number = 0;
+  if (DosError error = driveOfPath(path, drive, number); error != DosError::none) {
     return error;
   }
-  int result = ::mkdir((directory.hostPath + "/" + name).c_str(), 0777);
-  int hostError = errno;
-  HostPathResolver::forget(directory.hostPath);
-  if (result != 0) {
-    DosError error = dosErrorForHost(hostError);
-    return error == DosError::fileExists ? DosError::accessDenied : error;
-  }
-  HostPathResolver::made(directory, name);
-  DisketteSpace::entryChanged(directory, name);
-  return DosError::none;
+  return drive->makeDirectory(path);
 }
 
 DosError removeDirectory(const char* path) {
   Machine::Lock lock(Machine::instance());
-  HostDirectory target;
-  if (DosError error = HostPathResolver::openWhole(path, target); error != DosError::none) {
+  Drive* drive = nullptr;
+  int number = 0;
+  if (DosError error = driveOfPath(path, drive, number); error != DosError::none) {
     return error;
   }
-  if (target.isRoot()) {
-    return DosError::accessDenied;
-  }
-  std::string removed = joinDosComponents(target.components, target.components.size());
-  std::string current = machine().dos.currentDirectory[target.drive - 1];
-  if (current == removed || current.compare(0, removed.size() + 1, removed + "\\") == 0) {
-    return DosError::currentDirectory;
-  }
-  if (HostPathResolver::entryCount(target.hostPath) != 0) {
-    return DosError::accessDenied;  // DOS's answer for a directory not empty
-  }
-  HostDirectory parent;
-  HostPathResolver::openDirectory(target.drive, target.components, target.components.size() - 1,
-                                  parent);
-  if (::rmdir(target.hostPath.c_str()) != 0) {
-    return DosError::accessDenied;
-  }
-  HostPathResolver::forget(parent.hostPath);
-  HostPathResolver::forget(target.hostPath);
-  DisketteSpace::entryChanged(parent, target.hostPath.substr(target.hostPath.rfind('/') + 1));
-  return DosError::none;
+  return drive->removeDirectory(path);
 }
 
 DosError changeDirectory(const char* path) {
   Machine::Lock lock(Machine::instance());
-  HostDirectory target;
-  if (DosError error = HostPathResolver::openWhole(path, target); error != DosError::none) {
+  Drive* drive = nullptr;
+  int number = 0;
+  if (DosError error = driveOfPath(path, drive, number); error != DosError::none) {
+    return error;
+  }
+  std::string text;
+  if (DosError error = drive->directoryOf(path, text); error != DosError::none) {
     return error == DosError::fileNotFound ? DosError::pathNotFound : error;
   }
-  std::string text = joinDosComponents(target.components, target.components.size());
-  char* current = machine().dos.currentDirectory[target.drive - 1];
+  char* current = machine().dos.currentDirectory[number - 1];
   std::memcpy(current, text.c_str(), text.size() + 1);
   return DosError::none;
 }

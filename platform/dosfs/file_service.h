@@ -1,11 +1,10 @@
-// Files as DOS handed them out: small per-process handle numbers over host
-// descriptors, with the room on a diskette checked before every write.
+// Files as DOS handed them out: small per-process handle numbers over the
+// files the drives open; every call goes to the drive of the path's letter.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/dosfs/dos_error.h"
-#include "platform/dosfs/host_path_resolver.h"
 
 namespace kv {
 
@@ -38,8 +37,10 @@ DosError setFileTime(int handle, std::int64_t seconds);
 // Text or binary mode of a handle; the old mode in wasText.
 DosError setHandleMode(int handle, bool text, bool& wasText);
 
+struct DriveEntry;
+
 // The entry a path names; the root of a drive is a directory entry too.
-DosError lookupPath(const char* path, DosEntry& entry);
+DosError lookupPath(const char* path, DriveEntry& entry);
 DosError removeFile(const char* path);
 DosError getAttributes(const char* path, unsigned& attributes);
 DosError setAttributes(const char* path, unsigned attributes);

@@ -1,0 +1,178 @@
+// Writing files onto a 1.44M image diskette and reading them back through the
+// DOS calls, against mcopy doing the same with the same files, as a ratio of
+// the times (the goal: at most 1.0). Two loads: one 1.4 MB file, and a full
+// diskette's worth of 96 files of 14.5 KB. Each side copies host file to
+// image and back to a host file; the median of several rounds counts.
+#include "platform/dos.h"
+// After the run-time header, whose members the host's macros would rename.
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/core/machine.h"
+#include "platform/dosfs/fat12_volume.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRounds = 9;
+constexpr unsigned kChunk = 32768;  // a copy's buffer of the time
+
+struct Load {
+  const char* name;
+  int files;
+  std::size_t bytes;
+};
+
+double seconds(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+void hostCopyOut(const std::string& path, std::vector<char>& buffer) {
+  std::ifstream in(path, std::ios::binary);
+  buffer.assign(std::istreambuf_iterator<char>(in), {});
+}
+
+// Host file to image and back, through the DOS calls.
+double ours(const std::string& root, const Load& load) {
+  std::string image = root + "/ours.img";
+  fs::remove(image);
+  kv::Fat12Volume::format(image, kv::DisketteKind::k1440);
+  kv::Machine::resetForTesting();
+  ::setenv("KV_DRIVES", ("C=" + root + ";A=image:" + image).c_str(), 1);
+  kv::machine();
+  fs::remove_all(root + "/back");
+  fs::create_directories(root + "/back");
+  std::vector<char> buffer(kChunk);
+  auto start = Clock::now();
+  for (int i = 0; i < load.files; ++i) {
+    std::string name = "F" + std::to_string(i) + ".DAT";
+    int source = ::open((root + "/src/" + name).c_str(), O_RDONLY);
+    int handle = -1;
+    dos::_dos_creat(("A:\\" + name).c_str(), 0, &handle);
+    for (ssize_t got; (got = ::read(source, buffer.data(), kChunk)) > 0;) {
+      unsigned written = 0;
+      dos::_dos_write(handle, buffer.data(), static_cast<unsigned>(got), &written);
+    }
+    dos::_dos_close(handle);
+    ::close(source);
+  }
+  for (int i = 0; i < load.files; ++i) {
+    std::string name = "F" + std::to_string(i) + ".DAT";
+    int target = ::open((root + "/back/" + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int handle = -1;
+    dos::_dos_open(("A:\\" + name).c_str(), 0, &handle);
+    for (unsigned got = 0; dos::_dos_read(handle, buffer.data(), kChunk, &got) == 0 && got > 0;) {
+      if (::write(target, buffer.data(), got) != static_cast<ssize_t>(got)) {
+        break;
+      }
+    }
+    dos::_dos_close(handle);
+    ::close(target);
+  }
+  return seconds(start);
+}
+
+int spawn(std::vector<std::string> arguments) {
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) {
+    argv.push_back(argument.data());
+  }
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  if (::posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+    return -1;
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return status;
+}
+
+// The same with mcopy: all files onto the image in one run, all back in another.
+double theirs(const std::string& root, const Load& load) {
+  std::string image = root + "/theirs.img";
+  fs::remove(image);
+  kv::Fat12Volume::format(image, kv::DisketteKind::k1440);
+  std::vector<std::string> in = {"mcopy", "-i", image};
+  std::vector<std::string> out = {"mcopy", "-n", "-i", image};
+  for (int i = 0; i < load.files; ++i) {
+    std::string name = "F" + std::to_string(i) + ".DAT";
+    in.push_back(root + "/src/" + name);
+    out.push_back("::" + name);
+  }
+  in.push_back("::");
+  out.push_back(root + "/back2");
+  fs::remove_all(root + "/back2");
+  fs::create_directories(root + "/back2");
+  auto start = Clock::now();
+  if (spawn(in) != 0 || spawn(out) != 0) {
+    std::fprintf(stderr, "mcopy failed\n");
+    std::exit(1);
+  }
+  return seconds(start);
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main() {
+  char pattern[] = "/tmp/kvimagebench.XXXXXX";
+  std::string root = ::mkdtemp(pattern);
+  ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
+  const Load loads[] = {{"one 1.4 MB file", 1, 1400 * 1024}, {"96 files of 14.5 KB", 96, 14848}};
+  int status = 0;
+  for (const Load& load : loads) {
+    fs::remove_all(root + "/src");
+    fs::create_directories(root + "/src");
+    for (int i = 0; i < load.files; ++i) {
+      std::string bytes(load.bytes, '\0');
+      for (std::size_t at = 0; at < bytes.size(); ++at) {
+        bytes[at] = static_cast<char>((at * 131 + i * 7) >> 3);
+      }
+      std::ofstream(root + "/src/F" + std::to_string(i) + ".DAT", std::ios::binary) << bytes;
+    }
+    std::vector<double> ourTimes;
+    std::vector<double> theirTimes;
+    for (int round = 0; round < kRounds; ++round) {
+      ourTimes.push_back(ours(root, load));
+      theirTimes.push_back(theirs(root, load));
+    }
+    std::vector<char> original;
+    std::vector<char> copied;
+    for (int i = 0; i < load.files; ++i) {
+      std::string name = "/F" + std::to_string(i) + ".DAT";
+      hostCopyOut(root + "/src" + name, original);
+      hostCopyOut(root + "/back" + name, copied);
+      if (original != copied) {
+        std::fprintf(stderr, "%s: %s came back different\n", load.name, name.c_str());
+        status = 1;
+      }
+    }
+    double ratio = median(ourTimes) / median(theirTimes);
+    std::printf("%-22s ours %7.2f ms  mcopy %7.2f ms  ratio %.3f %s\n", load.name,
+                median(ourTimes) * 1000, median(theirTimes) * 1000, ratio,
+                ratio <= 1.0 ? "(goal <= 1.0 met)" : "(goal <= 1.0 MISSED)");
+    status |= ratio <= 1.0 ? 0 : 1;
+  }
+  kv::Machine::resetForTesting();
+  fs::remove_all(root);
+  return status;
+}

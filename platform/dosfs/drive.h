@@ -1,0 +1,89 @@
+// One drive of the machine as the DOS calls see it, whatever holds it: a host
+// directory (a hard disk, or a diskette that is a directory of a box) or a
+// diskette image. The DOS calls ask the drive of a path's letter and never
+// know which kind it is; each kind is a class of its own:
+// host_directory_drive.h and image_drive.h.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dosfs/disk_space.h"
+#include "platform/dosfs/dos_attributes.h"
+#include "platform/dosfs/dos_error.h"
+#include "platform/dosfs/file_service.h"
+
+namespace kv {
+
+// An entry of a directory as DOS shows it; the root is a directory entry
+// without a name.
+struct DriveEntry {
+  std::string dosName;
+  unsigned attributes = 0;
+  std::uint64_t size = 0;
+  DosTimestamp stamp{};
+  std::int64_t modified = 0;  // the same moment in seconds since 1970
+};
+
+// A file a drive has opened. Positions move only by reading and writing.
+class DriveFile {
+ public:
+  virtual ~DriveFile() = default;
+  virtual DosError read(void* buffer, unsigned count, unsigned& done) = 0;
+  // At the position, or at the end when appending. A write that does not fit
+  // writes what fits and fails with disk full; a write of nothing sets the
+  // file's length to the position, as on DOS.
+  virtual DosError write(const void* buffer, unsigned count, bool append, unsigned& done) = 0;
+  virtual DosError length(std::int64_t& length) = 0;
+  // Cuts or extends (with zero bytes) the file; the position stays.
+  virtual DosError resize(std::int64_t size) = 0;
+  // The modification time in seconds since 1970, and setting it.
+  virtual DosError modified(std::int64_t& seconds) = 0;
+  virtual DosError setModified(std::int64_t seconds) = 0;
+  // False when the host could not close it.
+  virtual bool close() = 0;
+};
+
+class Drive {
+ public:
+  virtual ~Drive() = default;
+
+  // The entries a find-first with that path and attribute mask gives, in order;
+  // file not found when the path names no directory entry to search.
+  virtual DosError find(const char* path, unsigned mask, std::vector<DriveEntry>& entries) = 0;
+  // The entry a path names; the root is a directory entry too.
+  virtual DosError lookup(const char* path, DriveEntry& entry) = 0;
+  // freeHandle is false when the process has no handle left: nothing is made then.
+  virtual DosError open(const char* path, const OpenRequest& request, bool freeHandle,
+                        std::unique_ptr<DriveFile>& file) = 0;
+  virtual DosError remove(const char* path) = 0;
+  virtual DosError setAttributes(const char* path, unsigned attributes) = 0;
+  virtual DosError makeDirectory(const char* path) = 0;
+  virtual DosError removeDirectory(const char* path) = 0;
+  // The directory a path names, as DOS keeps a current directory ("DIR\SUB").
+  virtual DosError directoryOf(const char* path, std::string& directory) = 0;
+  virtual DosError figures(DiskFigures& figures) = 0;
+  // A diskette in the drive that can be read.
+  virtual bool ready() = 0;
+};
+
+// The drive of a letter (1 = A) for this process, or null when the letter maps
+// to nothing. Callers hold the machine lock.
+Drive* driveOf(int drive);
+// The drive of a path's letter, or of the current drive, and its number.
+DosError driveOfPath(const char* path, Drive*& drive, int& number);
+
+// A find result DOS gives for that mask: hidden, system and directory entries
+// only when the mask asks for them.
+bool shownByMask(unsigned attributes, unsigned mask);
+
+// The label as a find result shows it: its first 8 characters, a dot, the rest.
+std::string labelFindName(const std::string& label);
+
+// Fails with the current-directory error when the directory (its components
+// from the root) is the current one of its drive or above it.
+DosError checkNotCurrent(int drive, const std::string& directory);
+
+}  // namespace kv

@@ -1,0 +1,179 @@
+// A FAT12 file system inside a diskette image, changed in place.
+//
+// Every call reads the FAT afresh, so the processes of one machine (each with
+// a volume of its own over the same image) stay in step. Changes go in the
+// order that leaves a repairable image wherever a process is killed: data into
+// free clusters first, then the FAT, then the directory entry that makes them
+// reachable; a removal drops the entry before it frees the clusters. Nothing is
+// written outside the sectors the boot sector gives the file system, and only
+// clusters the FAT can hold are ever followed.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dosfs/dos_attributes.h"
+#include "platform/dosfs/dos_error.h"
+#include "platform/dosfs/dos_state.h"
+
+namespace kv {
+
+// What a damaged image gives: a FAT chain out of range or in a loop, an entry
+// pointing outside the disk.
+constexpr DosError kDamagedImage = DosError::generalFailure;
+
+constexpr std::uint8_t kFatReadOnly = 0x01;
+constexpr std::uint8_t kFatHidden = 0x02;
+constexpr std::uint8_t kFatSystem = 0x04;
+constexpr std::uint8_t kFatVolume = 0x08;
+constexpr std::uint8_t kFatDirectory = 0x10;
+constexpr std::uint8_t kFatArchive = 0x20;
+
+// The layout a boot sector's parameter block describes.
+struct Fat12Layout {
+  std::uint32_t bytesPerSector = 512;
+  std::uint32_t sectorsPerCluster = 1;
+  std::uint32_t reservedSectors = 1;
+  std::uint32_t fatCount = 2;
+  std::uint32_t rootEntries = 224;
+  std::uint32_t totalSectors = 2880;
+  std::uint32_t sectorsPerFat = 9;
+  std::uint8_t media = 0xF0;
+  std::uint32_t sectorsPerTrack = 18;
+  std::uint32_t heads = 2;
+
+  // The layout a DOS format of that kind gave.
+  static Fat12Layout standard(DisketteKind kind);
+  // The layout of an image's first sectors (the boot sector, then the FAT's
+  // first bytes) and its size; nothing when they are no FAT12 diskette. A boot
+  // sector of an early DOS, without a parameter block, is known by its size.
+  static std::optional<Fat12Layout> read(const std::uint8_t* bootSector,
+                                         const std::uint8_t* fatStart, std::uint64_t imageSize);
+  // The diskette kind nearest this layout.
+  DisketteKind kind() const;
+
+  std::uint32_t clusterBytes() const { return bytesPerSector * sectorsPerCluster; }
+  std::uint32_t rootSectors() const {
+    return (rootEntries * 32 + bytesPerSector - 1) / bytesPerSector;
+  }
+  std::uint64_t fatOffset() const { return std::uint64_t{reservedSectors} * bytesPerSector; }
+  std::uint64_t rootOffset() const {
+    return fatOffset() + std::uint64_t{fatCount} * sectorsPerFat * bytesPerSector;
+  }
+  std::uint64_t dataOffset() const {
+    return rootOffset() + std::uint64_t{rootSectors()} * bytesPerSector;
+  }
+  std::uint32_t clusterCount() const;
+  std::uint64_t bytes() const { return std::uint64_t{totalSectors} * bytesPerSector; }
+};
+
+// One entry of an image directory.
+struct Fat12Entry {
+  std::string name;  // "NAME.EXT" as stored, blanks dropped
+  std::uint8_t attributes = 0;
+  std::uint32_t size = 0;
+  std::uint16_t time = 0;
+  std::uint16_t date = 0;
+  std::uint16_t firstCluster = 0;
+  std::uint64_t offset = 0;  // of its 32 bytes in the image
+  bool isDirectory() const { return (attributes & kFatDirectory) != 0; }
+};
+
+// A directory is named by its first cluster; the root by 0.
+constexpr std::uint16_t kRootDirectory = 0;
+
+class Fat12Volume {
+ public:
+  // The volume of an image file: not ready when it is no FAT12 diskette.
+  static DosError open(const std::string& imagePath, std::unique_ptr<Fat12Volume>& volume);
+  // Makes a freshly formatted image of the kind at imagePath, which must not
+  // exist; the image appears whole or not at all.
+  static bool format(const std::string& imagePath, DisketteKind kind);
+
+  ~Fat12Volume();
+  Fat12Volume(const Fat12Volume&) = delete;
+  Fat12Volume& operator=(const Fat12Volume&) = delete;
+
+  const Fat12Layout& layout() const { return layout_; }
+  // True while the image is still the host file of that path's status: the
+  // same file, not removed meanwhile.
+  bool isFileOf(const struct ::stat& pathStatus) const;
+
+  // The live entries of a directory in their order (. and .. and the label
+  // included, long-name entries left out).
+  DosError list(std::uint16_t directory, std::vector<Fat12Entry>& entries);
+  DosError find(std::uint16_t directory, const std::string& name, std::optional<Fat12Entry>& entry);
+  // The label entry of the root, if it has one.
+  DosError volumeLabel(std::optional<Fat12Entry>& label);
+  DosError freeClusters(std::uint32_t& count);
+  // The entry at offset as it stands now.
+  DosError entryAt(std::uint64_t offset, Fat12Entry& entry);
+
+  // A new empty file (archive set, as DOS made it); a full root or a directory
+  // that cannot grow is access denied.
+  DosError create(std::uint16_t directory, const std::string& name, std::uint8_t attributes,
+                  Fat12Entry& made);
+  DosError makeDirectory(std::uint16_t directory, const std::string& name);
+  // Removes a file or an empty directory entry of the directory, with the
+  // long-name entries that belong to it.
+  DosError remove(std::uint16_t directory, const Fat12Entry& entry);
+  DosError setAttributes(std::uint64_t offset, std::uint8_t attributes);
+  DosError setStamp(std::uint64_t offset, DosTimestamp stamp);
+
+  DosError read(std::uint64_t offset, std::uint64_t position, void* buffer, unsigned count,
+                unsigned& done);
+  // Writes what fits; disk full when that is not all.
+  DosError write(std::uint64_t offset, std::uint64_t position, const void* buffer, unsigned count,
+                 unsigned& done);
+  // Cuts or extends with zero bytes; disk full, and no change, when it does not fit.
+  DosError resize(std::uint64_t offset, std::uint64_t size);
+
+ private:
+  struct Directory {
+    std::vector<std::uint64_t> offsets;  // of each 32-byte slot
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint16_t> clusters;  // empty for the root
+  };
+
+  Fat12Volume(int descriptor, bool writable, const Fat12Layout& layout);
+
+  DosError load();
+  DosError flushFat();
+  std::uint16_t next(std::uint16_t cluster) const;
+  void link(std::uint16_t cluster, std::uint16_t value);
+  bool inRange(std::uint32_t cluster) const;
+  DosError chain(std::uint16_t first, std::vector<std::uint16_t>& clusters) const;
+  std::uint32_t countFree() const;
+  // Free clusters, the first after the given one.
+  std::vector<std::uint16_t> takeFree(std::uint32_t count, std::uint16_t after) const;
+  std::uint64_t clusterOffset(std::uint16_t cluster) const;
+
+  DosError readAt(std::uint64_t offset, void* buffer, std::size_t count) const;
+  DosError writeAt(std::uint64_t offset, const void* buffer, std::size_t count) const;
+  // Reads or writes bytes of a file's clusters from position; they must cover it.
+  DosError transfer(const std::vector<std::uint16_t>& clusters, std::uint64_t position,
+                    std::uint8_t* bytes, std::size_t count, bool writing) const;
+  DosError zero(const std::vector<std::uint16_t>& clusters, std::uint64_t from, std::uint64_t to);
+
+  DosError readDirectory(std::uint16_t directory, Directory& out) const;
+  // A free slot of the directory, grown by a zeroed cluster when it has none.
+  DosError freeSlot(std::uint16_t directory, std::uint64_t& offset, std::uint32_t spareClusters);
+  DosError fileEntry(std::uint64_t offset, Fat12Entry& entry);
+  DosError storeEntry(const Fat12Entry& entry) const;
+  // Grows the file's chain to hold size bytes; the new clusters are returned too.
+  DosError grow(Fat12Entry& entry, std::vector<std::uint16_t>& clusters, std::uint64_t size);
+
+  int descriptor_;
+  bool writable_;
+  Fat12Layout layout_;
+  std::vector<std::uint8_t> fat_;
+  std::size_t dirtyFrom_ = 0;
+  std::size_t dirtyTo_ = 0;  // one past the last changed byte of the FAT
+};
+
+}  // namespace kv

@@ -1,0 +1,420 @@
+#include "platform/dosfs/image_drive.h"
+
+#include <sys/stat.h>
+
+#include <ctime>
+#include <utility>
+
+#include "platform/dosfs/dos_names.h"
+
+namespace kv {
+
+namespace {
+
+constexpr unsigned kSettableBits =
+    kAttributeReadOnly | kAttributeHidden | kAttributeSystem | kAttributeArchive;
+
+// The moment a directory entry's stamp names, in local time.
+std::int64_t secondsOf(std::uint16_t date, std::uint16_t time) {
+  std::tm local{};
+  local.tm_year = 80 + (date >> 9);
+  local.tm_mon = ((date >> 5) & 0x0F) - 1;
+  local.tm_mday = date & 0x1F;
+  local.tm_hour = time >> 11;
+  local.tm_min = (time >> 5) & 0x3F;
+  local.tm_sec = (time & 0x1F) * 2;
+  local.tm_isdst = -1;
+  std::time_t seconds = std::mktime(&local);
+  return seconds == static_cast<std::time_t>(-1) ? 0 : static_cast<std::int64_t>(seconds);
+}
+
+DriveEntry driveEntryOf(const Fat12Entry& entry) {
+  DriveEntry shown;
+  shown.dosName = entry.name;
+  shown.attributes = entry.attributes & 0x3F;
+  shown.size = entry.isDirectory() ? 0 : entry.size;
+  shown.stamp = {entry.date, entry.time};
+  shown.modified = secondsOf(entry.date, entry.time);
+  return shown;
+}
+
+class ImageFile : public DriveFile {
+ public:
+  ImageFile(std::shared_ptr<Fat12Volume> volume, std::uint64_t entry)
+      : volume_(std::move(volume)), entry_(entry) {}
+
+  DosError read(void* buffer, unsigned count, unsigned& done) override {
+    DosError error = volume_->read(entry_, position_, buffer, count, done);
+    position_ += done;
+    return error;
+  }
+
+  DosError write(const void* buffer, unsigned count, bool append, unsigned& done) override {
+    done = 0;
+    if (append) {
+      std::int64_t end = 0;
+      if (DosError error = length(end); error != DosError::none) {
+        return error;
+      }
+      position_ = static_cast<std::uint64_t>(end);
+    }
+    if (count == 0) {
+      return volume_->resize(entry_, position_);
+    }
+    DosError error = volume_->write(entry_, position_, buffer, count, done);
+    position_ += done;
+    return error;
+  }
+
+  DosError length(std::int64_t& length) override {
+    Fat12Entry entry;
+    DosError error = volume_->entryAt(entry_, entry);
+    length = error == DosError::none ? entry.size : 0;
+    return error;
+  }
+
+  DosError resize(std::int64_t size) override {
+    return volume_->resize(entry_, static_cast<std::uint64_t>(size));
+  }
+
+  DosError modified(std::int64_t& seconds) override {
+    Fat12Entry entry;
+    DosError error = volume_->entryAt(entry_, entry);
+    seconds = error == DosError::none ? secondsOf(entry.date, entry.time) : 0;
+    return error;
+  }
+
+  DosError setModified(std::int64_t seconds) override {
+    return volume_->setStamp(entry_, dosTimestamp(seconds));
+  }
+
+  bool close() override { return true; }  // every write has reached the image already
+
+ private:
+  std::shared_ptr<Fat12Volume> volume_;
+  std::uint64_t entry_;
+  std::uint64_t position_ = 0;
+};
+
+}  // namespace
+
+ImageDrive::ImageDrive(int drive, std::string imagePath)
+    : drive_(drive), imagePath_(std::move(imagePath)) {}
+
+DosError ImageDrive::mount() {
+  struct ::stat info {};
+  if (::stat(imagePath_.c_str(), &info) != 0) {
+    volume_.reset();
+    return DosError::notReady;
+  }
+  // Another file put at the path on the host is another diskette.
+  if (volume_ && volume_->isFileOf(info)) {
+    return DosError::none;
+  }
+  std::unique_ptr<Fat12Volume> opened;
+  DosError error = Fat12Volume::open(imagePath_, opened);
+  volume_ = std::move(opened);
+  if (error != DosError::none) {
+    volume_.reset();
+  }
+  return error;
+}
+
+DosError ImageDrive::findEntry(const Directory& directory, const std::string& name,
+                               std::optional<Fat12Entry>& entry) {
+  return volume_->find(directory.cluster, name, entry);
+}
+
+DosError ImageDrive::openDirectory(const std::vector<std::string>& components, std::size_t count,
+                                   Directory& out) {
+  out = Directory{};
+  if (DosError error = mount(); error != DosError::none) {
+    return error;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    std::optional<Fat12Entry> entry;
+    if (DosError error = findEntry(out, components[i], entry); error != DosError::none) {
+      return error;
+    }
+    if (!entry || !entry->isDirectory()) {
+      return DosError::pathNotFound;
+    }
+    if (entry->firstCluster == kRootDirectory) {
+      return kDamagedImage;  // a sub-directory without clusters of its own
+    }
+    out.cluster = entry->firstCluster;
+    out.components.push_back(components[i]);
+  }
+  return DosError::none;
+}
+
+DosError ImageDrive::openParent(const char* path, bool wildcards, Directory& directory,
+                                std::string& name) {
+  DosPath parsed;
+  if (DosError error = HostPathResolver::parse(path, wildcards, parsed); error != DosError::none) {
+    return error;
+  }
+  if (parsed.components.empty()) {
+    DosError error = openDirectory(parsed.components, 0, directory);
+    return error != DosError::none ? error : DosError::fileNotFound;
+  }
+  name = parsed.components.back();
+  DosError error = openDirectory(parsed.components, parsed.components.size() - 1, directory);
+  if (error == DosError::none && parsed.endsWithSeparator) {
+    return DosError::fileNotFound;
+  }
+  return error;
+}
+
+DosError ImageDrive::openWhole(const char* path, Directory& directory) {
+  DosPath parsed;
+  if (DosError error = HostPathResolver::parse(path, false, parsed); error != DosError::none) {
+    return error;
+  }
+  if (("\\" + joinDosComponents(parsed.components, parsed.components.size())).size() >
+      kMaxDosDirectory) {
+    return DosError::pathNotFound;
+  }
+  return openDirectory(parsed.components, parsed.components.size(), directory);
+}
+
+DosError ImageDrive::find(const char* path, unsigned mask, std::vector<DriveEntry>& entries) {
+  entries.clear();
+  Directory directory;
+  std::string pattern;
+  if (DosError error = openParent(path, true, directory, pattern); error != DosError::none) {
+    return error;
+  }
+  WildcardMatcher matcher(pattern);
+  if (mask == kAttributeVolume) {
+    std::optional<Fat12Entry> label;
+    if (DosError error = volume_->volumeLabel(label); error != DosError::none) {
+      return error;
+    }
+    if (directory.isRoot() && label && matcher.matches(label->name)) {
+      entries.push_back(driveEntryOf(*label));
+    }
+    return DosError::none;
+  }
+  std::vector<Fat12Entry> listed;
+  if (DosError error = volume_->list(directory.cluster, listed); error != DosError::none) {
+    return error;
+  }
+  for (const Fat12Entry& entry : listed) {
+    if ((entry.attributes & kAttributeVolume) == 0 && matcher.matches(entry.name) &&
+        shownByMask(entry.attributes, mask)) {
+      entries.push_back(driveEntryOf(entry));
+    }
+  }
+  return DosError::none;
+}
+
+DosError ImageDrive::lookup(const char* path, DriveEntry& entry) {
+  DosPath parsed;
+  if (DosError error = HostPathResolver::parse(path, false, parsed); error != DosError::none) {
+    return error;
+  }
+  Directory directory;
+  std::size_t parents = parsed.components.empty() ? 0 : parsed.components.size() - 1;
+  if (DosError error = openDirectory(parsed.components, parents, directory);
+      error != DosError::none) {
+    return error;
+  }
+  if (parsed.components.empty()) {
+    entry = DriveEntry{};
+    entry.attributes = kAttributeDirectory;
+    entry.stamp = {static_cast<std::uint16_t>((1 << 5) | 1), 0};
+    entry.modified = secondsOf(entry.stamp.date, entry.stamp.time);
+    return DosError::none;
+  }
+  std::optional<Fat12Entry> found;
+  if (DosError error = findEntry(directory, parsed.components.back(), found);
+      error != DosError::none) {
+    return error;
+  }
+  if (!found || (parsed.endsWithSeparator && !found->isDirectory())) {
+    return DosError::fileNotFound;
+  }
+  entry = driveEntryOf(*found);
+  return DosError::none;
+}
+
+DosError ImageDrive::open(const char* path, const OpenRequest& request, bool freeHandle,
+                          std::unique_ptr<DriveFile>& file) {
+  Directory directory;
+  std::string name;
+  if (DosError error = openParent(path, false, directory, name); error != DosError::none) {
+    return error;
+  }
+  if (!freeHandle) {
+    return DosError::tooManyOpenFiles;  // before anything is made
+  }
+  std::optional<Fat12Entry> entry;
+  if (DosError error = findEntry(directory, name, entry); error != DosError::none) {
+    return error;
+  }
+  if (!entry && !request.create) {
+    return DosError::fileNotFound;
+  }
+  if (entry) {
+    if (request.exclusive) {
+      return DosError::fileExists;
+    }
+    bool readOnly = (entry->attributes & kAttributeReadOnly) != 0;
+    if (entry->isDirectory() || ((request.write || request.truncate) && readOnly)) {
+      return DosError::accessDenied;
+    }
+    if (request.truncate) {
+      if (DosError error = volume_->resize(entry->offset, 0); error != DosError::none) {
+        return error;
+      }
+      if (request.attributesWhenEmptied) {
+        auto attributes = static_cast<std::uint8_t>((request.attributesWhenMade & kSettableBits) |
+                                                    kAttributeArchive);
+        if (DosError error = volume_->setAttributes(entry->offset, attributes);
+            error != DosError::none) {
+          return error;
+        }
+      }
+    }
+  } else {
+    Fat12Entry made;
+    auto attributes = static_cast<std::uint8_t>(request.attributesWhenMade & kSettableBits);
+    if (DosError error = volume_->create(directory.cluster, name, attributes, made);
+        error != DosError::none) {
+      return error;
+    }
+    entry = made;
+  }
+  file = std::make_unique<ImageFile>(volume_, entry->offset);
+  return DosError::none;
+}
+
+DosError ImageDrive::remove(const char* path) {
+  Directory directory;
+  std::string name;
+  if (DosError error = openParent(path, false, directory, name); error != DosError::none) {
+    return error;
+  }
+  std::optional<Fat12Entry> entry;
+  if (DosError error = findEntry(directory, name, entry); error != DosError::none) {
+    return error;
+  }
+  if (!entry) {
+    return DosError::fileNotFound;
+  }
+  if (entry->isDirectory() || (entry->attributes & kAttributeReadOnly) != 0) {
+    return DosError::accessDenied;
+  }
+  return volume_->remove(directory.cluster, *entry);
+}
+
+DosError ImageDrive::setAttributes(const char* path, unsigned attributes) {
+  DosPath parsed;
+  if (DosError error = HostPathResolver::parse(path, false, parsed); error != DosError::none) {
+    return error;
+  }
+  Directory directory;
+  std::size_t parents = parsed.components.empty() ? 0 : parsed.components.size() - 1;
+  if (DosError error = openDirectory(parsed.components, parents, directory);
+      error != DosError::none) {
+    return error;
+  }
+  if (parsed.components.empty()) {
+    return DosError::fileNotFound;  // the root has no entry to hold attributes
+  }
+  std::optional<Fat12Entry> entry;
+  if (DosError error = findEntry(directory, parsed.components.back(), entry);
+      error != DosError::none) {
+    return error;
+  }
+  if (!entry || (parsed.endsWithSeparator && !entry->isDirectory())) {
+    return DosError::fileNotFound;
+  }
+  if (entry->isDirectory()) {
+    // A directory keeps its directory bit; read-only means nothing for it.
+    attributes &= ~(kAttributeDirectory | kAttributeReadOnly);
+  }
+  if ((attributes & ~kSettableBits) != 0) {
+    return DosError::accessDenied;
+  }
+  return volume_->setAttributes(entry->offset, static_cast<std::uint8_t>(attributes));
+}
+
+DosError ImageDrive::makeDirectory(const char* path) {
+  Directory directory;
+  std::string name;
+  if (DosError error = openParent(path, false, directory, name); error != DosError::none) {
+    return error == DosError::fileNotFound ? DosError::accessDenied : error;
+  }
+  std::optional<Fat12Entry> entry;
+  if (DosError error = findEntry(directory, name, entry); error != DosError::none) {
+    return error;
+  }
+  if (entry) {
+    return DosError::accessDenied;
+  }
+  std::string made = "\\" + joinDosComponents(directory.components, directory.components.size());
+  if (made.size() + 1 + name.size() > kMaxDosDirectory) {
+    return DosError::pathNotFound;
+  }
+  return volume_->makeDirectory(directory.cluster, name);
+}
+
+DosError ImageDrive::removeDirectory(const char* path) {
+  Directory target;
+  if (DosError error = openWhole(path, target); error != DosError::none) {
+    return error;
+  }
+  if (target.isRoot()) {
+    return DosError::accessDenied;
+  }
+  if (DosError error =
+          checkNotCurrent(drive_, joinDosComponents(target.components, target.components.size()));
+      error != DosError::none) {
+    return error;
+  }
+  Directory parent;
+  if (DosError error = openDirectory(target.components, target.components.size() - 1, parent);
+      error != DosError::none) {
+    return error;
+  }
+  std::optional<Fat12Entry> entry;
+  if (DosError error = findEntry(parent, target.components.back(), entry);
+      error != DosError::none) {
+    return error;
+  }
+  if (!entry) {
+    return DosError::pathNotFound;
+  }
+  return volume_->remove(parent.cluster, *entry);
+}
+
+DosError ImageDrive::directoryOf(const char* path, std::string& directory) {
+  Directory target;
+  if (DosError error = openWhole(path, target); error != DosError::none) {
+    return error;
+  }
+  directory = joinDosComponents(target.components, target.components.size());
+  return DosError::none;
+}
+
+DosError ImageDrive::figures(DiskFigures& figures) {
+  if (DosError error = mount(); error != DosError::none) {
+    return error;
+  }
+  std::uint32_t free = 0;
+  if (DosError error = volume_->freeClusters(free); error != DosError::none) {
+    return error;
+  }
+  const Fat12Layout& layout = volume_->layout();
+  figures.totalClusters = static_cast<std::uint16_t>(layout.clusterCount());
+  figures.availableClusters = static_cast<std::uint16_t>(free);
+  figures.sectorsPerCluster = static_cast<std::uint16_t>(layout.sectorsPerCluster);
+  figures.bytesPerSector = static_cast<std::uint16_t>(layout.bytesPerSector);
+  return DosError::none;
+}
+
+bool ImageDrive::ready() { return mount() == DosError::none; }
+
+}  // namespace kv
