@@ -16,7 +16,7 @@ void ShowList() {
   FilePage(17, 27, 4, 41, 36);
 }
 
-// A file still there after the removal is not left unnoticed.
+// Files still there after their removal are not left unnoticed.
 void ReportLeft(short left) {
   char text[12];
   short code;
@@ -39,6 +39,7 @@ void ReportLeft(short left) {
 void RemoveFile() {
   char from_dir[51];
   short i, blank, last, left;
+  unsigned attr;
 
   from_dir[0] = '\0';
   PathBuild(from_dir, dr_spec);
@@ -66,7 +67,7 @@ void RemoveFile() {
     } else {
       // The next name must not show through what is left of this one.
       ClrArea(29, 24, bclr, 53);
-      left++;
+      if (dos::_dos_getfileattr(showarr[i], &attr) == 0) left++;
     }
   }
   ClrArea(29, 4, bclr, 74);
