@@ -97,6 +97,24 @@ TEST_F(DosBuffers, ReadAndWriteTakeTurnsOnOneHandle) {
   EXPECT_EQ(readHostFile("c/BOTH.DAT").substr(0, 14), "12345fghijXYmn");
 }
 
+TEST_F(DosBuffers, HeldBytesReachTheHostWhenAProgramEndsWithoutClosing) {
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int handle = -1;
+    unsigned done = 0;
+    if (dos::_dos_creatnew("C:\\LEFT.DAT", 0, &handle) != 0 ||
+        dos::_dos_write(handle, "left open", 9, &done) != 0) {
+      std::_Exit(1);
+    }
+    std::exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(readHostFile("c/LEFT.DAT"), "left open");
+}
+
 // Bytes the host refuses after the write took them fail the close.
 TEST_F(DosBuffers, HeldBytesTheHostRefusesFailTheClose) {
   int handle = -1;
