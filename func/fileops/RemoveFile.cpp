@@ -37,14 +37,13 @@ void ReportLeft(short left) {
 }  // namespace
 
 void RemoveFile() {
-  char from_dir[51];
+  char from_dir[54];  // a drive, a backslash and a whole 50-character directory
   short i, blank, last, left;
   unsigned attr;
 
   from_dir[0] = '\0';
   PathBuild(from_dir, dr_spec);
   PathBuild(from_dir, search_dir);
-  StrTerm(from_dir, 50, &last);
   dos::_dos_setdrive(fr_drive, &number_of_drives);
   dos::chdir(from_dir);
   dos::_getdcwd(fr_drive, from_dir, 51);
