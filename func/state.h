@@ -114,6 +114,8 @@ extern short show_num;  // last index in use, -1 when empty
 // The exact byte size behind each size text (which shows large ones in K or
 // M); at 299 the total of the files beyond the list.
 extern std::uint64_t showbytes[300];
+// The last characters of a long entry that its selection mark covers.
+extern char showtail[300][5];
 
 // --- File create and resize ------------------------------------------------
 extern short fh;  // handles of the file being created or resized

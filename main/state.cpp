@@ -99,6 +99,7 @@ char showarr[300][51];
 char showsize[300][9];
 short show_num;
 std::uint64_t showbytes[300];
+char showtail[300][5];
 
 short fh;
 short fh1;

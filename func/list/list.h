@@ -34,3 +34,10 @@ void ShowCopySelect(short first_row, short last_row, short col, short second_col
                     short* page_num, short* row, short* column);
 void CopyDeMark();
 void FileActSize(const char* size_text, std::uint32_t* total);
+// The room FileActSize gives a file of that many bytes.
+std::uint32_t ActSize(std::uint64_t bytes);
+// The selection mark " ***" behind an entry's text: whether it is there, put
+// it there, and take it away again followed by blanks that erase it on screen.
+bool EntryMarked(short index);
+void EntryMark(short index);
+void EntryUnmark(short index, short blanks);

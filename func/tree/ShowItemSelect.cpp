@@ -10,6 +10,7 @@ namespace {
 
 // Highlights the first entry on the page.
 void HighlightFirst(short first_row, short col, short* row, short* column) {
+  if (env_page_num < 0 || env_page_num > 299) env_page_num = 0;
   ShowItem(first_row, col, showarr[env_page_num], hwin);
   *row = first_row;
   *column = col;
