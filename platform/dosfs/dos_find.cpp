@@ -89,6 +89,7 @@ namespace dos {
 unsigned _dos_findfirst(const char* path, unsigned attrib, struct find_t* result) {
   using namespace kv;
   Machine::Lock lock(Machine::instance());
+  settleFileBuffers();  // the sizes shown are what the programs wrote
   Drive* drive = nullptr;
   int number = 0;
   std::vector<DriveEntry> entries;

@@ -42,8 +42,14 @@ class DriveFile {
   // The modification time in seconds since 1970, and setting it.
   virtual DosError modified(std::int64_t& seconds) = 0;
   virtual DosError setModified(std::int64_t seconds) = 0;
-  // False when the host could not close it.
-  virtual bool close() = 0;
+  // Bytes held back for the host go there, and what was read ahead is given
+  // back, so the host file is what the program wrote and read.
+  virtual void settle() {}
+  // Whether both stand for one host file, whose held bytes must settle before
+  // the other looks at it.
+  virtual bool sharesFileWith(const DriveFile& /*other*/) const { return false; }
+  // Fails when the host could not close it or refused bytes held back for it.
+  virtual DosError close() = 0;
 };
 
 class Drive {

@@ -52,15 +52,25 @@ class FileTable {
     int slot = handle - kFirstFileHandle;
     return slot >= 0 && slot < kMaxOpenFiles && files_[slot].file ? &files_[slot] : nullptr;
   }
-  // Closes the file and frees the handle; false when the close failed.
-  bool close(int handle) {
+  // Closes the file and frees the handle.
+  DosError close(int handle) {
     OpenFile* file = find(handle);
     if (file->keptTime) {
       file->file->setModified(*file->keptTime);
     }
-    bool closed = file->file->close();
+    DosError closed = file->file->close();
     files_[handle - kFirstFileHandle] = OpenFile{};
     return closed;
+  }
+  // Settles what every other handle on the host file of `file` holds (every
+  // handle's when it is null), so that what one handle did shows through the others.
+  void settleSharing(const OpenFile* file) {
+    for (OpenFile& other : files_) {
+      if (other.file && &other != file &&
+          (file == nullptr || other.file->sharesFileWith(*file->file))) {
+        other.file->settle();
+      }
+    }
   }
   void closeAll() {
     for (int slot = 0; slot < kMaxOpenFiles; ++slot) {
@@ -94,8 +104,11 @@ DosError fileForWriting(int handle, OpenFile*& file) {
 
 }  // namespace
 
+void settleFileBuffers() { FileTable::instance().settleSharing(nullptr); }
+
 DosError lookupPath(const char* path, DriveEntry& entry) {
   Machine::Lock lock(Machine::instance());
+  settleFileBuffers();
   Drive* drive = nullptr;
   int number = 0;
   if (DosError error = driveOfPath(path, drive, number); error != DosError::none) {
@@ -106,6 +119,7 @@ DosError lookupPath(const char* path, DriveEntry& entry) {
 
 DosError openFile(const char* path, const OpenRequest& request, int& handle) {
   Machine::Lock lock(Machine::instance());
+  settleFileBuffers();
   Drive* drive = nullptr;
   int number = 0;
   if (DosError error = driveOfPath(path, drive, number); error != DosError::none) {
@@ -136,6 +150,7 @@ DosError readFile(int handle, void* buffer, unsigned count, unsigned& done) {
     return DosError::accessDenied;
   }
   Machine::Lock lock(Machine::instance());
+  FileTable::instance().settleSharing(file);
   return file->file->read(buffer, count, done);
 }
 
@@ -146,6 +161,7 @@ DosError writeFile(int handle, const void* buffer, unsigned count, unsigned& don
   if (DosError error = fileForWriting(handle, file); error != DosError::none) {
     return error;
   }
+  FileTable::instance().settleSharing(file);
   return file->file->write(buffer, count, file->append, done);
 }
 
@@ -153,7 +169,7 @@ DosError closeFile(int handle) {
   if (openFileOf(handle) == nullptr) {
     return DosError::invalidHandle;
   }
-  return FileTable::instance().close(handle) ? DosError::none : DosError::accessDenied;
+  return FileTable::instance().close(handle);
 }
 
 DosError fileLength(int handle, std::int64_t& length) {
@@ -162,6 +178,7 @@ DosError fileLength(int handle, std::int64_t& length) {
     return DosError::invalidHandle;
   }
   Machine::Lock lock(Machine::instance());
+  FileTable::instance().settleSharing(file);
   return file->file->length(length);
 }
 
@@ -171,6 +188,7 @@ DosError resizeFile(int handle, std::int64_t size) {
   if (DosError error = fileForWriting(handle, file); error != DosError::none) {
     return error;
   }
+  FileTable::instance().settleSharing(file);
   return file->file->resize(size);
 }
 

@@ -15,6 +15,7 @@
 #include "platform/dosfs/disk_space.h"
 #include "platform/dosfs/dos_attributes.h"
 #include "platform/dosfs/drive_map.h"
+#include "platform/dosfs/handle_buffer.h"
 
 namespace kv {
 
@@ -41,21 +42,48 @@ bool writeAll(int descriptor, const char* bytes, std::size_t count, std::size_t&
 }
 
 // A host file behind a DOS handle, with the room on a diskette checked before
-// every write.
+// every write. On a hard disk, where no room is counted, the small pieces
+// programs move meet in a buffer.
 class HostFile : public DriveFile {
  public:
-  HostFile(int descriptor, int drive, std::string directory, std::string hostName)
+  HostFile(int descriptor, int drive, std::string directory, std::string hostName, bool buffered,
+           bool writes)
       : descriptor_(descriptor),
         drive_(drive),
         directory_(std::move(directory)),
-        hostName_(std::move(hostName)) {}
+        hostName_(std::move(hostName)),
+        writes_(writes) {
+    struct ::stat identity {};
+    if (buffered && ::fstat(descriptor, &identity) == 0) {
+      buffer_.emplace(descriptor);
+      device_ = identity.st_dev;
+      inode_ = identity.st_ino;
+    }
+  }
   ~HostFile() override {
     if (descriptor_ >= 0) {
+      settle();
       ::close(descriptor_);
     }
   }
 
+  void settle() override {
+    if (buffer_) {
+      buffer_->settle();
+    }
+  }
+
+  bool sharesFileWith(const DriveFile& other) const override {
+    const auto* host = dynamic_cast<const HostFile*>(&other);
+    return host != nullptr && buffer_ && host->buffer_ && host->device_ == device_ &&
+           host->inode_ == inode_;
+  }
+
   DosError read(void* buffer, unsigned count, unsigned& done) override {
+    if (buffer_ && !writes_) {
+      return buffer_->read(buffer, count, done);
+    }
+    settle();
     done = 0;
     auto* bytes = static_cast<char*>(buffer);
     while (done < count) {
@@ -75,6 +103,10 @@ class HostFile : public DriveFile {
   }
 
   DosError write(const void* buffer, unsigned count, bool append, unsigned& done) override {
+    if (buffer_ && count > 0 && !append) {
+      return buffer_->write(buffer, count, done);
+    }
+    settle();  // a write of nothing sets the length at the position
     done = 0;
     std::uint64_t size = sizeOf(descriptor_);
     off_t position = append ? ::lseek(descriptor_, 0, SEEK_END) : ::lseek(descriptor_, 0, SEEK_CUR);
@@ -109,11 +141,13 @@ class HostFile : public DriveFile {
   }
 
   DosError length(std::int64_t& length) override {
+    settle();
     length = static_cast<std::int64_t>(sizeOf(descriptor_));
     return DosError::none;
   }
 
   DosError resize(std::int64_t size) override {
+    settle();
     std::uint64_t oldSize = sizeOf(descriptor_);
     auto wanted = static_cast<std::uint64_t>(size);
     if (DisketteSpace::sizeThatFits(drive_, oldSize, wanted) < wanted) {
@@ -127,6 +161,7 @@ class HostFile : public DriveFile {
   }
 
   DosError modified(std::int64_t& seconds) override {
+    settle();
     struct ::stat info {};
     if (::fstat(descriptor_, &info) != 0) {
       return dosErrorForHost(errno);
@@ -136,14 +171,20 @@ class HostFile : public DriveFile {
   }
 
   DosError setModified(std::int64_t seconds) override {
+    settle();  // bytes written after it would move the time again
     timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), 0}};
     return ::futimens(descriptor_, times) == 0 ? DosError::none : dosErrorForHost(errno);
   }
 
-  bool close() override {
+  DosError close() override {
+    settle();
+    DosError held = buffer_ ? buffer_->takeFailure() : DosError::none;
     bool closed = ::close(descriptor_) == 0;
     descriptor_ = -1;
-    return closed;
+    if (held != DosError::none) {
+      return held;
+    }
+    return closed ? DosError::none : DosError::accessDenied;
   }
 
  private:
@@ -151,6 +192,10 @@ class HostFile : public DriveFile {
   int drive_;
   std::string directory_;  // the host directory holding it
   std::string hostName_;   // its name there
+  bool writes_;
+  std::optional<HandleBuffer> buffer_;
+  dev_t device_ = 0;  // the host file, to tell handles open on the same one
+  ino_t inode_ = 0;
 };
 
 DosError openExisting(const DosEntry& entry, const OpenRequest& request, int& descriptor) {
@@ -328,7 +373,9 @@ DosError HostDirectoryDrive::open(const char* path, const OpenRequest& request, 
       writeAttributes(*entry, request.attributesWhenMade);
     }
   }
-  file = std::make_unique<HostFile>(descriptor, directory.drive, directory.hostPath, hostName);
+  bool buffered = !DisketteSpace::isDiskette(directory.drive) && !request.append;
+  file = std::make_unique<HostFile>(descriptor, directory.drive, directory.hostPath, hostName,
+                                    buffered, request.write);
   return DosError::none;
 }
 

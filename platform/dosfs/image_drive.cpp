@@ -88,7 +88,8 @@ class ImageFile : public DriveFile {
     return volume_->setStamp(entry_, dosTimestamp(seconds));
   }
 
-  bool close() override { return true; }  // every write has reached the image already
+  // Every write has reached the image already.
+  DosError close() override { return DosError::none; }
 
  private:
   std::shared_ptr<Fat12Volume> volume_;
