@@ -1,0 +1,127 @@
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "func/fileops/fileops.h"
+#include "func/list/list.h"
+#include "func/paths/paths.h"
+#include "func/screen/screen.h"
+#include "func/state.h"
+#include "func/strings/strings.h"
+#include "platform/dos.h"
+#include "platform/graph.h"
+
+namespace {
+
+void ShowList() {
+  env_down = 0;
+  env_page_num = 300;
+  FilePage(17, 27, 4, 40, 38);
+}
+
+// The target of a list entry in a 50-character field: dir_path itself when
+// it names a file (it holds a dot), else dir_path and the entry's file name.
+// False when that would not fit the field.
+bool TargetName(const char* entry, char* target) {
+  char dir[51], name[51];
+  size_t len;
+
+  len = strlen(dir_path);
+  if (strchr(dir_path, '.') != nullptr) {
+    if (len > 50) return false;
+    strcpy(target, dir_path);
+    return true;
+  }
+  PathFile(entry, dir, name);
+  if (len + (len > 3 ? 1 : 0) + strlen(name) > 50) return false;
+  strcpy(target, dir_path);
+  if (len > 3) strcat(target, "\\");
+  strcat(target, name);
+  return true;
+}
+
+void ReportFailure() {
+  ClrArea(13, 4, bclr, 74);
+  gfx::_settextposition(13, 10);
+  dos::perror(file_err);
+  if (dos::getch() == 0) dos::getch();
+  StrBlank(file_err, 1, 70);
+}
+
+void AskForDiskette() {
+  short last;
+
+  ClrArea(29, 4, bclr, 74);
+  StrBlank(file_err, 1, 70);
+  strcpy(file_err, "Mount Formatted Diskette In Drive");
+  UnTerm(file_err, 71);
+  StrTerm(file_err, 70, &last);
+  StrCopy(file_err, to_dr_spec, 1, 2, last + 3);
+  UnTerm(file_err, 71);
+  StrTerm(file_err, 70, &last);
+  StrCopy(file_err, "- Press Any Key", 1, 15, last + 3);
+  UnTerm(file_err, 71);
+  StrTerm(file_err, 70, &last);
+  gfx::_settextposition(29, 10);
+  WrtStrVarLen(file_err, htclr, page, last + 1);
+
+  MouseInit();
+  MouseCursorOn();
+  if (MouseInUse()) {
+    m1 = 4;
+    m3 = 316;
+    m4 = 92;
+    mouse(&m1, &m2, &m3, &m4);
+  }
+  MouseGetStatus();
+  MouseCursorOff();
+  if (m2 == 0 && dos::getch() == 0) dos::getch();
+
+  ClrArea(29, 4, bclr, 74);
+  StrBlank(file_err, 1, 70);
+}
+
+}  // namespace
+
+void CopyMultTarget() {
+  struct dos::diskfree_t figures = {};
+  unsigned long capacity, cluster, free_bytes, need;
+  char target[51];
+  short remaining, copied, i, result, last;
+
+  dos::_dos_getdiskfree(t_drive, &figures);
+  capacity = (unsigned long)figures.sectors_per_cluster * figures.total_clusters *
+             figures.bytes_per_sector;
+  cluster = (unsigned long)figures.bytes_per_sector * figures.sectors_per_cluster;
+  if (cluster == 0) return;
+
+  remaining = show_num + 1;
+  ShowList();
+  for (;;) {
+    free_bytes = capacity;
+    copied = 0;
+    for (i = 0; i <= show_num; i++) {
+      if (showarr[i][1] != ':') continue;
+      // An exact number of clusters is counted one more, an empty file one.
+      need = (atol(showsize[i]) / cluster + 1) * cluster;
+      if (need > free_bytes) continue;
+      free_bytes -= need;
+      copied++;
+      remaining--;
+      StrTerm(showarr[i], 50, &last);
+      if (TargetName(showarr[i], target)) {
+        DupFile(showarr[i], target, fr_drive, t_drive, &result);
+      } else {
+        result = -1;
+        errno = ENAMETOOLONG;
+        DupFileError("Couldn't Create");
+      }
+      if (result == -1) ReportFailure();
+      StrBlank(showarr[i], 1, 50);
+      ShowList();
+      if (remaining == 0) return;
+    }
+    if (copied == 0) return;
+    AskForDiskette();
+  }
+}
