@@ -35,6 +35,8 @@ class ExecMachine : public testing::Test {
   // Call first; keys is the script the test and its child programs read.
   void Start(const char* keys = "", bool mouse_driver = true) {
     kv::Machine::resetForTesting();
+    std::error_code ignored;
+    if (!root_.empty()) fs::remove_all(root_, ignored);
     char pattern[] = "/tmp/kvexecXXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     root_ = pattern;
