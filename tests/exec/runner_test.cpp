@@ -237,6 +237,49 @@ TEST_F(RunnerTest, ResizeComesBackWithoutTheConfirmation) {
   EXPECT_EQ(dos::kbhit(), 1) << "the ESC left for no confirmation";
 }
 
+TEST_F(RunnerTest, ACopyToADisketteShowsTheListTheLineAndTheConfirmation) {
+  Start("{DUMP}{ESC}");
+  const std::string dumps = DumpTo();
+  UseRecorders(1);
+  File("c/WORK/A.TXT", "abc");
+  Fields("2", "C:", "WORK", "A.TXT", 0, "A:", "", "");
+  show_num = 0;
+  Padded(showarr[0], 50, "C:\\WORK\\A.TXT");
+  Padded(showsize[0], 8, "       3");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(TallyStarted());
+  const session::Screen s = session::ReadScreen(dumps, "01");
+  std::string box;
+  for (int r = 17; r <= 27; r++) box += s.Text(r, 1, 80);
+  EXPECT_NE(box.find("A.TXT"), std::string::npos) << "the copy list";
+  EXPECT_EQ(s.Text(12, 30, 22), "COPY C:\\WORK\\A.TXT A:\\");
+  EXPECT_EQ(s.Text(13, 22, 38), kConfirm);
+  EXPECT_FALSE(fs::exists(root_ / "a/DISK01/A.TXT"));
+  EXPECT_TRUE(Recorded("command.txt").empty());
+}
+
+TEST_F(RunnerTest, EraseAndCreateDoTheirOwnWorkAfterTheConfirmation) {
+  Start("{ENTER}");
+  UseRecorders();
+  File("c/TEMP/OLD.TXT", "old");
+  Fields("6", "C:", "TEMP", "OLD.TXT", 0, "A:", "", "");
+  drive_no = 3;
+  show_num = 0;
+  Padded(showarr[0], 50, "C:\\TEMP\\OLD.TXT");
+  Padded(showsize[0], 8, "       3");
+  EXPECT_EQ(Run(), 1);
+  EXPECT_FALSE(fs::exists(root_ / "c/TEMP/OLD.TXT"));
+
+  Start("{ENTER}x");
+  UseRecorders();
+  fs::create_directories(root_ / "c/TEMP");
+  Fields("7", "C:", "TEMP", "NEW.TXT", 0, "A:", "", "");
+  drive_no = 3;
+  EXPECT_EQ(Run(), 1);
+  EXPECT_TRUE(fs::exists(root_ / "c/TEMP/NEW.TXT"));
+  EXPECT_TRUE(Recorded("command.txt").empty());
+}
+
 TEST_F(RunnerTest, EveryWayOutRestoresTheHomeDriveAndDirectory) {
   for (const char* keys : {"{ESC}", "{ENTER}x"}) {
     SCOPED_TRACE(keys);
