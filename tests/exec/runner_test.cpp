@@ -194,22 +194,31 @@ TEST_F(RunnerTest, ALongLineIsRunWhole) {
 }
 
 TEST_F(RunnerTest, ALineWiderThanTheMessageLineIsShownWholeBeforeItRuns) {
-  Start("{DUMP}{ESC}");
-  const std::string dumps = DumpTo();
-  UseRecorders();
-  const std::string from_dir(40, 'F'), from_file = "ABCDEFGH.TXT", to_dir(30, 'T');
-  Fields("3", "C:", from_dir.c_str(), from_file.c_str(), 1, "D:", to_dir.c_str(), "");
-  drive_no = 4;
-  EXPECT_EQ(Run(), 0);
-  const std::string line = "XCOPY C:\\" + from_dir + "\\" + from_file + " D:\\" + to_dir + " /S";
-  ASSERT_GT(line.size(), 80u);
-  const session::Screen s = session::ReadScreen(dumps, "01");
-  EXPECT_EQ(s.Text(11, 3, 76) + s.Text(12, 3, static_cast<int>(line.size()) - 76), line);
-  EXPECT_EQ(s.Text(13, 22, 38), kConfirm);
-  // Afterwards the rows are clear again and the function labels are back.
-  EXPECT_EQ(Row(11), std::string(67, ' ') + "7=Create");
-  EXPECT_EQ(Row(12), std::string(67, ' ') + "8=Resize");
-  EXPECT_EQ(Row(13), std::string(67, ' ') + "9=Tree");
+  const std::string from_file = "ABCDEFGH.TXT";
+  for (int dir_length : {10, 40}) {
+    SCOPED_TRACE(dir_length);
+    Start("{DUMP}{ESC}");
+    const std::string dumps = DumpTo();
+    UseRecorders();
+    const std::string from_dir(dir_length, 'F'), to_dir(30, 'T');
+    Fields("3", "C:", from_dir.c_str(), from_file.c_str(), 1, "D:", to_dir.c_str(), "");
+    drive_no = 4;
+    EXPECT_EQ(Run(), 0);
+    const std::string line = "XCOPY C:\\" + from_dir + "\\" + from_file + " D:\\" + to_dir + " /S";
+    const int length = static_cast<int>(line.size());
+    ASSERT_GT(length, 53);
+    const session::Screen s = session::ReadScreen(dumps, "01");
+    if (length <= 76) {
+      EXPECT_EQ(s.Text(12, (80 - length) / 2 + 1, length), line);
+    } else {
+      EXPECT_EQ(s.Text(11, 3, 76) + s.Text(12, 3, length - 76), line);
+    }
+    EXPECT_EQ(s.Text(13, 22, 38), kConfirm);
+    // Afterwards the rows are clear again and the function labels are back.
+    EXPECT_EQ(Row(11), std::string(67, ' ') + "7=Create");
+    EXPECT_EQ(Row(12), std::string(67, ' ') + "8=Resize");
+    EXPECT_EQ(Row(13), std::string(67, ' ') + "9=Tree");
+  }
 }
 
 TEST_F(RunnerTest, ALineThatWouldNotFitIsRefusedAndNothingRuns) {
