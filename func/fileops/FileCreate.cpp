@@ -28,6 +28,8 @@ void FileCreate() {
     // ESC answers no, as n does; it never empties the file.
     if (ch == 'n' || ch == 'N' || ch == 27) return;
     if (ch == 0) dos::getch();
+    // The outcome is written where the question stood.
+    SetArea(18, 245, 621, 443, bclr);
     if (dos::_dos_creat(work_str, dos::_A_NORMAL, &handle) != 0) {
       WriteAt(18, 33, "Couldn't Create");
       WriteAt(19, 33, work_str);
