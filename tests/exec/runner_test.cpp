@@ -117,6 +117,24 @@ TEST_F(RunnerTest, ScreenSettingsFollowTheColoursAndPage) {
   EXPECT_EQ(Recorded("tally.txt").at(3), "01050Y0 1213");
 }
 
+TEST_F(RunnerTest, TheEstimatorDrawsItsFiguresOverTheMainScreen) {
+  Start("{DUMP}x{DUMP}{ESC}");
+  const std::string dumps = DumpTo();
+  Fields("0", "C:", "WORK", "*.*", 1, "A:", "", "");
+  from_copy_bytes = 70000;
+  to_copy_bytes = 3000000;
+  EXPECT_EQ(Run(), 0);
+  const session::Screen tally = session::ReadScreen(dumps, "01");
+  EXPECT_EQ(tally.Text(3, 34, 7), "Vandrel") << "the main screen stays";
+  EXPECT_EQ(tally.Text(18, 26, 21), "1.44MB 3 1/2 Diskette");
+  EXPECT_EQ(tally.Text(20, 48, 5), "70000");
+  EXPECT_EQ(tally.Text(25, 48, 7), "3000000");
+  EXPECT_EQ(tally.Text(26, 51, 1), "3");
+  const session::Screen confirm = session::ReadScreen(dumps, "02");
+  EXPECT_EQ(confirm.Text(12, 25, 31), "C:\\DOS\\BACKUP C:\\WORK\\*.* A: /S");
+  EXPECT_EQ(confirm.Text(18, 26, 21), std::string(21, ' ')) << "the estimator cleared the box";
+}
+
 TEST_F(RunnerTest, ExitCodeZeroAbandonsSilently) {
   Start("{ESC}");
   UseRecorders(0);
