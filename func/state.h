@@ -120,6 +120,11 @@ extern short dos_ret;            // DosHexCheck: 0 accepted, 1 rejected
 extern char showarr[300][51];
 extern char showsize[300][9];
 extern short show_num;  // last index in use, -1 when empty
+// The exact byte size behind each size text (which shows large ones in K or
+// M); at 299 the total of the files beyond the list.
+extern std::uint64_t showbytes[300];
+// The last characters of a long entry that its selection mark covers.
+extern char showtail[300][5];
 
 // --- File create and resize ------------------------------------------------
 extern short fh;  // handles of the file being created or resized
@@ -131,6 +136,7 @@ extern char dir[75][51];        // the level being scanned
 extern char dir_sub[75][51];    // sub-directories found on it
 extern char drv_path[7];        // the drive's root pattern, "C:\*.*"
 extern char dta_path[55];       // find-first pattern of the directory being scanned
+extern short tree_cut;          // 1: the last scan could list only part of the drive's tree
 
 // --- Attribute classes -------------------------------------------------------
 extern char dos_attr_type[2];  // code letter of the class in force

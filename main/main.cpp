@@ -31,7 +31,7 @@ Station ScreenBuild() {
   const short htclr_keep = htclr;
   htclr = bclr;
   cur_drv_no = home + 1;
-  // Reset_Drive(cur_drv_no) scans the home drive's tree here once the scan is built.
+  Reset_Drive(cur_drv_no);
   cur_drv_no = old_drive;
   htclr = htclr_keep;
   dir_change = 0;

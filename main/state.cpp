@@ -106,6 +106,8 @@ short dos_ret;
 char showarr[300][51];
 char showsize[300][9];
 short show_num;
+std::uint64_t showbytes[300];
+char showtail[300][5];
 
 short fh;
 short fh1;
@@ -115,6 +117,7 @@ char dir[75][51];
 char dir_sub[75][51];
 char drv_path[7];
 char dta_path[55];
+short tree_cut;
 
 char dos_attr_type[2];
 short dos_pos;

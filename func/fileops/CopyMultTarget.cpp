@@ -1,5 +1,4 @@
 #include <errno.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include "func/fileops/fileops.h"
@@ -103,7 +102,7 @@ void CopyMultTarget() {
     for (i = 0; i <= show_num; i++) {
       if (showarr[i][1] != ':') continue;
       // An exact number of clusters is counted one more, an empty file one.
-      need = (atol(showsize[i]) / cluster + 1) * cluster;
+      need = (SizeValue(showsize[i]) / cluster + 1) * cluster;
       if (need > free_bytes) continue;
       free_bytes -= need;
       copied++;

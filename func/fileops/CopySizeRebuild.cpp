@@ -1,6 +1,5 @@
-#include <stdlib.h>
-
 #include "func/fileops/fileops.h"
+#include "func/list/list.h"
 #include "func/screen/screen.h"
 #include "func/state.h"
 #include "func/strings/strings.h"
@@ -10,7 +9,7 @@
 void CopySizeRebuild(short drive, std::uint32_t* total) {
   struct dos::diskfree_t figures;
   std::uint32_t cluster;
-  long size;
+  std::uint64_t size;
   char text[12];
   short i;
 
@@ -26,8 +25,8 @@ void CopySizeRebuild(short drive, std::uint32_t* total) {
 
   *total = 0;
   for (i = 0; i < 300; i++) {
-    size = atol(showsize[i]);
-    if (size > 0) *total += (size + cluster - 1) / cluster * cluster;
+    size = SizeValue(showsize[i]);
+    AddBytes(total, (size + cluster - 1) / cluster * cluster);
   }
 
   dos::ultoa(*total, text, 10);

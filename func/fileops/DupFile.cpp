@@ -175,7 +175,12 @@ void DupFile(char* source, char* target, short from_drive, short to_drive, short
 
   if (work.from_open) dos::_dos_close(work.from_handle);
   if (work.to_created) {
-    dos::_dos_close(work.to_handle);
+    // The last bytes may reach the disk only as the file is closed.
+    if (dos::_dos_close(work.to_handle) != 0 && *status == 0) {
+      *status = -1;
+      error_number = errno;
+      DupFileError("Write Error");
+    }
     if (*status == 0 && work.to_attr != 0 && work.to_attr <= kFindMask &&
         !SetAttr(target, work.to_attr, false)) {
       *status = -1;

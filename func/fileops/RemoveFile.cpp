@@ -16,7 +16,7 @@ void ShowList() {
   FilePage(17, 27, 4, 41, 36);
 }
 
-// A file still there after the removal is not left unnoticed.
+// Files still there after their removal are not left unnoticed.
 void ReportLeft(short left) {
   char text[12];
   short code;
@@ -37,13 +37,13 @@ void ReportLeft(short left) {
 }  // namespace
 
 void RemoveFile() {
-  char from_dir[51];
+  char from_dir[54];  // a drive, a backslash and a whole 50-character directory
   short i, blank, last, left;
+  unsigned attr;
 
   from_dir[0] = '\0';
   PathBuild(from_dir, dr_spec);
   PathBuild(from_dir, search_dir);
-  StrTerm(from_dir, 50, &last);
   dos::_dos_setdrive(fr_drive, &number_of_drives);
   dos::chdir(from_dir);
   dos::_getdcwd(fr_drive, from_dir, 51);
@@ -66,7 +66,7 @@ void RemoveFile() {
     } else {
       // The next name must not show through what is left of this one.
       ClrArea(29, 24, bclr, 53);
-      left++;
+      if (dos::_dos_getfileattr(showarr[i], &attr) == 0) left++;
     }
   }
   ClrArea(29, 4, bclr, 74);

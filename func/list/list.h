@@ -15,6 +15,13 @@ void ArrInsert(char* entry, short width, short* count);
 void FileShow(short index);
 std::uint32_t FileAccumSize(std::uint32_t* total);
 void DosHexCheck(short* result, unsigned char attribute);
+// The 8-character size text of a byte count; 100,000,000 bytes and more in K
+// (or M), rounded up.
+void SizeText(char* text, std::uint64_t bytes);
+// The byte count a size text shows (K and M as 1024 and 1048576 bytes).
+std::uint64_t SizeValue(const char* text);
+// Adds to a 32-bit byte total, which stops at its largest value.
+void AddBytes(std::uint32_t* total, std::uint64_t bytes);
 
 // The directory listing.
 void ShowDir();
@@ -27,3 +34,10 @@ void ShowCopySelect(short first_row, short last_row, short col, short second_col
                     short* page_num, short* row, short* column);
 void CopyDeMark();
 void FileActSize(const char* size_text, std::uint32_t* total);
+// The room FileActSize gives a file of that many bytes.
+std::uint32_t ActSize(std::uint64_t bytes);
+// The selection mark " ***" behind an entry's text: whether it is there, put
+// it there, and take it away again followed by blanks that erase it on screen.
+bool EntryMarked(short index);
+void EntryMark(short index);
+void EntryUnmark(short index, short blanks);

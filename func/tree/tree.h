@@ -11,6 +11,8 @@ void AddSlash(char* entry, short size);
 void UnSlash(char* entry, short size);
 int SortRet(const void* a, const void* b);  // qsort order of two tree entries
 void ResetEnv(short drive_index, short row);
+// Tells on the row that the list holds only part of the drive's tree.
+void TreeCutMes(short row);
 
 // The environment of the home drive and the attribute class in force.
 void SetDosEnv();
@@ -30,6 +32,9 @@ void ShowItem(short row, short col, const char* entry, short colour);
 void ItemRowCol(short* row, short* col, short direction, short first_row, short last_row,
                 short col1, short second_col, short width);
 void EnvShowBuild();
+// The length of an entry's text within width, without trailing blanks:
+// 0 for a blank or empty entry.
+short EntryTextLen(const char* entry, short width);
 // ilen 1 after a pick, 0 after a cancel; page_num is not used.
 void ShowItemSelect(short first_row, short last_row, short col, short second_col, short width,
                     short* page_num, short* row, short* column);

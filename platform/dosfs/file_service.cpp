@@ -8,12 +8,14 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "platform/core/machine.h"
 #include "platform/dosfs/disk_space.h"
 #include "platform/dosfs/dos_attributes.h"
 #include "platform/dosfs/drive_map.h"
+#include "platform/dosfs/handle_buffer.h"
 
 namespace kv {
 
@@ -28,6 +30,10 @@ struct OpenFile {
   bool writable = false;
   bool append = false;
   bool text = false;
+  // Hard disks only; shared by the copies of this entry the table hands out.
+  std::shared_ptr<HandleBuffer> buffer;
+  dev_t device = 0;  // the host file, to tell handles open on the same one
+  ino_t inode = 0;
 };
 
 // The handles of this process: DOS numbered them from 5, lowest free first.
@@ -56,13 +62,29 @@ class FileTable {
     int slot = handle - kFirstFileHandle;
     return slot >= 0 && slot < kMaxOpenFiles && files_[slot] ? &*files_[slot] : nullptr;
   }
-  // Closes the host descriptor and frees the handle; false when the close failed.
+  // Closes the host descriptor, after the bytes held for it, and frees the
+  // handle; false when the close failed.
   bool close(int handle) {
     OpenFile* file = find(handle);
+    if (file->buffer) {
+      file->buffer->settle();
+    }
     bool closed = ::close(file->descriptor) == 0;
     files_[handle - kFirstFileHandle].reset();
     return closed;
   }
+  // Settles the buffers of every handle open on the host file of `file`
+  // but `file` itself (all handles when it is null), so that what one
+  // handle does shows through the others.
+  void settleSharing(const OpenFile* file) {
+    for (auto& other : files_) {
+      if (other && other->buffer && &*other != file &&
+          (file == nullptr || (other->device == file->device && other->inode == file->inode))) {
+        other->buffer->settle();
+      }
+    }
+  }
+  ~FileTable() { settleSharing(nullptr); }  // the process ends: held bytes go to the host
   void closeAll() {
     for (int slot = 0; slot < kMaxOpenFiles; ++slot) {
       if (files_[slot]) {
@@ -76,6 +98,15 @@ class FileTable {
 };
 
 OpenFile* openFileOf(int handle) { return FileTable::instance().find(handle); }
+
+// Puts what every handle holds for the file's host file there, so its length
+// and position can be taken.
+void settleHostFile(OpenFile* file) {
+  if (file->buffer) {
+    FileTable::instance().settleSharing(file);
+    file->buffer->settle();
+  }
+}
 
 // The open file behind a handle that may change it. A file opened on one
 // diskette must not write onto the next one put in. Callers hold the lock.
@@ -153,7 +184,10 @@ DosError createNew(const HostDirectory& directory, const std::string& name,
 
 }  // namespace
 
+void settleFileBuffers() { FileTable::instance().settleSharing(nullptr); }
+
 DosError lookupPath(const char* path, DosEntry& entry) {
+  settleFileBuffers();
   DosPath parsed;
   if (DosError error = HostPathResolver::parse(path, false, parsed); error != DosError::none) {
     return error;
@@ -185,6 +219,7 @@ DosError lookupPath(const char* path, DosEntry& entry) {
 
 DosError openFile(const char* path, const OpenRequest& request, int& handle) {
   Machine::Lock lock(Machine::instance());
+  settleFileBuffers();
   HostDirectory directory;
   std::string name;
   if (DosError error = HostPathResolver::openParent(path, false, directory, name);
@@ -219,6 +254,12 @@ DosError openFile(const char* path, const OpenRequest& request, int& handle) {
   file.readable = request.read;
   file.writable = request.write;
   file.append = request.append;
+  struct ::stat identity {};
+  if (!file.onDiskette && !file.append && ::fstat(descriptor, &identity) == 0) {
+    file.buffer = std::make_shared<HandleBuffer>(descriptor);
+    file.device = identity.st_dev;
+    file.inode = identity.st_ino;
+  }
   if (entry && request.truncate) {
     std::uint64_t oldSize = sizeOf(descriptor);
     if (::ftruncate(descriptor, 0) != 0) {
@@ -243,6 +284,13 @@ DosError readFile(int handle, void* buffer, unsigned count, unsigned& done) {
   if (!file->readable) {
     return DosError::accessDenied;
   }
+  if (file->buffer) {
+    FileTable::instance().settleSharing(file);
+    if (!file->writable) {
+      return file->buffer->read(buffer, count, done);
+    }
+    file->buffer->settle();
+  }
   auto* bytes = static_cast<char*>(buffer);
   while (done < count) {
     ssize_t result = ::read(file->descriptor, bytes + done, count - done);
@@ -262,6 +310,13 @@ DosError readFile(int handle, void* buffer, unsigned count, unsigned& done) {
 
 DosError writeFile(int handle, const void* buffer, unsigned count, unsigned& done) {
   done = 0;
+  if (OpenFile* file = openFileOf(handle); file != nullptr && file->buffer && file->writable) {
+    FileTable::instance().settleSharing(file);
+    if (count > 0) {
+      return file->buffer->write(buffer, count, done);
+    }
+    file->buffer->settle();  // a write of nothing sets the length at the position
+  }
   Machine::Lock lock(Machine::instance());
   OpenFile* file = nullptr;
   if (DosError error = fileForWriting(handle, file); error != DosError::none) {
@@ -301,10 +356,21 @@ DosError writeFile(int handle, const void* buffer, unsigned count, unsigned& don
 }
 
 DosError closeFile(int handle) {
-  if (openFileOf(handle) == nullptr) {
+  OpenFile* file = openFileOf(handle);
+  if (file == nullptr) {
     return DosError::invalidHandle;
   }
-  return FileTable::instance().close(handle) ? DosError::none : DosError::accessDenied;
+  // Bytes written earlier that the host refused fail the close.
+  DosError held = DosError::none;
+  if (file->buffer) {
+    file->buffer->settle();
+    held = file->buffer->takeFailure();
+  }
+  bool closed = FileTable::instance().close(handle);
+  if (held != DosError::none) {
+    return held;
+  }
+  return closed ? DosError::none : DosError::accessDenied;
 }
 
 DosError fileLength(int handle, std::int64_t& length) {
@@ -312,6 +378,7 @@ DosError fileLength(int handle, std::int64_t& length) {
   if (file == nullptr) {
     return DosError::invalidHandle;
   }
+  settleHostFile(file);
   length = static_cast<std::int64_t>(sizeOf(file->descriptor));
   return DosError::none;
 }
@@ -322,6 +389,7 @@ DosError resizeFile(int handle, std::int64_t size) {
   if (DosError error = fileForWriting(handle, file); error != DosError::none) {
     return error;
   }
+  settleHostFile(file);
   std::uint64_t oldSize = sizeOf(file->descriptor);
   auto wanted = static_cast<std::uint64_t>(size);
   if (DisketteSpace::sizeThatFits(file->drive, oldSize, wanted) < wanted) {

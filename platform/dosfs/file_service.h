@@ -42,6 +42,9 @@ DosError setAttributes(const char* path, unsigned attributes);
 
 // Closes every handle of this process (a process on a fresh machine starts with none).
 void closeAllFiles();
+// Puts every handle's held bytes on the host, for a program about to look at
+// the files by another way (a child program).
+void settleFileBuffers();
 
 // Directories.
 DosError makeDirectory(const char* path);

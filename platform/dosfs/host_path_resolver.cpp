@@ -29,7 +29,7 @@ struct Listing {
   std::unordered_map<std::string, std::size_t> byDosName;
 };
 
-constexpr std::size_t kCachedListings = 32;
+constexpr std::size_t kCachedListings = 256;
 
 // Tells which watched directories have gained, lost or renamed entries. A
 // process made by fork gets a watch of its own, so it never takes the news
@@ -244,8 +244,8 @@ std::optional<DosEntry> describe(const HostDirectory& directory, const std::stri
   entry.directory = S_ISDIR(info.st_mode);
   if (entry.directory) {
     struct ::stat link {};
-    if (::lstat(entry.hostPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
-        leadsBack(realPath(entry.hostPath), directory.realChain)) {
+    entry.link = ::lstat(entry.hostPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+    if (entry.link && leadsBack(realPath(entry.hostPath), directory.realChain)) {
       return std::nullopt;
     }
   }
@@ -372,7 +372,10 @@ HostDirectory HostPathResolver::enter(const HostDirectory& directory, const DosE
   HostDirectory inner = directory;
   inner.components.push_back(entry.dosName);
   inner.hostPath = entry.hostPath;
-  inner.realChain.push_back(realPath(entry.hostPath));
+  // Below a real directory a real sub-directory's real path is known without asking the host.
+  inner.realChain.push_back(entry.link ? realPath(entry.hostPath)
+                                       : directory.realChain.back() +
+                                             entry.hostPath.substr(directory.hostPath.size()));
   return inner;
 }
 

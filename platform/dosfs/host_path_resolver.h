@@ -27,6 +27,7 @@ struct DosEntry {
   std::string hostPath;
   bool directory = false;
   bool dotFile = false;  // the host name starts with a dot
+  bool link = false;     // a directory reached through a symbolic link
   bool ownerWritable = true;
   std::uint64_t size = 0;
   std::int64_t modified = 0;  // seconds since 1970

@@ -6,6 +6,7 @@
 
 #include "platform/core/machine.h"
 #include "platform/dos.h"
+#include "platform/dosfs/file_service.h"
 #include "platform/programs/programs.h"
 
 extern char** environ;
@@ -72,6 +73,8 @@ int runProgram(const std::string& executable, const std::vector<std::string>& ar
   }
   argv.push_back(nullptr);
 
+  // The child reads the files by name: what this program wrote must be there.
+  settleFileBuffers();
   pid_t child = 0;
   int error = ::posix_spawn(&child, executable.c_str(), descriptors.actions(), nullptr, argv.data(),
                             environ);

@@ -12,7 +12,7 @@ namespace {
 
 struct TotalCase {
   const char* name;
-  std::vector<std::uint32_t> sizes;  // listed from index 0
+  std::vector<std::uint64_t> sizes;  // listed from index 0
   std::uint32_t total;               // on A:, 512-byte clusters
   const char* shown;                 // row 29, columns 66 to 74
 };
@@ -24,6 +24,8 @@ const TotalCase kTotalCases[] = {
     {"ExactClustersCountThemselves", {1024}, 1024, "     1024"},
     {"OneByteOverTakesAnotherCluster", {1025}, 1536, "     1536"},
     {"SumOfRoundedSizes", {1, 512, 0, 513, 700000}, 512 + 512 + 1024 + 700416, "   702464"},
+    // Shown as 146485K, read back as that many KB.
+    {"LargeSizeReadFromItsKText", {150000000}, 146485 * 1024, "150000640"},
 };
 
 class CopySizeRebuildTest : public test::FileOpsTest,

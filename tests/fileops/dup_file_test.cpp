@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <cstring>
 #include <filesystem>
@@ -195,6 +197,24 @@ TEST_F(DupFileTest, DisketteFilledDuringTheCopyLeavesNoPartialTarget) {
   dos::diskfree_t figures{};
   ASSERT_EQ(dos::_dos_getdiskfree(1, &figures), 0u);
   EXPECT_EQ(figures.avail_clusters, 7);
+}
+
+// A hard disk whose host refuses the bytes only as the target is closed.
+TEST_F(DupFileTest, BytesRefusedAtTheCloseFailTheCopy) {
+  StartDrives();
+  test::WriteFile(C("SRC.DAT"), Pattern(10000));
+  struct rlimit kept {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &kept), 0);
+  struct rlimit limited = kept;
+  limited.rlim_cur = 4096;
+  auto signal_kept = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  short status = Copy("C:\\SRC.DAT", "D:\\SRC.DAT", 3, 4);
+  setrlimit(RLIMIT_FSIZE, &kept);
+  signal(SIGXFSZ, signal_kept);
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(Message(), "Write Error");
+  EXPECT_FALSE(test::HostExists(D("SRC.DAT")));
 }
 
 TEST_F(DupFileTest, TargetThatCannotBeReplacedStaysWhole) {

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <vector>
 
+#include "func/list/list.h"
 #include "func/state.h"
 #include "func/strings/strings.h"
 #include "platform/dos.h"
@@ -48,11 +49,11 @@ void FileOpsTest::FillDiskette(int n, std::uint32_t clusters) {
             std::string((kDisketteClusters - clusters) * kDisketteCluster, 'F'));
 }
 
-void FileOpsTest::SetListEntry(short index, const char* path, std::uint32_t size) {
+void FileOpsTest::SetListEntry(short index, const char* path, std::uint64_t size) {
   StrBlank(showarr[index], 1, 50);
   std::copy(path, path + std::strlen(path) + 1, showarr[index]);
-  dos::ultoa(size, showsize[index], 10);
-  BumpChar(showsize[index], 8, ' ');
+  SizeText(showsize[index], size);
+  showbytes[index] = size;
   if (index > show_num) show_num = index;
 }
 
@@ -60,6 +61,7 @@ void FileOpsTest::ClearList() {
   for (short i = 0; i < 300; i++) {
     StrBlank(showarr[i], 1, 50);
     StrBlank(showsize[i], 1, 8);
+    showbytes[i] = 0;
   }
   show_num = -1;
 }

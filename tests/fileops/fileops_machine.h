@@ -27,8 +27,8 @@ class FileOpsTest : public MachineTest {
   // Leaves exactly `clusters` clusters free on a blank diskette.
   void FillDiskette(int n, std::uint32_t clusters);
 
-  // Puts a size text as the file search leaves it (8 positions, blank fill).
-  static void SetListEntry(short index, const char* path, std::uint32_t size);
+  // Puts an entry as the file search leaves it: its path and size text.
+  static void SetListEntry(short index, const char* path, std::uint64_t size);
   static void ClearList();
 
   // {DUMP} in the key script writes screen dumps from here on; DumpRow reads

@@ -1,0 +1,23 @@
+#include "func/list/list.h"
+#include "func/screen/screen.h"
+#include "func/state.h"
+#include "func/tree/tree.h"
+
+void FilePage(short first_row, short last_row, short col, short second_col, short width) {
+  SetArea(18, 245, 621, 427, bclr);
+
+  const short step = dir_switch == 0 ? env_page : env_page / 2;
+  if (env_down < 0) {
+    env_page_num -= step;
+    if (env_page_num < 0) env_page_num = 0;
+  } else if (env_down == 0) {
+    env_page_num = env_page_num >= 299 ? 0 : env_page_num + step;
+  }
+  if (env_page_num < 0 || env_page_num >= 299 || env_page_num > show_num ||
+      EntryTextLen(showarr[env_page_num], 50) == 0) {
+    env_page_num = 0;
+  }
+
+  FilePrint(first_row, last_row, col, second_col, width, env_page_num);
+  env_down = 0;
+}

@@ -1,0 +1,114 @@
+#include "platform/dosfs/handle_buffer.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace kv {
+
+namespace {
+
+ssize_t readSome(int descriptor, char* bytes, std::size_t count) {
+  ssize_t result;
+  do {
+    result = ::read(descriptor, bytes, count);
+  } while (result < 0 && errno == EINTR);
+  return result;
+}
+
+// False with errno set when the host took fewer than all.
+bool writeAll(int descriptor, const char* bytes, std::size_t count) {
+  while (count > 0) {
+    ssize_t result = ::write(descriptor, bytes, count);
+    if (result < 0 && errno == EINTR) {
+      continue;
+    }
+    if (result <= 0) {
+      if (result == 0) errno = ENOSPC;
+      return false;
+    }
+    bytes += result;
+    count -= static_cast<std::size_t>(result);
+  }
+  return true;
+}
+
+}  // namespace
+
+DosError HandleBuffer::read(void* out, unsigned count, unsigned& done) {
+  auto* into = static_cast<char*>(out);
+  done = 0;
+  while (done < count) {
+    if (next_ == end_) {
+      std::size_t wanted = count - done;
+      if (wanted >= kBytes) {
+        // A large read gains nothing from the buffer.
+        ssize_t result = readSome(descriptor_, into + done, wanted);
+        if (result < 0) return dosErrorForHost(errno);
+        if (result == 0) break;
+        done += static_cast<unsigned>(result);
+        continue;
+      }
+      bytes_.resize(kBytes);
+      ssize_t result = readSome(descriptor_, bytes_.data(), kBytes);
+      if (result < 0) return dosErrorForHost(errno);
+      if (result == 0) break;
+      next_ = 0;
+      end_ = static_cast<std::size_t>(result);
+    }
+    std::size_t piece = std::min<std::size_t>(count - done, end_ - next_);
+    std::memcpy(into + done, bytes_.data() + next_, piece);
+    next_ += piece;
+    done += static_cast<unsigned>(piece);
+  }
+  return DosError::none;
+}
+
+DosError HandleBuffer::write(const void* bytes, unsigned count, unsigned& done) {
+  done = 0;
+  if (DosError failure = takeFailure(); failure != DosError::none) {
+    return failure;
+  }
+  if (held_ + count > kBytes && !flush()) {
+    return takeFailure();
+  }
+  if (count >= kBytes) {
+    if (!writeAll(descriptor_, static_cast<const char*>(bytes), count)) {
+      return dosErrorForHost(errno);
+    }
+  } else {
+    bytes_.resize(kBytes);
+    std::memcpy(bytes_.data() + held_, bytes, count);
+    held_ += count;
+  }
+  done = count;
+  return DosError::none;
+}
+
+void HandleBuffer::settle() {
+  flush();
+  if (next_ < end_) {
+    ::lseek(descriptor_, -static_cast<off_t>(end_ - next_), SEEK_CUR);
+  }
+  next_ = end_ = 0;
+}
+
+DosError HandleBuffer::takeFailure() {
+  DosError failure = failure_;
+  failure_ = DosError::none;
+  return failure;
+}
+
+bool HandleBuffer::flush() {
+  std::size_t held = held_;
+  held_ = 0;
+  if (held == 0 || writeAll(descriptor_, bytes_.data(), held)) {
+    return true;
+  }
+  if (failure_ == DosError::none) failure_ = dosErrorForHost(errno);
+  return false;
+}
+
+}  // namespace kv
