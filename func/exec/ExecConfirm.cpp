@@ -10,11 +10,11 @@
 
 namespace {
 
-constexpr short kShownWidth = 76;  // what fits inside the frame, boxed
+constexpr short kShownWidth = 76;    // what fits inside the frame, boxed
+constexpr short kMessageWidth = 53;  // the message line, columns 13 to 65
 const char kPrompt[] = "ESC To Terminate - Any Key To Contunue";
 
-// A line too wide for one row is shown whole over rows 11 and 12; afterwards
-// the rows are cleared and the function labels there written again.
+// A line too wide for one row is shown whole over rows 11 and 12.
 void ShowWide(short length) {
   char part[kShownWidth + 1];
 
@@ -25,6 +25,8 @@ void ShowWide(short length) {
   InpMes(13, 0, kPrompt);
 }
 
+// A line wider than the message line covers the function labels beside it:
+// afterwards its rows are cleared and the labels written again.
 void ClearWide() {
   static const char* const labels[] = {"7=Create", "8=Resize", "9=Tree"};
   for (short row = 11; row <= 13; row++) {
@@ -60,6 +62,6 @@ short ExecConfirm() {
     if (ch == 0) ch = static_cast<short>(dos::getch());
     if (ch == 27) go_on = 0;
   }
-  if (wide) ClearWide();
+  if (length > kMessageWidth) ClearWide();
   return go_on;
 }
