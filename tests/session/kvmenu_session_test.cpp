@@ -145,14 +145,17 @@ TEST_F(KvmenuSession, ALetterAtThePromptAsksAgain) {
   }
 }
 
-TEST_F(KvmenuSession, AnAcceptedCodeComesBackToTheMenu) {
-  // The parameter entry of the functions is not part of the program yet.
-  for (const char* keys : {"{CLICK 5 70}{DUMP}{ESC}", "{CLICK 13 68}x{DUMP}{ESC}"}) {
+TEST_F(KvmenuSession, AnAcceptedCodeLeadsToItsFields) {
+  // DiskCopy asks for its from drive at once; ESC there is the menu again.
+  for (const char* keys : {"{CLICK 9 70}{DUMP}{ESC}{DUMP}{ESC}", "5{DUMP}{ESC}{DUMP}{ESC}"}) {
     const RunResult run = Start(keys, true);
     ExpectCleanExit(run);
-    ExpectFunctionPrompt(ReadScreen(run.dump_dir, "01"));
+    const Screen s = ReadScreen(run.dump_dir, "01");
+    EXPECT_EQ(s.Text(12, 17, 47), "Enter From Drive Spec., Such As C:, PGDN or ESC") << keys;
+    EXPECT_EQ(s.Text(3, 77, 1), "5");
+    ExpectFunctionPrompt(ReadScreen(run.dump_dir, "02"));
   }
-  const RunResult run = Start("7{DUMP}{ESC}", false);
+  const RunResult run = Start("5{ESC}{DUMP}{ESC}", false);
   ExpectCleanExit(run);
   ExpectFunctionPrompt(ReadScreen(run.dump_dir, "01"));
 }
