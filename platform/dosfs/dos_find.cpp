@@ -89,6 +89,9 @@ std::vector<dos::find_t> collect(const HostDirectory& directory, const std::stri
     }
   }
   for (const DosEntry& entry : HostPathResolver::list(directory, matcher)) {
+    if (entry.directory && (mask & kAttributeDirectory) == 0) {
+      continue;  // no need to read what would leave it out anyway
+    }
     unsigned attributes = readAttributes(entry);
     if ((hiddenBits(attributes) & ~mask) == 0) {
       results.push_back(resultFor(entry.dosName, attributes, entry.size, entry.modified));
