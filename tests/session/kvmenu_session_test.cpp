@@ -234,7 +234,7 @@ TEST_F(KvmenuSession, StartsOnADriveWithMoreDirectoriesThanTheList) {
   ExpectCleanExit(run);
   const Screen s = ReadScreen(run.dump_dir, "01");
   ExpectFunctionPrompt(s);
-  EXPECT_EQ(s.Text(15, 22, 15), "C:\\D29\\S9\\HOME");
+  EXPECT_EQ(s.Text(15, 22, 14), "C:\\D29\\S9\\HOME");
   EXPECT_EQ(s.Text(29, 4, 73), std::string(73, ' '));
   char cwd[80];
   ASSERT_NE(dos::getcwd(cwd, sizeof cwd), nullptr);
