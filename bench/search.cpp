@@ -71,10 +71,15 @@ int main() {
   SetDosEnv();
   Reset_Drive(3);
 
-  const double warm = timing::MedianMs(kRuns, [] {}, Search);
-  const double cold = timing::MedianMs(kRuns, [] { kv::HostPathResolver::forgetAll(); }, Search);
-  const double find =
-      timing::MedianMs(kRuns, [] {}, [&] { timing::RunQuietly({"find", root, "-type", "f"}); });
+  const double warm = timing::MedianMs(
+      kRuns, [] {}, Search);
+  const double cold = timing::MedianMs(
+      kRuns, [] { kv::HostPathResolver::forgetAll(); }, Search);
+  const double find = timing::MedianMs(
+      kRuns, [] {},
+      [&] {
+        timing::RunQuietly({"find", root, "-type", "f"});
+      });
   std::printf("191 directories, %d files (%d found, %d listed):\n", kFiles, show_num + 1,
               show_num < 299 ? show_num + 1 : 299);
   std::printf("  search %.3f ms (cold %.3f ms), find -type f %.3f ms\n", warm, cold, find);

@@ -4,14 +4,20 @@
 #include "func/strings/strings.h"
 
 void ArrInsert(char* entry, short width, short* count) {
-  short at = *count;
-  for (short i = 0; i < *count; i++) {
-    StrCompHL(entry, showarr[i], 1, width, 1);
+  // The list is kept in collation order, so the first entry the new one does
+  // not sort after is found by halving.
+  short low = 0;
+  short high = *count;
+  while (low < high) {
+    const short mid = (low + high) / 2;
+    StrCompHL(entry, showarr[mid], 1, width, 1);
     if (comp_HL_result <= 0) {
-      at = i;
-      break;
+      high = mid;
+    } else {
+      low = mid + 1;
     }
   }
+  const short at = low;
   // Equal entries stay apart: the new one goes in front.
   for (short i = *count; i > at; i--) {
     StrCopy(showarr[i], showarr[i - 1], 1, 50, 1);

@@ -16,9 +16,17 @@ void FileShow(short index) {
   SizeText(showsize[index], showbytes[index]);
   FileAccumSize(&bytes_to_copy);
 
-  // A stored file is counted after this; an overflow file already was.
+  // A stored file is counted after this; an overflow file already was. The
+  // count grows by one per file, so only the digits that changed are written
+  // (all of them for the first file of a search, on a cleared row).
+  const short shown = index < 299 ? show_num + 1 : show_num;
   char count[12];
-  DecStr(index < 299 ? show_num + 1 : show_num, count, 3, static_cast<char>(blkchr));
-  gfx::_settextposition(29, 71);
-  writString(count, hwin, page);
+  char before[12];
+  DecStr(shown, count, 3, static_cast<char>(blkchr));
+  DecStr(static_cast<short>(shown - 1), before, 3, static_cast<char>(blkchr));
+  for (short i = 0; count[i] != '\0'; i++) {
+    if (shown > 1 && count[i] == before[i]) continue;
+    gfx::_settextposition(29, 71 + i);
+    writChar(count[i], hwin, page);
+  }
 }

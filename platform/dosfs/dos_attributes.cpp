@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <unordered_map>
 
 namespace kv {
 
@@ -15,6 +17,21 @@ namespace {
 
 constexpr const char* kAttributeName = "user.DOSATTRIB";
 constexpr unsigned kKeptBits = kAttributeHidden | kAttributeSystem | kAttributeArchive;
+
+// The stored bits of the files last read, by host path: any change to a
+// file's attributes changes its status change time, so a file whose inode and
+// that time are unchanged still has the bits read before.
+struct KnownBits {
+  std::uint64_t inode;
+  std::int64_t changed;
+  unsigned bits;
+};
+constexpr std::size_t kKnownFiles = 16384;
+
+std::unordered_map<std::string, KnownBits>& knownBits() {
+  static std::unordered_map<std::string, KnownBits> known;
+  return known;
+}
 
 unsigned storedAttributes(const char* hostPath) {
   char text[32] = {};
@@ -28,10 +45,27 @@ unsigned storedAttributes(const char* hostPath) {
 
 bool hostCannotKeep(int error) { return error == ENOTSUP || error == EOPNOTSUPP; }
 
+unsigned knownAttributes(const DosEntry& entry) {
+  auto& known = knownBits();
+  auto found = known.find(entry.hostPath);
+  if (entry.inode != 0 && found != known.end() && found->second.inode == entry.inode &&
+      found->second.changed == entry.changed) {
+    return found->second.bits;
+  }
+  unsigned bits = storedAttributes(entry.hostPath.c_str());
+  if (entry.inode != 0) {
+    if (known.size() >= kKnownFiles) {
+      known.clear();
+    }
+    known[entry.hostPath] = {entry.inode, entry.changed, bits};
+  }
+  return bits;
+}
+
 }  // namespace
 
 unsigned readAttributes(const DosEntry& entry) {
-  unsigned attributes = storedAttributes(entry.hostPath.c_str());
+  unsigned attributes = knownAttributes(entry);
   if (entry.directory) {
     attributes |= kAttributeDirectory;
   }
@@ -66,6 +100,7 @@ DosError writeAttributes(const DosEntry& entry, unsigned attributes) {
   if ((attributes & ~(kKeptBits | kAttributeReadOnly)) != 0) {
     return DosError::accessDenied;
   }
+  knownBits().erase(entry.hostPath);
   const char* path = entry.hostPath.c_str();
   // The extended attribute needs write permission, so the file is made writable
   // first and read-only last.

@@ -286,6 +286,9 @@ DosError HostDirectoryDrive::find(const char* path, unsigned mask,
     }
   }
   for (const DosEntry& entry : HostPathResolver::list(directory, matcher)) {
+    if (entry.directory && (mask & kAttributeDirectory) == 0) {
+      continue;  // no need to read what would leave it out anyway
+    }
     unsigned attributes = readAttributes(entry);
     if (shownByMask(attributes, mask)) {
       entries.push_back(driveEntryOf(entry.dosName, attributes, entry.size, entry.modified));

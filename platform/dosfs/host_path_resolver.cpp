@@ -206,6 +206,8 @@ std::optional<DosEntry> describe(const HostDirectory& directory, const std::stri
   entry.ownerWritable = (info.st_mode & S_IWUSR) != 0;
   entry.size = entry.directory ? 0 : static_cast<std::uint64_t>(info.st_size);
   entry.modified = info.st_mtim.tv_sec;
+  entry.inode = info.st_ino;
+  entry.changed = info.st_ctim.tv_sec * 1000000000LL + info.st_ctim.tv_nsec;
   return entry;
 }
 

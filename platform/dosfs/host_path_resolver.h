@@ -31,6 +31,8 @@ struct DosEntry {
   bool ownerWritable = true;
   std::uint64_t size = 0;
   std::int64_t modified = 0;  // seconds since 1970
+  std::uint64_t inode = 0;
+  std::int64_t changed = 0;  // the host's status change time, in nanoseconds
 };
 
 // A directory of a drive, reached from its root.

@@ -180,6 +180,30 @@ TEST_F(DosFind, HostChangesShowAtOnce) {
   EXPECT_EQ(found("C:\\DIR\\*.*", 0), (Names{"B1", "C1"}));
 }
 
+// Attributes changed on the host, by another program or by hand, show at the next find.
+TEST_F(DosFind, HostAttributeChangesShowAtOnce) {
+  writeHostFile("c/FILE.TXT", 1);
+  startStandardDrives();
+  auto attributesFound = [] {
+    dos::find_t result;
+    EXPECT_EQ(dos::_dos_findfirst("C:\\FILE.TXT", 0x37, &result), 0u);
+    return static_cast<unsigned>(static_cast<unsigned char>(result.attrib));
+  };
+  EXPECT_EQ(attributesFound(), 0u);
+  if (::setxattr(host("c/FILE.TXT").c_str(), "user.DOSATTRIB", "0x02", 4, 0) != 0) {
+    GTEST_SKIP() << "the host keeps no extended attributes here";
+  }
+  EXPECT_EQ(attributesFound(), 0x02u);
+  ::chmod(host("c/FILE.TXT").c_str(), 0444);
+  EXPECT_EQ(attributesFound(), 0x03u);
+  ::removexattr(host("c/FILE.TXT").c_str(), "user.DOSATTRIB");
+  EXPECT_EQ(attributesFound(), 0x01u);
+  // A file put in the place of another is read afresh.
+  fs::remove(host("c/FILE.TXT"));
+  writeHostFile("c/FILE.TXT", 1);
+  EXPECT_EQ(attributesFound(), 0u);
+}
+
 TEST_F(DosFind, LinksAreFollowedButNeverRoundInACircle) {
   makeDirectory("c/top/inner");
   makeDirectory("elsewhere");

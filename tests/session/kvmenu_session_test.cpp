@@ -214,6 +214,37 @@ TEST_F(KvmenuSession, TheExitPutsBackTheHomeDirectoryAndTheStartMode) {
   kv::Machine::resetForTesting();
 }
 
+// The start-up scan of a drive larger than the directory list: silent, and
+// the home directory is current again afterwards.
+TEST_F(KvmenuSession, StartsOnADriveWithMoreDirectoriesThanTheList) {
+  for (int i = 0; i < 20; i++) {
+    for (int j = 0; j < 15; j++)
+      tree_.dir("C/D" + std::to_string(10 + i) + "/S" + std::to_string(j));
+  }
+  tree_.dir("C/D29/S9/HOME");
+  kv::Machine::resetForTesting();
+  setenv("KV_DRIVES", ("C=" + drive_c_).c_str(), 1);
+  setenv("KV_KEYS", "{DUMP}{ESC}", 1);
+  unsetenv("KV_SCREEN_DUMP");
+  unsetenv("KV_MOUSE");
+  ASSERT_EQ(dos::chdir("C:\\D29\\S9\\HOME"), 0);
+
+  Options options;
+  options.keys = "{DUMP}{ESC}";
+  options.drive_c = drive_c_;
+  options.share_machine = true;
+  const RunResult run = RunKvmenu(options, tree_);
+  ExpectCleanExit(run);
+  const Screen s = ReadScreen(run.dump_dir, "01");
+  ExpectFunctionPrompt(s);
+  EXPECT_EQ(s.Text(15, 22, 14), "C:\\D29\\S9\\HOME");
+  EXPECT_EQ(s.Text(29, 4, 73), std::string(73, ' '));
+  char cwd[80];
+  ASSERT_NE(dos::getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_STREQ(cwd, "C:\\D29\\S9\\HOME");
+  kv::Machine::resetForTesting();
+}
+
 // A configuration file of the given size: mode 18 and 16 palette colours.
 std::string Config(size_t size, unsigned colour7) {
   std::string bytes(size, ' ');
