@@ -143,6 +143,7 @@ class RenameOnEachDiskette : public DosDrivesTest, public ::testing::WithParamIn
   // C: a hard disk; in A: OLD.TXT, OTHER.TXT, a hidden, system, read-only
   // SYS.DAT and SUB holding INNER.DAT, all made by the DOS calls.
   void layOut() {
+    image_ = host("a.img");
     kv::Machine::resetForTesting();
     std::error_code ignored;
     fs::remove_all(host("box"), ignored);
@@ -167,7 +168,7 @@ class RenameOnEachDiskette : public DosDrivesTest, public ::testing::WithParamIn
     return onImage() ? fattools::readBytes(image_, 0, fs::file_size(image_)) : "";
   }
 
-  std::string image_ = host("a.img");
+  std::string image_;
 };
 
 TEST_P(RenameOnEachDiskette, MovesTheFileWithItsSizeAttributesAndTimeUnderTheNameDosStores) {
