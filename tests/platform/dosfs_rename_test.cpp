@@ -112,7 +112,7 @@ std::string entryOf(const char* path) {
          std::to_string(found.wr_time);
 }
 
-// Every entry of A:'s root and of A:\SUB, as entryOf gives them.
+// Every entry of A:'s root and of A:\SUB: name, size and attributes.
 std::string treeOfA() {
   std::string tree;
   for (const char* pattern : {"A:\\*.*", "A:\\SUB\\*.*"}) {
