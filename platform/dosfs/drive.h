@@ -68,6 +68,11 @@ class Drive {
   virtual DosError setAttributes(const char* path, unsigned attributes) = 0;
   virtual DosError makeDirectory(const char* path) = 0;
   virtual DosError removeDirectory(const char* path) = 0;
+  // Gives a file (never a directory) of the drive a new name in any directory
+  // of it, never over an existing name (access denied); a missing source is
+  // file not found, a missing target directory path not found. Both paths are
+  // on this drive.
+  virtual DosError rename(const char* from, const char* to) = 0;
   // The directory a path names, as DOS keeps a current directory ("DIR\SUB").
   virtual DosError directoryOf(const char* path, std::string& directory) = 0;
   virtual DosError figures(DiskFigures& figures) = 0;

@@ -24,6 +24,8 @@ constexpr std::uint16_t kEndOfChain = 0xFFF;
 constexpr std::uint16_t kFirstEndMark = 0xFF8;
 constexpr std::uint8_t kDeleted = 0xE5;
 constexpr std::uint8_t kLongName = 0x0F;
+// Later systems' marks for a name part shown in lower case.
+constexpr std::uint8_t kLowerCaseFlags = 0x18;
 constexpr std::size_t kTransferChunk = 64 * 1024;
 
 std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
@@ -517,6 +519,31 @@ DosError Fat12Volume::readDirectory(std::uint16_t directory, Directory& out) con
   return DosError::none;
 }
 
+std::optional<std::size_t> Fat12Volume::slotOf(const Directory& read, std::uint64_t offset) {
+  auto slot = std::find(read.offsets.begin(), read.offsets.end(), offset);
+  if (slot == read.offsets.end()) {
+    return std::nullopt;
+  }
+  return static_cast<std::size_t>(slot - read.offsets.begin());
+}
+
+std::vector<std::uint64_t> Fat12Volume::longNameOf(const Directory& read, std::size_t index) {
+  // They carry the checksum of the short name they belong to.
+  std::uint8_t checksum = shortNameChecksum(read.bytes.data() + index * kEntryBytes);
+  std::vector<std::uint64_t> slots;
+  for (std::size_t i = index; i > 0; --i) {
+    const std::uint8_t* raw = read.bytes.data() + (i - 1) * kEntryBytes;
+    if (raw[11] != kLongName || raw[0] == kDeleted || raw[0] == 0 || raw[13] != checksum) {
+      break;
+    }
+    slots.push_back(read.offsets[i - 1]);
+    if ((raw[0] & 0x40) != 0) {
+      break;  // the first of the name's entries
+    }
+  }
+  return slots;
+}
+
 DosError Fat12Volume::list(std::uint16_t directory, std::vector<Fat12Entry>& entries) {
   entries.clear();
   if (DosError error = load(); error != DosError::none) {
@@ -751,11 +778,10 @@ DosError Fat12Volume::remove(std::uint16_t directory, const Fat12Entry& entry) {
   if (DosError error = readDirectory(directory, read); error != DosError::none) {
     return error;
   }
-  auto slot = std::find(read.offsets.begin(), read.offsets.end(), entry.offset);
-  if (slot == read.offsets.end()) {
+  std::optional<std::size_t> index = slotOf(read, entry.offset);
+  if (!index) {
     return DosError::fileNotFound;
   }
-  std::size_t index = static_cast<std::size_t>(slot - read.offsets.begin());
   if (current.isDirectory()) {
     Directory inside;
     if (DosError error = readDirectory(current.firstCluster, inside); error != DosError::none) {
@@ -772,19 +798,8 @@ DosError Fat12Volume::remove(std::uint16_t directory, const Fat12Entry& entry) {
       }
     }
   }
-  // The long-name entries just before it that carry its checksum go with it.
-  std::uint8_t checksum = shortNameChecksum(read.bytes.data() + index * kEntryBytes);
-  std::vector<std::uint64_t> dropped{entry.offset};
-  for (std::size_t i = index; i > 0; --i) {
-    const std::uint8_t* raw = read.bytes.data() + (i - 1) * kEntryBytes;
-    if (raw[11] != kLongName || raw[0] == kDeleted || raw[0] == 0 || raw[13] != checksum) {
-      break;
-    }
-    dropped.push_back(read.offsets[i - 1]);
-    if ((raw[0] & 0x40) != 0) {
-      break;  // the first of the name's entries
-    }
-  }
+  std::vector<std::uint64_t> dropped = longNameOf(read, *index);
+  dropped.push_back(entry.offset);
   for (std::uint64_t offset : dropped) {
     if (DosError error = writeAt(offset, &kDeleted, 1); error != DosError::none) {
       return error;
@@ -794,6 +809,60 @@ DosError Fat12Volume::remove(std::uint16_t directory, const Fat12Entry& entry) {
     link(cluster, 0);
   }
   return flushFat();
+}
+
+DosError Fat12Volume::rename(std::uint16_t directory, const Fat12Entry& entry, std::uint16_t target,
+                             const std::string& name) {
+  if (DosError error = load(); error != DosError::none) {
+    return error;
+  }
+  if (!writable_) {
+    return DosError::accessDenied;
+  }
+  Fat12Entry current;  // still there, and pointing inside the disk
+  if (DosError error = fileEntry(entry.offset, current); error != DosError::none) {
+    return error;
+  }
+  Directory read;
+  if (DosError error = readDirectory(directory, read); error != DosError::none) {
+    return error;
+  }
+  std::optional<std::size_t> index = slotOf(read, entry.offset);
+  if (!index) {
+    return DosError::fileNotFound;
+  }
+  std::vector<std::uint64_t> longName = longNameOf(read, *index);
+  // The whole entry moves: clusters, size, attributes and every time stamp.
+  std::uint8_t raw[kEntryBytes];
+  std::memcpy(raw, read.bytes.data() + *index * kEntryBytes, kEntryBytes);
+  std::array<char, 11> form = fatNameForm(name);
+  std::memcpy(raw, form.data(), form.size());
+  raw[12] &= static_cast<std::uint8_t>(~kLowerCaseFlags);  // DOS's names are upper case
+  if (directory == target) {
+    // The long name goes first, so wherever a process stops the entry is sound.
+    for (std::uint64_t offset : longName) {
+      if (DosError error = writeAt(offset, &kDeleted, 1); error != DosError::none) {
+        return error;
+      }
+    }
+    return writeAt(entry.offset, raw, sizeof raw);
+  }
+  std::uint64_t offset = 0;
+  if (DosError error = freeSlot(target, offset, 0); error != DosError::none) {
+    return error;
+  }
+  if (DosError error = writeAt(offset, raw, sizeof raw); error != DosError::none) {
+    return error;
+  }
+  // Only then does the old entry go, its clusters kept: a process stopped in
+  // between leaves two entries sharing them, which a check mends to one file.
+  longName.push_back(entry.offset);
+  for (std::uint64_t dropped : longName) {
+    if (DosError error = writeAt(dropped, &kDeleted, 1); error != DosError::none) {
+      return error;
+    }
+  }
+  return DosError::none;
 }
 
 DosError Fat12Volume::setAttributes(std::uint64_t offset, std::uint8_t attributes) {

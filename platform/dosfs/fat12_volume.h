@@ -4,9 +4,10 @@
 // a volume of its own over the same image) stay in step. Changes go in the
 // order that leaves a repairable image wherever a process is killed: data into
 // free clusters first, then the FAT, then the directory entry that makes them
-// reachable; a removal drops the entry before it frees the clusters. Nothing is
-// written outside the sectors the boot sector gives the file system, and only
-// clusters the FAT can hold are ever followed.
+// reachable; a removal drops the entry before it frees the clusters, and a
+// move writes the new entry before it drops the old one. Nothing is written
+// outside the sectors the boot sector gives the file system, and only clusters
+// the FAT can hold are ever followed.
 #pragma once
 
 #include <sys/stat.h>
@@ -122,6 +123,12 @@ class Fat12Volume {
   // Removes a file or an empty directory entry of the directory, with the
   // long-name entries that belong to it.
   DosError remove(std::uint16_t directory, const Fat12Entry& entry);
+  // Gives a file entry of the directory a new name, there or in another
+  // directory (which may grow by a cluster for it). Its clusters, size,
+  // attributes and times stay; long-name entries of the old name go. A full
+  // root or a directory that cannot grow is access denied.
+  DosError rename(std::uint16_t directory, const Fat12Entry& entry, std::uint16_t target,
+                  const std::string& name);
   DosError setAttributes(std::uint64_t offset, std::uint8_t attributes);
   DosError setStamp(std::uint64_t offset, DosTimestamp stamp);
 
@@ -161,6 +168,10 @@ class Fat12Volume {
   DosError zero(const std::vector<std::uint16_t>& clusters, std::uint64_t from, std::uint64_t to);
 
   DosError readDirectory(std::uint16_t directory, Directory& out) const;
+  // The slot of an entry in a directory read, and the long-name entries just
+  // before it that belong to it.
+  static std::optional<std::size_t> slotOf(const Directory& read, std::uint64_t offset);
+  static std::vector<std::uint64_t> longNameOf(const Directory& read, std::size_t index);
   // A free slot of the directory, grown by a zeroed cluster when it has none.
   DosError freeSlot(std::uint16_t directory, std::uint64_t& offset, std::uint32_t spareClusters);
   DosError fileEntry(std::uint64_t offset, Fat12Entry& entry);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
@@ -470,6 +471,47 @@ DosError HostDirectoryDrive::removeDirectory(const char* path) {
   HostPathResolver::forget(parent.hostPath);
   HostPathResolver::forget(target.hostPath);
   DisketteSpace::entryChanged(parent, target.hostPath.substr(target.hostPath.rfind('/') + 1));
+  return DosError::none;
+}
+
+DosError HostDirectoryDrive::rename(const char* from, const char* to) {
+  HostDirectory source;
+  std::string sourceName;
+  if (DosError error = HostPathResolver::openParent(from, false, source, sourceName);
+      error != DosError::none) {
+    return error;
+  }
+  HostDirectory target;
+  std::string targetName;
+  if (DosError error = HostPathResolver::openParent(to, false, target, targetName);
+      error != DosError::none) {
+    return error == DosError::fileNotFound ? DosError::pathNotFound : error;
+  }
+  std::optional<DosEntry> entry = HostPathResolver::find(source, sourceName);
+  if (!entry) {
+    return DosError::fileNotFound;
+  }
+  std::optional<DosEntry> existing = HostPathResolver::find(target, targetName);
+  bool sameEntry = existing && existing->hostPath == entry->hostPath;
+  if (entry->directory || (existing && !sameEntry)) {
+    return DosError::accessDenied;
+  }
+  if (source.hostPath != target.hostPath) {
+    if (DosError error = DisketteSpace::roomForEntry(target, false); error != DosError::none) {
+      return error;
+    }
+  }
+  int result = std::rename(entry->hostPath.c_str(), (target.hostPath + "/" + targetName).c_str());
+  int hostError = errno;
+  HostPathResolver::forget(source.hostPath);
+  HostPathResolver::forget(target.hostPath);
+  if (result != 0) {
+    return dosErrorForHost(hostError);
+  }
+  // The new name is kept for this file from now on, as a name the machine made.
+  HostPathResolver::made(target, targetName);
+  DisketteSpace::entryChanged(source, entry->hostPath.substr(entry->hostPath.rfind('/') + 1));
+  DisketteSpace::entryChanged(target, targetName);
   return DosError::none;
 }
 

@@ -391,6 +391,38 @@ DosError ImageDrive::removeDirectory(const char* path) {
   return volume_->remove(parent.cluster, *entry);
 }
 
+DosError ImageDrive::rename(const char* from, const char* to) {
+  Directory source;
+  std::string sourceName;
+  if (DosError error = openParent(from, false, source, sourceName); error != DosError::none) {
+    return error;
+  }
+  Directory target;
+  std::string targetName;
+  if (DosError error = openParent(to, false, target, targetName); error != DosError::none) {
+    return error == DosError::fileNotFound ? DosError::pathNotFound : error;
+  }
+  std::optional<Fat12Entry> entry;
+  if (DosError error = findEntry(source, sourceName, entry); error != DosError::none) {
+    return error;
+  }
+  if (!entry) {
+    return DosError::fileNotFound;
+  }
+  std::optional<Fat12Entry> existing;
+  if (DosError error = findEntry(target, targetName, existing); error != DosError::none) {
+    return error;
+  }
+  bool sameEntry = existing && existing->offset == entry->offset;
+  if (entry->isDirectory() || (existing && !sameEntry)) {
+    return DosError::accessDenied;
+  }
+  if (sameEntry) {
+    return DosError::none;  // its own name, already stored so
+  }
+  return volume_->rename(source.cluster, *entry, target.cluster, targetName);
+}
+
 DosError ImageDrive::directoryOf(const char* path, std::string& directory) {
   Directory target;
   if (DosError error = openWhole(path, target); error != DosError::none) {

@@ -26,6 +26,7 @@ class ImageDrive : public Drive {
   DosError setAttributes(const char* path, unsigned attributes) override;
   DosError makeDirectory(const char* path) override;
   DosError removeDirectory(const char* path) override;
+  DosError rename(const char* from, const char* to) override;
   DosError directoryOf(const char* path, std::string& directory) override;
   DosError figures(DiskFigures& figures) override;
   bool ready() override;

@@ -1,4 +1,7 @@
 #include "command_test_support.h"
+// The machine's and the tools' headers after the host's.
+#include "platform/dosfs/fat12_volume.h"
+#include "tests/platform/fat_tools.h"
 
 namespace {
 
@@ -126,6 +129,23 @@ TEST_F(Files, RenRenamesByPatternAndRefusesDuplicates) {
   EXPECT_EQ(Run("REN C:\\WORK\\A.DOC C:\\A.DOC"), 1);
   EXPECT_EQ(Row(2), "Invalid parameter");
   EXPECT_TRUE(Exists("c/WORK/A.DOC"));
+}
+
+TEST_F(Files, RenOnAnImageDisketteRenamesInTheImage) {
+  ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
+  std::string image = Host("disk.img").string();
+  ASSERT_TRUE(kv::Fat12Volume::format(image, kv::DisketteKind::k720));
+  drives_ = "C=" + Host("c").string() + ";A=image:" + image;
+  EXPECT_EQ(Run("COPY C:\\WORK\\*.* A:\\"), 0);
+  EXPECT_EQ(Run("REN A:\\*.TXT *.DOC"), 0);
+  EXPECT_EQ(Run("CLS"), 0);
+  EXPECT_EQ(Run("REN A:\\A.DOC C.DAT"), 1);
+  EXPECT_EQ(Row(0), "Duplicate file name or File not found");
+  EXPECT_EQ(fattools::check(image), "");
+  EXPECT_EQ(fattools::mtype(image, "::A.DOC"), "first\r\n");
+  EXPECT_EQ(fattools::mtype(image, "::B.DOC"), "second\r\n");
+  EXPECT_EQ(fattools::mtype(image, "::A.TXT"), "");
+  EXPECT_EQ(fattools::mtype(image, "::C.DAT"), "data");
 }
 
 TEST_F(Files, DirectoriesAreMadeEnteredAndRemoved) {
