@@ -35,6 +35,9 @@ class ProgramsTest : public testing::Test {
     ::setenv("COMSPEC", "C:\\DOS\\COMMAND.COM", 1);
   }
   void TearDown() override {
+    // The next case in this process must not start on drives that are gone.
+    kv::Machine::resetForTesting();
+    ::unsetenv("KV_DRIVES");
     std::error_code ignored;
     fs::remove_all(root_, ignored);
   }
