@@ -75,7 +75,9 @@ MappedScreen lastMapped;
 // Sends what changed to a terminal that is set up. Call with the machine locked.
 void present(MachineState& state) {
   TerminalState& terminal = state.terminal;
-  const bool resized = std::atomic_ref<std::uint32_t>(terminal.resizePending).exchange(0) != 0;
+  const bool windowChanged = takeWindowChange();
+  const bool resized =
+      std::atomic_ref<std::uint32_t>(terminal.resizePending).exchange(0) != 0 || windowChanged;
   const bool repaint = std::atomic_ref<std::uint32_t>(terminal.repaintPending).exchange(0) != 0;
   if (resized) {
     measureWindow(terminal);

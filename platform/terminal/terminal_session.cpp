@@ -23,7 +23,11 @@ namespace {
 bool live = false;
 pid_t machineCreator = 0;  // the process that made the machine, when live
 std::uint64_t epoch = 0;
-TerminalState* sharedTerminal = nullptr;  // for the signal handlers
+// For the signal handlers: cleared before the machine's mapping goes.
+std::atomic<TerminalState*> sharedTerminal{nullptr};
+// Set by SIGWINCH. Kept in the process, not in the machine: a signal can
+// come after the machine's mapping is gone.
+std::atomic<bool> windowChanged{false};
 
 // The owner's way back, kept ready so a signal handler can use it as is.
 std::atomic<pid_t> ownerPid{0};
@@ -86,8 +90,8 @@ void restoreModes() {
   waitForBackgroundWrite();
   writeAll(restoreBytes, restoreLength);
   ::tcsetattr(STDIN_FILENO, TCSADRAIN, &savedModes);
-  if (sharedTerminal != nullptr) {
-    std::atomic_ref<std::uint8_t>(sharedTerminal->active).store(0);
+  if (TerminalState* terminal = sharedTerminal.load()) {
+    std::atomic_ref<std::uint8_t>(terminal->active).store(0);
   }
 }
 
@@ -103,11 +107,7 @@ void onRestoringSignal(int signal) {
   ::raise(signal);
 }
 
-void onWindowChange(int) {
-  if (sharedTerminal != nullptr) {
-    std::atomic_ref<std::uint32_t>(sharedTerminal->resizePending).store(1);
-  }
-}
+void onWindowChange(int) { windowChanged.store(true); }
 
 void releaseTerminal() {
   if (!ownsTerminal()) {
@@ -148,7 +148,7 @@ void initialiseTerminal(TerminalState& terminal) { std::memset(&terminal, 0, siz
 void startTerminalProcess() {
   ++epoch;
   live = !headless();
-  sharedTerminal = &machine().terminal;
+  sharedTerminal.store(&machine().terminal);
   ownerPid.store(0);
   machineCreator = 0;
   if (live && Machine::instance().created()) {
@@ -164,7 +164,15 @@ void startTerminalProcess() {
   }
 }
 
+void endTerminalProcess() {
+  // Its thread presents from the mapping.
+  stopBackgroundPresenter();
+  sharedTerminal.store(nullptr);
+}
+
 bool liveTerminal() { return live; }
+
+bool takeWindowChange() { return windowChanged.exchange(false); }
 
 std::uint64_t machineEpoch() { return epoch; }
 

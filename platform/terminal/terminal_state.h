@@ -31,9 +31,8 @@ struct TerminalState {
   std::uint8_t active;     // a terminal presenter owns the screen
   std::uint8_t everSetUp;  // some process of the machine set the terminal up
   ColourDepth colourDepth;
-  // Set from signal handlers and key decoders of any process of the machine.
-  std::uint32_t resizePending;
-  std::uint32_t repaintPending;
+  std::uint32_t resizePending;   // measure the window (the terminal was just set up)
+  std::uint32_t repaintPending;  // Ctrl-L, typed in any process of the machine
 
   // The window, as last measured.
   std::uint16_t windowRows;

@@ -38,7 +38,8 @@ struct Options {
   std::map<std::string, std::string> env;  // more variables
 };
 
-// Runs KV_BIN_DIR/kvmenu to its end (killed after 60 seconds).
+// Runs KV_BIN_DIR/kvmenu to its end (killed after 60 seconds, with every
+// program it started).
 RunResult RunKvmenu(const Options& options, const TempTree& scratch);
 
 // A text dump: 30 (or 25) lines of 80 cells.

@@ -257,6 +257,29 @@ TEST(PresenterOnTerminal, SignalsAndCrashesRestoreTheTerminal) {
   }
 }
 
+// The machine's mapping goes before the process does (at exit, or between
+// test cases); a window change or a signal after that must touch nothing of it.
+TEST(PresenterOnTerminal, SignalsAfterTheMachineIsGoneTouchNothingOfIt) {
+  for (int signal : {SIGWINCH, SIGTERM}) {
+    const PtyRun run = ptytest::runOnPty([signal](PtyChild&) {
+      freshMachine();
+      ptytest::drawMainScreen();
+      kv::presentScreen();
+      kv::Machine::resetForTesting();  // unmaps the machine, as its end does
+      ::raise(signal);
+      std::_Exit(0);
+    });
+    SCOPED_TRACE(strsignal(signal));
+    if (signal == SIGWINCH) {
+      ASSERT_TRUE(WIFEXITED(run.status)) << run.status;
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(run.status)) << run.status;
+      EXPECT_EQ(WTERMSIG(run.status), signal);
+      EXPECT_NE(run.output.rfind(kLeaveAlternateScreen), std::string::npos);
+    }
+  }
+}
+
 // A program in a background process group whose parent is gone cannot set
 // the terminal up; waiting for a key must still wait, not spin.
 TEST(PresenterOnTerminal, InputWaitsWhenTheTerminalCannotBeClaimed) {
