@@ -41,6 +41,7 @@ void showNotice(TerminalState& terminal, int rowsNeeded) {
   writeTerminal(out);
   terminal.noticeShown = 1;
   terminal.shownRows = 0;
+  terminal.pen.known = 0;
   terminal.cursorShown = 0;
   terminal.cursorRow = -1;
   terminal.cursorColumn = -1;
@@ -134,31 +135,30 @@ void present(MachineState& state) {
   const TerminalCapabilities& caps = terminalCapabilities();
   const bool all = repaint || resized || terminal.shownRows != rows || terminal.noticeShown;
   std::string out;
+  ScreenEncoder encoder(terminal.colourDepth);
   if (all) {
     out += "\x1b[0m\x1b[H\x1b[2J";
-  }
-  ScreenEncoder encoder(terminal.colourDepth);
-  if (!all) {
-    encoder.setCursor(terminal.cursorRow, terminal.cursorColumn);
-  }
-  const std::size_t before = out.size();
-  if (terminal.cursorShown) {
-    // Hidden while cells change, so it does not flicker across the screen.
-    out += caps.hideCursor;
-  }
-  const std::size_t hidden = out.size();
-  encoder.update(terminal.shown, wanted, rows, all, out);
-  if (out.size() == hidden) {
-    out.resize(before);  // no cell changed: the cursor may stay as it is
+    encoder.setCursor(0, 0);
   } else {
+    encoder.setCursor(terminal.cursorRow, terminal.cursorColumn);
+    encoder.setPen(terminal.pen);
+  }
+  std::string cells;
+  encoder.update(terminal.shown, wanted, rows, all, cells);
+  if (terminal.cursorShown && encoder.moves() > 1) {
+    // Hidden while cells change across the screen, so it does not flicker
+    // there; a change next to it, as in typing, leaves it be.
+    out += caps.hideCursor;
     terminal.cursorShown = 0;
   }
+  out += cells;
   terminal.shownRows = static_cast<std::uint8_t>(rows);
   terminal.noticeShown = 0;
+  terminal.pen = encoder.pen();
 
   const bool cursorOnScreen = cursor.row < rows && cursor.column < kGridColumns;
   if (cursorWanted && cursorOnScreen) {
-    encoder.moveTo(cursor.row, cursor.column, out);
+    encoder.moveTo(cursor.row, cursor.column, terminal.shown, out);
     const std::uint8_t style = cursorStyleFor(video.cursorShape);
     if (caps.cursorStyles && terminal.cursorStyle != style) {
       out += "\x1b[" + std::to_string(style) + " q";

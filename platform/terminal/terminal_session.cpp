@@ -241,6 +241,7 @@ bool claimTerminal(TerminalState& terminal) {
   terminal.cursorRow = -1;
   terminal.cursorColumn = -1;
   terminal.cursorStyle = 0;
+  terminal.pen.known = 0;
   terminal.noticeShown = 0;
   terminal.resizePending = 1;
   onProcessEnd(releaseTerminal);

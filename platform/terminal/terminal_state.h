@@ -25,6 +25,14 @@ struct ScreenCell {
   bool operator==(const ScreenCell&) const = default;
 };
 
+// The colours and attributes the terminal writes the next character in.
+struct TerminalPen {
+  std::uint8_t known;  // 0: not known (after a reset or a notice), to be set in full
+  std::uint8_t attributes;
+  std::uint32_t foreground;  // 0xRRGGBB
+  std::uint32_t background;
+};
+
 enum class ColourDepth : std::uint8_t { kSixteen, k256, kTrue };
 
 struct TerminalState {
@@ -46,6 +54,7 @@ struct TerminalState {
   std::int16_t cursorRow;    // where the terminal's cursor is, from 0; -1 unknown
   std::int16_t cursorColumn;
   std::uint8_t cursorStyle;  // DECSCUSR style last sent (0: the terminal's own)
+  TerminalPen pen;
 
   // What the last present was made from, so an unchanged machine costs nothing.
   std::uint32_t presentedGeneration;

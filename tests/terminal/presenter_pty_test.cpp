@@ -18,6 +18,7 @@
 #include "platform/terminal/terminal.h"
 #include "tests/terminal/main_screen_drawing.h"
 #include "tests/terminal/pty_harness.h"
+#include "tests/terminal/terminal_model.h"
 
 namespace {
 
@@ -209,13 +210,12 @@ TEST(PresenterOnTerminal, PointerFollowsTheMouseWhileShown) {
     kv::presentScreen();
     child.mark("hidden again");
   });
-  const std::string shown = run.output.substr(run.at("hidden"), run.between("hidden", "shown"));
+  ptytest::TerminalModel terminal;
+  terminal.feed(run.output.substr(0, run.at("shown")));
   // A blank black cell turns white where the pointer is.
-  EXPECT_NE(shown.find("\x1b[20;40H\x1b[48;2;255;255;255m "), std::string::npos) << shown;
-  const std::string hidden =
-      run.output.substr(run.at("shown"), run.between("shown", "hidden again"));
-  EXPECT_NE(hidden.find("\x1b[20;40H"), std::string::npos);
-  EXPECT_NE(hidden.find("48;2;0;0;0m "), std::string::npos) << hidden;
+  EXPECT_EQ(terminal.at(19, 39).background, "2;255;255;255");
+  terminal.feed(run.output.substr(run.at("shown"), run.between("shown", "hidden again")));
+  EXPECT_EQ(terminal.at(19, 39).background, "2;0;0;0");
 }
 
 TEST(PresenterOnTerminal, CtrlCEndsWithStatus130AndRestores) {
