@@ -59,6 +59,17 @@ void stopBackgroundPresenter() {
   }
 }
 
+}  // namespace
+
+void wakeBackgroundPresenter() {
+  auto& slot = backgroundSlot();
+  if (slot && slot->creator() == ::getpid()) {
+    slot->wake();
+  }
+}
+
+namespace {
+
 void waitForBackgroundWrite() {
   const struct timespec pause { 0, 1000000 };
   for (int waited = 0; waited < 100 && backgroundWriting.load(); ++waited) {
