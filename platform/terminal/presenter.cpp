@@ -9,6 +9,7 @@
 #include "platform/core/machine.h"
 #include "platform/terminal/background_presenter.h"
 #include "platform/terminal/cell_mapper.h"
+#include "platform/terminal/diskette_status.h"
 #include "platform/terminal/screen_encoder.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_session.h"
@@ -40,6 +41,7 @@ void showNotice(TerminalState& terminal, int rowsNeeded) {
   out += notice.substr(0, terminal.windowColumns);
   writeTerminal(out);
   terminal.noticeShown = 1;
+  terminal.shownStatusLine[0] = '\0';
   terminal.shownRows = 0;
   terminal.pen.known = 0;
   terminal.cursorShown = 0;
@@ -59,6 +61,41 @@ std::uint8_t cursorStyleFor(std::uint16_t shape) {
 // VGA shows none for one that starts below its end.
 bool shapeHidesCursor(std::uint16_t shape) {
   return ((shape >> 8) & 0x60) == 0x20 || ((shape >> 8) & 0x1F) > (shape & 0x1F);
+}
+
+// Copies text into a fixed field of the terminal state, cut to fit.
+template <std::size_t N>
+void keep(char (&field)[N], const std::string& text) {
+  const std::size_t length = std::min(text.size(), N - 1);
+  std::memcpy(field, text.data(), length);
+  field[length] = '\0';
+}
+
+// True when a field kept by keep holds text.
+template <std::size_t N>
+bool holds(const char (&field)[N], const std::string& text) {
+  return text.compare(0, N - 1, field) == 0;
+}
+
+// The window title, when it is not what the terminal shows.
+void sendTitle(TerminalState& terminal, const std::string& title, std::string& out) {
+  if (holds(terminal.shownTitle, title)) {
+    return;
+  }
+  out += "\x1b]2;" + title + "\x07";
+  keep(terminal.shownTitle, title);
+}
+
+// The line below the screen, when the window has a row for it; false when
+// nothing was sent.
+bool sendStatusLine(TerminalState& terminal, int rows, const std::string& line, std::string& out) {
+  if (terminal.windowRows <= rows || holds(terminal.shownStatusLine, line)) {
+    return false;
+  }
+  out += "\x1b[" + std::to_string(rows + 1) + "H\x1b[0m" + line.substr(0, terminal.windowColumns) +
+         "\x1b[K";
+  keep(terminal.shownStatusLine, line);
+  return true;
 }
 
 // The cells only change with video memory; a pointer or cursor move reuses
@@ -89,7 +126,11 @@ void present(MachineState& state) {
   const int pointerVisibility = mouse.installed ? mouse.visibility : 0;
   const CursorPosition cursor = video.cursor[video.activePage % kVideoPages];
   const bool cursorWanted = video.cursorVisible != 0 && !shapeHidesCursor(video.cursorShape);
-  const bool unchanged = !resized && !repaint && terminal.shownRows != 0 &&
+  const DisketteStatus diskettes = disketteStatus(state.dos, terminal.program);
+  const bool statusShown = holds(terminal.shownTitle, diskettes.title) &&
+                           (terminal.windowRows <= textRows(video.mode) ||
+                            holds(terminal.shownStatusLine, diskettes.line));
+  const bool unchanged = !resized && !repaint && terminal.shownRows != 0 && statusShown &&
                          terminal.presentedGeneration == video.generation &&
                          terminal.presentedMouseVisibility == pointerVisibility &&
                          (pointerVisibility <= 0 || (terminal.presentedMouseX == mouse.x &&
@@ -111,7 +152,10 @@ void present(MachineState& state) {
   terminal.presentedCursorShape = video.cursorShape;
 
   const int rowsNeeded = textRows(video.mode);
+  std::string out;
+  sendTitle(terminal, diskettes.title, out);
   if (terminal.windowRows < rowsNeeded || terminal.windowColumns < kGridColumns) {
+    writeTerminal(out);
     if (!terminal.noticeShown || resized) {
       showNotice(terminal, rowsNeeded);
     }
@@ -134,10 +178,10 @@ void present(MachineState& state) {
 
   const TerminalCapabilities& caps = terminalCapabilities();
   const bool all = repaint || resized || terminal.shownRows != rows || terminal.noticeShown;
-  std::string out;
   ScreenEncoder encoder(terminal.colourDepth);
   if (all) {
     out += "\x1b[0m\x1b[H\x1b[2J";
+    terminal.shownStatusLine[0] = '\0';
     encoder.setCursor(0, 0);
   } else {
     encoder.setCursor(terminal.cursorRow, terminal.cursorColumn);
@@ -155,6 +199,10 @@ void present(MachineState& state) {
   terminal.shownRows = static_cast<std::uint8_t>(rows);
   terminal.noticeShown = 0;
   terminal.pen = encoder.pen();
+  if (sendStatusLine(terminal, rows, diskettes.line, out)) {
+    encoder.setCursor(-1, -1);
+    terminal.pen.known = 0;
+  }
 
   const bool cursorOnScreen = cursor.row < rows && cursor.column < kGridColumns;
   if (cursorWanted && cursorOnScreen) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +35,10 @@ std::atomic<pid_t> ownerPid{0};
 struct termios savedModes;
 char restoreBytes[256];
 std::size_t restoreLength = 0;
+
+// The title as it was, kept on the terminal's own stack of titles.
+constexpr const char* kPushTitle = "\x1b[22;0t";
+constexpr const char* kPopTitle = "\x1b[23;0t";
 
 constexpr int kRestoringSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
                                      SIGABRT, SIGBUS,  SIGFPE, SIGILL};
@@ -152,6 +157,15 @@ void leaveUnshownScreen() {
 
 void append(std::string& out, const std::string& piece) { out += piece; }
 
+// This program's name, upper-cased as DOS showed it.
+void programName(char* name, std::size_t size) {
+  std::size_t length = 0;
+  for (const char* c = program_invocation_short_name; *c != '\0' && length + 1 < size; ++c) {
+    name[length++] = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  }
+  name[length] = '\0';
+}
+
 }  // namespace
 
 void initialiseTerminal(TerminalState& terminal) { std::memset(&terminal, 0, sizeof terminal); }
@@ -220,10 +234,12 @@ bool claimTerminal(TerminalState& terminal) {
   append(restore, caps.resetCursorStyle);
   append(restore, caps.showCursor);
   append(restore, caps.leaveAlternateScreen);
+  restore += kPopTitle;
   restoreLength = std::min(restore.size(), sizeof restoreBytes);
   std::memcpy(restoreBytes, restore.data(), restoreLength);
 
-  std::string setup = caps.enterAlternateScreen;
+  std::string setup = kPushTitle;
+  setup += caps.enterAlternateScreen;
   // No autowrap: a character in the last column never scrolls the screen.
   setup += "\x1b[?7l";
   append(setup, caps.hideCursor);
@@ -254,6 +270,9 @@ bool claimTerminal(TerminalState& terminal) {
   terminal.cursorStyle = 0;
   terminal.pen.known = 0;
   terminal.noticeShown = 0;
+  terminal.shownTitle[0] = '\0';
+  terminal.shownStatusLine[0] = '\0';
+  programName(terminal.program, sizeof terminal.program);
   terminal.resizePending = 1;
   onProcessEnd(releaseTerminal);
   // Registered after everything the thread uses was made, so at exit it

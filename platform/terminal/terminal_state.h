@@ -56,6 +56,11 @@ struct TerminalState {
   std::uint8_t cursorStyle;  // DECSCUSR style last sent (0: the terminal's own)
   TerminalPen pen;
 
+  // The window title and the line below the screen, as last sent ("": none).
+  char program[32];  // the program that set the terminal up, as the title names it
+  char shownTitle[160];
+  char shownStatusLine[160];
+
   // What the last present was made from, so an unchanged machine costs nothing.
   std::uint32_t presentedGeneration;
   std::int16_t presentedMouseX;

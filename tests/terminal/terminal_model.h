@@ -35,6 +35,10 @@ class TerminalModel {
       const unsigned char byte = static_cast<unsigned char>(bytes[i]);
       if (byte == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == '[') {
         i = control(bytes, i + 2);
+      } else if (byte == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == ']') {
+        const std::size_t end = bytes.find('\a', i);  // a title: kept, not shown
+        title_ = bytes.substr(i + 2, end - i - 2);
+        i = end == std::string::npos ? bytes.size() : end + 1;
       } else if (byte == '\r') {
         column_ = 0;
         ++i;
@@ -63,6 +67,8 @@ class TerminalModel {
     return out;
   }
   bool operator==(const TerminalModel& other) const { return cells_ == other.cells_; }
+  // The last operating system command (the window title: "2;TEXT").
+  const std::string& title() const { return title_; }
 
  private:
   static char32_t decode(const std::string& bytes, std::size_t& i) {
@@ -183,6 +189,7 @@ class TerminalModel {
   std::vector<ModelCell> cells_;
   int row_ = 0, column_ = 0;
   ModelCell pen_;
+  std::string title_;
 };
 
 }  // namespace ptytest
