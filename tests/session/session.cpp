@@ -74,7 +74,8 @@ RunResult RunKvmenu(const Options& options, const TempTree& scratch) {
   for (std::string& entry : entries) envp.push_back(entry.data());
   envp.push_back(nullptr);
 
-  const std::string program = std::string(KV_BIN_DIR) + "/kvmenu";
+  const std::string program =
+      options.program.empty() ? std::string(KV_BIN_DIR) + "/kvmenu" : options.program;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
