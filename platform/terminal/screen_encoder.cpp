@@ -125,82 +125,90 @@ constexpr AttributeCode kAttributeCodes[] = {
 
 }  // namespace
 
-void ScreenEncoder::usePen(const ScreenCell& cell, std::string& out) {
-  const bool known = pen_.known != 0;
-  const bool foregroundChange =
-      !known || (showsForeground(cell) && colourKey(cell.foreground) != colourKey(pen_.foreground));
-  const bool backgroundChange = !known || colourKey(cell.background) != colourKey(pen_.background);
-  const bool attributesChange = !known || cell.attributes != pen_.attributes;
-  if (!foregroundChange && !backgroundChange && !attributesChange) {
-    return;
-  }
-  std::string changes;
+// The pen that shows a cell, and the SGR parameters that make it from the
+// pen there is: with reverse video on or off, from the pen as it is or reset.
+std::string ScreenEncoder::penChange(const ScreenCell& cell, bool reversed, bool reset,
+                                     TerminalPen& next) const {
+  std::string changes = reset ? "0" : "";
   auto add = [&changes](const std::string& code) {
     if (!changes.empty()) changes += ';';
     changes += code;
   };
+  next = reset ? TerminalPen{} : pen_;
+  for (const AttributeCode& code : kAttributeCodes) {
+    if ((cell.attributes & code.bit) != (next.attributes & code.bit)) {
+      add((cell.attributes & code.bit) ? code.on : code.off);
+    }
+  }
+  if (next.reversed != reversed) {
+    add(reversed ? "7" : "27");
+  }
+  // Reversed, the foreground is drawn from the background and back.
+  const std::uint32_t foreground = reversed ? cell.background : cell.foreground;
+  const std::uint32_t background = reversed ? cell.foreground : cell.background;
+  const bool foregroundShows = reversed || showsForeground(cell);
+  const bool backgroundShows = !reversed || showsForeground(cell);
   std::string colour;
-  if (attributesChange && known) {
-    // Each attribute on or off by itself, or else all reset and set afresh.
-    for (const AttributeCode& code : kAttributeCodes) {
-      if ((cell.attributes & code.bit) != (pen_.attributes & code.bit)) {
-        add((cell.attributes & code.bit) ? code.on : code.off);
+  if (reset || (foregroundShows && colourKey(foreground) != colourKey(next.foreground))) {
+    appendColour(false, foreground, colour);
+    add(colour);
+    next.foreground = foreground;
+  }
+  if (reset || (backgroundShows && colourKey(background) != colourKey(next.background))) {
+    colour.clear();
+    appendColour(true, background, colour);
+    add(colour);
+    next.background = background;
+  }
+  next.known = 1;
+  next.attributes = cell.attributes;
+  next.reversed = reversed ? 1 : 0;
+  return changes;
+}
+
+void ScreenEncoder::usePen(const ScreenCell& cell, std::string& out) {
+  std::string best;
+  TerminalPen bestPen{};
+  bool found = false;
+  for (bool reset : {false, true}) {
+    if (!reset && !pen_.known) {
+      continue;
+    }
+    for (bool reversed : {pen_.reversed != 0, pen_.reversed == 0}) {
+      TerminalPen next;
+      const std::string changes = penChange(cell, reversed, reset, next);
+      if (!found || changes.size() < best.size()) {
+        best = changes;
+        bestPen = next;
+        found = true;
       }
     }
   }
-  if (foregroundChange) {
-    colour.clear();
-    appendColour(false, cell.foreground, colour);
-    add(colour);
+  if (!best.empty()) {
+    out += "\x1b[";
+    out += best;
+    out += 'm';
   }
-  if (backgroundChange) {
-    colour.clear();
-    appendColour(true, cell.background, colour);
-    add(colour);
+  pen_ = bestPen;
+}
+
+bool ScreenEncoder::showsInPen(const ScreenCell& cell) const {
+  if (!pen_.known || cell.attributes != pen_.attributes) {
+    return false;
   }
-  bool reset = false;
-  if (attributesChange) {
-    std::string fresh = "0";
-    for (const AttributeCode& code : kAttributeCodes) {
-      if (cell.attributes & code.bit) {
-        fresh += ';';
-        fresh += code.on;
-      }
-    }
-    fresh += ';';
-    appendColour(false, cell.foreground, fresh);
-    fresh += ';';
-    appendColour(true, cell.background, fresh);
-    reset = !known || fresh.size() < changes.size();
-    if (reset) {
-      changes = fresh;
-    }
-  }
-  out += "\x1b[";
-  out += changes;
-  out += 'm';
-  if (foregroundChange || reset) {
-    pen_.foreground = cell.foreground;
-  }
-  pen_.background = cell.background;
-  pen_.attributes = cell.attributes;
-  pen_.known = 1;
+  const std::uint32_t foreground = pen_.reversed ? pen_.background : pen_.foreground;
+  const std::uint32_t background = pen_.reversed ? pen_.foreground : pen_.background;
+  return colourKey(cell.background) == colourKey(background) &&
+         (!showsForeground(cell) || colourKey(cell.foreground) == colourKey(foreground));
 }
 
 bool ScreenEncoder::rewrite(const ScreenGrid& shown, int row, int from, int to, std::size_t limit,
                             std::string& out) const {
-  if (!pen_.known) {
-    return false;
-  }
   char utf8[4];
   const std::size_t start = out.size();
   for (int column = from; column < to; ++column) {
     const ScreenCell& cell = shown[row][column];
-    const bool inPen =
-        cell.attributes == pen_.attributes &&
-        colourKey(cell.background) == colourKey(pen_.background) &&
-        (!showsForeground(cell) || colourKey(cell.foreground) == colourKey(pen_.foreground));
-    if (!inPen) {
+    if (!showsInPen(cell)) {
       out.resize(start);
       return false;
     }

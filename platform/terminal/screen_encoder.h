@@ -46,6 +46,8 @@ class ScreenEncoder {
 
  private:
   void usePen(const ScreenCell& cell, std::string& out);
+  std::string penChange(const ScreenCell& cell, bool reversed, bool reset, TerminalPen& next) const;
+  bool showsInPen(const ScreenCell& cell) const;
   // The colour as the terminal sees it at this depth: colours alike there need no change.
   std::uint32_t colourKey(std::uint32_t rgb) const;
   void appendColour(bool background, std::uint32_t rgb, std::string& out) const;

@@ -29,7 +29,8 @@ struct ScreenCell {
 struct TerminalPen {
   std::uint8_t known;  // 0: not known (after a reset or a notice), to be set in full
   std::uint8_t attributes;
-  std::uint32_t foreground;  // 0xRRGGBB
+  std::uint8_t reversed;     // reverse video: each colour shows as the other
+  std::uint32_t foreground;  // 0xRRGGBB, as set (before any reversing)
   std::uint32_t background;
 };
 

@@ -63,6 +63,14 @@ TEST(ScreenEncoder, PenChangesSendOnlyWhatDiffers) {
       << "attributes added on their own";
 }
 
+TEST(ScreenEncoder, ColoursSwappedAreReverseVideo) {
+  Grids grids;
+  grids.wanted[0][0] = {U'a', kYellow, kBlue, 0, {}};
+  grids.wanted[0][1] = {U'b', kBlue, kYellow, 0, {}};  // the pointer's cell, say
+  grids.wanted[0][2] = {U'c', kYellow, kBlue, 0, {}};
+  EXPECT_EQ(grids.update(), "\x1b[H\x1b[0;38;2;255;255;85;48;2;0;0;170ma\x1b[7mb\x1b[27mc");
+}
+
 TEST(ScreenEncoder, ColourDepths) {
   struct Case {
     ColourDepth depth;
@@ -191,8 +199,15 @@ TEST(ScreenEncoder, ChangesShowTheSameCellsAsARepaint) {
       column = encoder.cursorColumn();
       pen = encoder.pen();
       terminal.feed(out);
-      ASSERT_TRUE(terminal == repaint(depth, grids->wanted))
-          << "depth " << static_cast<int>(depth) << ", round " << round;
+      const ptytest::TerminalModel expected = repaint(depth, grids->wanted);
+      for (int r = 0; r < kGridRows; ++r) {
+        for (int c = 0; c < kGridColumns; ++c) {
+          ASSERT_TRUE(terminal.at(r, c) == expected.at(r, c))
+              << "depth " << static_cast<int>(depth) << ", round " << round << ", cell " << r << ","
+              << c << ": " << terminal.at(r, c).foreground << "/" << terminal.at(r, c).background
+              << " against " << expected.at(r, c).foreground << "/" << expected.at(r, c).background;
+        }
+      }
     }
   }
 }

@@ -12,7 +12,8 @@ namespace ptytest {
 
 struct ModelCell {
   char32_t character = U' ';
-  std::string foreground;  // the SGR colour as sent ("2;255;255;85", "5;227", "93"); "" default
+  // The colour as sent ("2;255;255;85", "5;227"; "c11" for either of 93 and 103); "" default.
+  std::string foreground;
   std::string background;
   bool underline = false, blink = false, overline = false;
 
@@ -98,6 +99,11 @@ class TerminalModel {
     ModelCell& cell = cells_[static_cast<std::size_t>(row_ * columns_ + column_)];
     cell = pen_;
     cell.character = character;
+    if (reversed_) {
+      // Shown as the other colour; a default one as its own name.
+      cell.foreground = pen_.background.empty() ? "bg" : pen_.background;
+      cell.background = pen_.foreground.empty() ? "fg" : pen_.foreground;
+    }
     if (column_ + 1 < columns_) ++column_;  // no autowrap: the last column is written over
   }
 
@@ -163,6 +169,9 @@ class TerminalModel {
       };
       if (code == 0) {
         pen_ = ModelCell{};
+        reversed_ = false;
+      } else if (code == 7 || code == 27) {
+        reversed_ = code == 7;
       } else if (code == 4 || code == 24) {
         pen_.underline = code == 4;
       } else if (code == 5 || code == 25) {
@@ -174,9 +183,9 @@ class TerminalModel {
       } else if (code == 48) {
         extended(pen_.background);
       } else if ((code >= 30 && code <= 37) || (code >= 90 && code <= 97)) {
-        pen_.foreground = std::to_string(code);
+        pen_.foreground = "c" + std::to_string(code % 10 + (code >= 90 ? 8 : 0));
       } else if ((code >= 40 && code <= 47) || (code >= 100 && code <= 107)) {
-        pen_.background = std::to_string(code);
+        pen_.background = "c" + std::to_string(code % 10 + (code >= 100 ? 8 : 0));
       }
     }
   }
@@ -189,6 +198,7 @@ class TerminalModel {
   std::vector<ModelCell> cells_;
   int row_ = 0, column_ = 0;
   ModelCell pen_;
+  bool reversed_ = false;
   std::string title_;
 };
 
