@@ -56,10 +56,18 @@ void startInputProcess() {
 
 LiveInput* liveInput() { return liveInputSlot().get(); }
 
-void waitAtPoll(LiveInput& live) {
-  const bool came = live.pump(pollPacer.waitMs(screenGeneration()));
+namespace {
+
+void waitAtPoll(LiveInput& live, PollPacer::Poll poll) {
+  const bool came = live.pump(pollPacer.waitMs(poll, screenGeneration()));
   pollPacer.waited(came, screenGeneration());
 }
+
+}  // namespace
+
+void waitAtKeyPoll(LiveInput& live) { waitAtPoll(live, PollPacer::Poll::kKey); }
+
+void waitAtMousePoll(LiveInput& live) { waitAtPoll(live, PollPacer::Poll::kMouse); }
 
 void inputCameOutsideWait() { pollPacer.inputCame(); }
 

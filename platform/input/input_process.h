@@ -12,7 +12,8 @@ LiveInput* liveInput();
 
 // A key or mouse poll found nothing: waits on the terminal as long as the
 // program's polling allows (see PollPacer).
-void waitAtPoll(LiveInput& live);
+void waitAtKeyPoll(LiveInput& live);
+void waitAtMousePoll(LiveInput& live);
 // Input came outside such a wait (a look, or a read that waits for a key).
 void inputCameOutsideWait();
 

@@ -39,7 +39,7 @@ int kbhit() {
   }
   if (kv::LiveInput* live = kv::liveInput()) {
     kv::presentScreen();
-    kv::waitAtPoll(*live);
+    kv::waitAtKeyPoll(*live);
     return keyWaiting() ? 1 : 0;
   }
   kv::noInputLeftAtPoll();

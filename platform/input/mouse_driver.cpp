@@ -57,7 +57,7 @@ void readLive(LiveInput& live, dos::REGS& out) {
   }
   if (idle) {
     presentScreen();
-    waitAtPoll(live);
+    waitAtMousePoll(live);
   }
   Machine::Lock lock(Machine::instance());
   report(machine().input.mouse, out);

@@ -4,9 +4,10 @@
 
 namespace kv {
 
-int PollPacer::waitMs(std::uint32_t screenGeneration) {
-  const bool straightBack =
-      Clock::now() - lastWaitEnded_ < kStraightBack && screenGeneration == generation_;
+int PollPacer::waitMs(Poll poll, std::uint32_t screenGeneration) {
+  const bool straightBack = Clock::now() - lastWaitEnded_ < kStraightBack &&
+                            screenGeneration == generation_ && poll != lastPoll_;
+  lastPoll_ = poll;
   streak_ = straightBack ? std::min(streak_ + 1, 16) : 0;
   // 15, 30, 60 ... ms: about two seconds of doing nothing reach the limit.
   return std::min(kShortestWaitMs << std::min(streak_, 7), kLongestWaitMs);
