@@ -189,7 +189,13 @@ void present(MachineState& state) {
   }
   std::string cells;
   encoder.update(terminal.shown, wanted, rows, all, cells);
-  if (terminal.cursorShown && encoder.moves() > 1) {
+  terminal.pen = encoder.pen();
+  const bool lineSent = sendStatusLine(terminal, rows, diskettes.line, cells);
+  if (lineSent) {
+    encoder.setCursor(-1, -1);
+    terminal.pen.known = 0;
+  }
+  if (terminal.cursorShown && (encoder.moves() > 1 || lineSent)) {
     // Hidden while cells change across the screen, so it does not flicker
     // there; a change next to it, as in typing, leaves it be.
     out += caps.hideCursor;
@@ -198,11 +204,6 @@ void present(MachineState& state) {
   out += cells;
   terminal.shownRows = static_cast<std::uint8_t>(rows);
   terminal.noticeShown = 0;
-  terminal.pen = encoder.pen();
-  if (sendStatusLine(terminal, rows, diskettes.line, out)) {
-    encoder.setCursor(-1, -1);
-    terminal.pen.known = 0;
-  }
 
   const bool cursorOnScreen = cursor.row < rows && cursor.column < kGridColumns;
   if (cursorWanted && cursorOnScreen) {
