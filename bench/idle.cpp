@@ -3,7 +3,9 @@
 // nothing (goal: under 0.1% of one core), then the delay from a key or a
 // click written to the terminal's input to the poll that sees it (goal:
 // within a frame, 16 ms), each after a pause long enough for the loop to
-// have settled into its longest waits.
+// have settled into its longest waits; and how soon what the program
+// writes after a key shows while it no longer polls (as when it runs a
+// command), which the background presenter sends.
 //
 //   bench_idle
 //
@@ -79,6 +81,11 @@ void send(int fd, const std::string& line) {
       const long long seen = nanosecondsNow();
       const int key = dos::getch();
       if (key == 'q') break;
+      if (key == 'o') {
+        dos::printf("WORKING\n");
+        ::usleep(1000000);  // busy elsewhere: no poll presents it
+        continue;
+      }
       send(reportFd, "key " + std::to_string(seen) + "\n");
     }
     regs.x.ax = 3;
@@ -111,6 +118,20 @@ void send(int fd, const std::string& line) {
 class Watcher {
  public:
   Watcher(int master, int report) : master_(master), report_(report) {}
+  // Reads what the idler draws until text appears in it; false after waitMs.
+  bool waitForOutput(const std::string& text, int waitMs) {
+    std::string shown;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+    while (shown.find(text) == std::string::npos) {
+      if (Clock::now() >= deadline) return false;
+      pollfd fd{master_, POLLIN, 0};
+      if (::poll(&fd, 1, 10) <= 0) continue;
+      char bytes[4096];
+      const ssize_t count = ::read(master_, bytes, sizeof bytes);
+      if (count > 0) shown.append(bytes, static_cast<std::size_t>(count));
+    }
+    return true;
+  }
   std::string nextLine(int waitMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
     for (;;) {
@@ -211,6 +232,12 @@ int main() {
     const int pause = 500 + 250 * (i % 8);
     clicks.ms.push_back(probe(master, watcher, "\x1b[<0;40;15M\x1b[<0;40;15m", "click ", pause));
   }
+  watcher.nextLine(1500);
+  const long long keyed = nanosecondsNow();
+  if (::write(master, "o", 1) < 0) return 2;
+  const bool outputShown = watcher.waitForOutput("WORKING", 3000);
+  const double outputMs = static_cast<double>(nanosecondsNow() - keyed) / 1e6;
+  watcher.nextLine(1200);
   if (::write(master, "q", 1) < 0) return 2;
   int status = 0;
   for (int waited = 0; ::waitpid(child, &status, WNOHANG) == 0; ++waited) {
@@ -223,7 +250,7 @@ int main() {
   const bool probesSeen =
       std::none_of(keys.ms.begin(), keys.ms.end(), [](double d) { return d < 0; }) &&
       std::none_of(clicks.ms.begin(), clicks.ms.end(), [](double d) { return d < 0; });
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !probesSeen) {
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !probesSeen || !outputShown) {
     std::fprintf(stderr, "the idling process failed (status %d)\n", status);
     return 2;
   }
@@ -242,5 +269,6 @@ int main() {
       clicks.mean(), clicks.worst());
   std::printf("  goal within %.0f ms: %s\n", kGoalDelayMs,
               worst <= kGoalDelayMs ? "met" : "MISSED");
+  std::printf("  a key, then output written without polling, until it shows: %.1f ms\n", outputMs);
   return percent < kGoalPercent && worst <= kGoalDelayMs ? 0 : 1;
 }
