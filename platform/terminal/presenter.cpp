@@ -110,6 +110,30 @@ struct MappedScreen {
 };
 MappedScreen lastMapped;
 
+// The diskettes as the title and the line name them, made again only when
+// a drive's diskette changed: every present looks at them.
+const DisketteStatus& currentDisketteStatus(const MachineState& state) {
+  struct Cache {
+    std::uint64_t machine = 0;
+    std::uint64_t fingerprint = 0;
+    DisketteStatus status;
+  };
+  static Cache* cache = new Cache;  // never destroyed: the background presenter may outlive statics
+  std::uint64_t fingerprint = 14695981039346656037ULL;  // FNV-1a over each drive's insertions
+  for (const DriveSlot& slot : state.dos.drives) {
+    for (std::uint64_t part :
+         {static_cast<std::uint64_t>(slot.kind), static_cast<std::uint64_t>(slot.insertions)}) {
+      fingerprint = (fingerprint ^ part) * 1099511628211ULL;
+    }
+  }
+  if (cache->machine != machineEpoch() || cache->fingerprint != fingerprint) {
+    cache->status = disketteStatus(state.dos, state.terminal.program);
+    cache->machine = machineEpoch();
+    cache->fingerprint = fingerprint;
+  }
+  return cache->status;
+}
+
 // Sends what changed to a terminal that is set up. Call with the machine locked.
 void present(MachineState& state) {
   TerminalState& terminal = state.terminal;
@@ -126,7 +150,7 @@ void present(MachineState& state) {
   const int pointerVisibility = mouse.installed ? mouse.visibility : 0;
   const CursorPosition cursor = video.cursor[video.activePage % kVideoPages];
   const bool cursorWanted = video.cursorVisible != 0 && !shapeHidesCursor(video.cursorShape);
-  const DisketteStatus diskettes = disketteStatus(state.dos, terminal.program);
+  const DisketteStatus& diskettes = currentDisketteStatus(state);
   const bool statusShown = holds(terminal.shownTitle, diskettes.title) &&
                            (terminal.windowRows <= textRows(video.mode) ||
                             holds(terminal.shownStatusLine, diskettes.line));
