@@ -98,6 +98,27 @@ bool sendStatusLine(TerminalState& terminal, int rows, const std::string& line, 
   return true;
 }
 
+// What a character typed at the cursor would most likely show as: the
+// cell's colours and, on a blank, the colour that blank was written in (as a
+// field is). The pen is set to it with the cursor, so that the character
+// then goes alone, as on a terminal a well-kept program writes to.
+ScreenCell typingCell(const VideoMemory& video, ScreenCell cell, int row, int column) {
+  if (cell.codepoint != U' ' || cell.attributes != 0) {
+    return cell;
+  }
+  int colour = -1;
+  if (isTextMode(video.mode)) {
+    colour = (video.text[row][column] >> 8) & 15;
+  } else if (video.view[row][column].present) {
+    colour = video.view[row][column].colour & 15;
+  }
+  if (colour >= 0) {
+    cell.foreground = paletteRgb(video.palette[colour]);
+    cell.codepoint = U'x';  // a character's foreground, not a blank's
+  }
+  return cell;
+}
+
 // The cells only change with video memory; a pointer or cursor move reuses
 // them. At namespace scope so they outlive the background presenter at exit.
 struct MappedScreen {
@@ -232,6 +253,10 @@ void present(MachineState& state) {
   const bool cursorOnScreen = cursor.row < rows && cursor.column < kGridColumns;
   if (cursorWanted && cursorOnScreen) {
     encoder.moveTo(cursor.row, cursor.column, terminal.shown, out);
+    encoder.prepareFor(
+        typingCell(video, terminal.shown[cursor.row][cursor.column], cursor.row, cursor.column),
+        out);
+    terminal.pen = encoder.pen();
     const std::uint8_t style = cursorStyleFor(video.cursorShape);
     if (caps.cursorStyles && terminal.cursorStyle != style) {
       out += "\x1b[" + std::to_string(style) + " q";

@@ -37,6 +37,9 @@ class ScreenEncoder {
   int cursorRow() const { return cursorRow_; }
   int cursorColumn() const { return cursorColumn_; }
 
+  // Sets the pen for a cell about to be written, as update does.
+  void prepareFor(const ScreenCell& cell, std::string& out) { usePen(cell, out); }
+
   // The terminal's pen, before and after.
   void setPen(const TerminalPen& pen) { pen_ = pen; }
   const TerminalPen& pen() const { return pen_; }
