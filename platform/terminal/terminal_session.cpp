@@ -64,17 +64,6 @@ void stopBackgroundPresenter() {
   }
 }
 
-}  // namespace
-
-void wakeBackgroundPresenter() {
-  auto& slot = backgroundSlot();
-  if (slot && slot->creator() == ::getpid()) {
-    slot->wake();
-  }
-}
-
-namespace {
-
 void waitForBackgroundWrite() {
   const struct timespec pause { 0, 1000000 };
   for (int waited = 0; waited < 100 && backgroundWriting.load(); ++waited) {
@@ -301,6 +290,13 @@ bool ownsTerminal() {
 }
 
 void markBackgroundWriter() { onBackgroundThread = true; }
+
+void wakeBackgroundPresenter() {
+  auto& slot = backgroundSlot();
+  if (slot && slot->creator() == ::getpid()) {
+    slot->wake();
+  }
+}
 
 std::string textScreenLeftover(const VideoMemory& video) {
   auto blank = [](std::uint16_t entry) {
