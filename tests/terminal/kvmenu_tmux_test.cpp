@@ -1,4 +1,4 @@
-// KVMENU itself in an 80x30 tmux pane: what a person sees and does.
+// KVMENU itself in a tmux pane (80x30 unless a test needs more): what a person sees and does.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
