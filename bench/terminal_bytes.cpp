@@ -1,6 +1,8 @@
-// What the terminal presenter sends: bytes for a whole screen, for one
-// keystroke echoed in a field, for a pointer move, and the time a present
-// takes when nothing changed. Runs the presenter on a pseudo-terminal.
+// What the terminal presenter sends: bytes for the first screen, for a
+// character typed into a field and one deleted with Backspace (the text
+// cursor shown, as a field shows it), for a pointer move, for a whole field
+// typed over and rewritten, and the time a present takes. Runs the presenter
+// on a pseudo-terminal, for truecolor, 256 and 16 colours.
 //
 //   bench_terminal_bytes
 #include "platform/dos.h"
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "platform/core/machine.h"
+#include "platform/graph.h"
 #include "platform/input/input_state.h"
 #include "platform/terminal/terminal.h"
 #include "tests/terminal/main_screen_drawing.h"
@@ -19,7 +22,17 @@
 namespace {
 
 constexpr int kKeystrokes = 20;
+constexpr int kBackspaces = 10;
+constexpr int kPointerMoves = 10;
+constexpr int kFieldWidth = 30;
 constexpr int kIdlePresents = 20000;
+constexpr int kFieldRow = 6, kFieldColumn = 30;
+
+void presentTimed(std::chrono::steady_clock::duration& spent) {
+  const auto start = std::chrono::steady_clock::now();
+  kv::presentScreen();
+  spent += std::chrono::steady_clock::now() - start;
+}
 
 void measure(const char* colourTerm, const char* term) {
   const ptytest::PtyRun run = ptytest::runOnPty([&](ptytest::PtyChild& child) {
@@ -37,25 +50,55 @@ void measure(const char* colourTerm, const char* term) {
     kv::presentScreen();
     child.mark("full");
     // Typing into a field: each character echoed, the cursor moved on.
+    gfx::_settextcursor(0x0D0E);
+    gfx::_displaycursor(gfx::_GCURSORON);
+    ptytest::moveCursor(kFieldRow, kFieldColumn);
+    kv::presentScreen();
+    child.mark("cursor shown");
     std::chrono::steady_clock::duration presenting{};
     for (int i = 0; i < kKeystrokes; ++i) {
-      ptytest::writeAt(6, 30 + i, "A", 15);
-      ptytest::moveCursor(6, 31 + i);
-      const auto start = std::chrono::steady_clock::now();
-      kv::presentScreen();
-      presenting += std::chrono::steady_clock::now() - start;
+      ptytest::writeAt(kFieldRow, kFieldColumn + i, "A", 15);
+      ptytest::moveCursor(kFieldRow, kFieldColumn + i + 1);
+      presentTimed(presenting);
     }
     child.mark("typed");
+    // Backspace: the cursor back one, the character there blanked.
+    for (int i = kKeystrokes; i > kKeystrokes - kBackspaces; --i) {
+      ptytest::writeAt(kFieldRow, kFieldColumn + i - 1, " ", 15);
+      ptytest::moveCursor(kFieldRow, kFieldColumn + i - 1);
+      kv::presentScreen();
+    }
+    child.mark("deleted");
+    // A field full of text typed over from its start, key by key.
+    ptytest::writeAt(kFieldRow + 1, kFieldColumn, "OLDNAME.TXT OLDNAME.TXT OLDNA", 14);
+    ptytest::moveCursor(kFieldRow + 1, kFieldColumn);
+    kv::presentScreen();
+    child.mark("field filled");
+    for (int i = 0; i < kFieldWidth - 1; ++i) {
+      ptytest::writeAt(kFieldRow + 1, kFieldColumn + i, "N", 14);
+      ptytest::moveCursor(kFieldRow + 1, kFieldColumn + i + 1);
+      kv::presentScreen();
+    }
+    child.mark("field retyped");
+    // The same field given a new value at once, as after a pick.
+    ptytest::writeAt(kFieldRow + 1, kFieldColumn, "C:\\WORK\\LETTERS\\JANUARY.DOC  ", 14);
+    kv::presentScreen();
+    child.mark("field rewritten");
+    gfx::_displaycursor(gfx::_GCURSOROFF);
+    kv::presentScreen();
+    child.mark("cursor hidden");
     dos::REGS in{}, out{};
     in.x.ax = 1;
     dos::int86(0x33, &in, &out);  // show the pointer
     kv::presentScreen();
     child.mark("pointer shown");
-    {
-      kv::Machine::Lock lock(kv::Machine::instance());
-      kv::machine().input.mouse.x += 8;
+    for (int i = 0; i < kPointerMoves; ++i) {
+      {
+        kv::Machine::Lock lock(kv::Machine::instance());
+        kv::machine().input.mouse.x += 8;
+      }
+      kv::presentScreen();
     }
-    kv::presentScreen();
     child.mark("pointer moved");
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kIdlePresents; ++i) kv::presentScreen();
@@ -70,19 +113,26 @@ void measure(const char* colourTerm, const char* term) {
     kv::presentScreen();
     child.mark("repaint");
   });
+  auto mean = [](std::size_t total, int count) { return static_cast<double>(total) / count; };
   std::printf("TERM=%s COLORTERM=%s\n", term, colourTerm != nullptr ? colourTerm : "(unset)");
-  std::printf("  set-up and first screen:      %6zu bytes\n", run.between("start", "full"));
-  std::printf("  one keystroke in a field:     %6zu bytes (mean of %d)\n",
-              run.between("full", "typed") / kKeystrokes, kKeystrokes);
-  std::printf("  pointer shown:                %6zu bytes\n",
-              run.between("typed", "pointer shown"));
-  std::printf("  pointer moved one cell:       %6zu bytes\n",
-              run.between("pointer shown", "pointer moved"));
-  std::printf("  full repaint (Ctrl-L):        %6zu bytes\n",
+  std::printf("  set-up and first screen:        %7zu bytes\n", run.between("start", "full"));
+  std::printf("  character typed into a field:   %7.1f bytes (mean of %d)\n",
+              mean(run.between("cursor shown", "typed"), kKeystrokes), kKeystrokes);
+  std::printf("  character deleted (Backspace):  %7.1f bytes (mean of %d)\n",
+              mean(run.between("typed", "deleted"), kBackspaces), kBackspaces);
+  std::printf("  field of %d typed over:         %7zu bytes (%d keys)\n", kFieldWidth - 1,
+              run.between("field filled", "field retyped"), kFieldWidth - 1);
+  std::printf("  field of %d rewritten at once:  %7zu bytes\n", kFieldWidth - 1,
+              run.between("field retyped", "field rewritten"));
+  std::printf("  pointer shown:                  %7zu bytes\n",
+              run.between("cursor hidden", "pointer shown"));
+  std::printf("  pointer moved one cell:         %7.1f bytes (mean of %d)\n",
+              mean(run.between("pointer shown", "pointer moved"), kPointerMoves), kPointerMoves);
+  std::printf("  full repaint (Ctrl-L):          %7zu bytes\n",
               run.between("pointer moved", "repaint"));
   if (run.reports.size() == 2) {
-    std::printf("  present with nothing changed: %6s ns\n", run.reports[0].c_str());
-    std::printf("  present after a keystroke:    %6s us\n", run.reports[1].c_str());
+    std::printf("  present with nothing changed:   %7s ns\n", run.reports[0].c_str());
+    std::printf("  present after a keystroke:      %7s us\n", run.reports[1].c_str());
   }
 }
 

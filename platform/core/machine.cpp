@@ -66,6 +66,11 @@ Machine& Machine::instance() {
 }
 
 void Machine::resetForTesting() {
+  if (machineSlot()) {
+    // First, while instance() still answers with this machine: a thread
+    // asking for it meanwhile would make a new one.
+    endTerminalProcess();
+  }
   machineSlot().reset();
   ::unsetenv("KV_MACHINE");
   endHooks().clear();
@@ -86,6 +91,7 @@ Machine::Machine() {
 
 Machine::~Machine() {
   if (state_ != nullptr) {
+    endTerminalProcess();
     ::munmap(state_, sizeof(MachineState));
   }
   if (fd_ >= 0) {

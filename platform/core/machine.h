@@ -75,6 +75,9 @@ void startVideoProcess();
 void startInputProcess();
 void startDosProcess();
 void startTerminalProcess();
+// What a process keeps pointing into the machine lets go of it, before the
+// machine's mapping goes.
+void endTerminalProcess();
 
 inline MachineState& machine() { return Machine::instance().state(); }
 

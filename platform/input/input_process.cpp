@@ -7,6 +7,7 @@
 
 #include "platform/core/machine.h"
 #include "platform/input/key_script.h"
+#include "platform/input/poll_pacer.h"
 #include "platform/input/script_player.h"
 
 namespace kv {
@@ -20,6 +21,12 @@ std::unique_ptr<LiveInput>& liveInputSlot() {
 }
 
 bool answeredNothingLeft = false;
+PollPacer pollPacer;
+
+std::uint32_t screenGeneration() {
+  Machine::Lock lock(Machine::instance());
+  return machine().video.generation;
+}
 
 void closeLiveInput() { liveInputSlot().reset(); }
 
@@ -41,12 +48,28 @@ void initialiseInput(InputState& input) {
 
 void startInputProcess() {
   answeredNothingLeft = false;
+  pollPacer = PollPacer();
   resetScriptPolls();
   liveInputSlot() = openTerminalInput();
   onProcessEnd(closeLiveInput);
 }
 
 LiveInput* liveInput() { return liveInputSlot().get(); }
+
+namespace {
+
+void waitAtPoll(LiveInput& live, PollPacer::Poll poll) {
+  const bool came = live.pump(pollPacer.waitMs(poll, screenGeneration()));
+  pollPacer.waited(came, screenGeneration());
+}
+
+}  // namespace
+
+void waitAtKeyPoll(LiveInput& live) { waitAtPoll(live, PollPacer::Poll::kKey); }
+
+void waitAtMousePoll(LiveInput& live) { waitAtPoll(live, PollPacer::Poll::kMouse); }
+
+void inputCameOutsideWait() { pollPacer.inputCame(); }
 
 void noInputLeftAtPoll() {
   if (answeredNothingLeft) {

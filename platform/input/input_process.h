@@ -7,12 +7,15 @@
 
 namespace kv {
 
-// How long a key or mouse poll with nothing to report sleeps on the terminal,
-// so that a program polling in a loop does not spin the CPU.
-constexpr int kPollWaitMs = 15;
-
 // The terminal's input, or null when headless.
 LiveInput* liveInput();
+
+// A key or mouse poll found nothing: waits on the terminal as long as the
+// program's polling allows (see PollPacer).
+void waitAtKeyPoll(LiveInput& live);
+void waitAtMousePoll(LiveInput& live);
+// Input came outside such a wait (a look, or a read that waits for a key).
+void inputCameOutsideWait();
 
 // A poll (kbhit, mouse function 3) found no input left and none can come.
 // The first one is answered "nothing": a program may just be looking. The

@@ -39,7 +39,7 @@ int kbhit() {
   }
   if (kv::LiveInput* live = kv::liveInput()) {
     kv::presentScreen();
-    live->pump(kv::kPollWaitMs);
+    kv::waitAtKeyPoll(*live);
     return keyWaiting() ? 1 : 0;
   }
   kv::noInputLeftAtPoll();
@@ -70,7 +70,9 @@ int getch() {
       kv::endOfInput();
     }
     kv::presentScreen();
-    live->pump(-1);
+    if (live->pump(-1)) {
+      kv::inputCameOutsideWait();
+    }
   }
 }
 

@@ -45,9 +45,11 @@ bool nothingToReport(const InputState& input) {
   return keyboardEmpty(input.keyboard) && input.mouse.buttons == 0 && input.mouse.pressed == 0;
 }
 
-// Function 3 from the live terminal: sleeps a little when nothing is going on.
+// Function 3 from the live terminal: waits a little when nothing is going on.
 void readLive(LiveInput& live, dos::REGS& out) {
-  live.pump(0);
+  if (live.pump(0)) {
+    inputCameOutsideWait();
+  }
   bool idle;
   {
     Machine::Lock lock(Machine::instance());
@@ -55,7 +57,7 @@ void readLive(LiveInput& live, dos::REGS& out) {
   }
   if (idle) {
     presentScreen();
-    live.pump(kPollWaitMs);
+    waitAtMousePoll(live);
   }
   Machine::Lock lock(Machine::instance());
   report(machine().input.mouse, out);

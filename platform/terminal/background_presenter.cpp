@@ -19,8 +19,9 @@ namespace {
 // writes costs one present, not one each.
 constexpr auto kTick = std::chrono::milliseconds(33);
 // While the program waits for input, each wait presents: the thread need only
-// look now and then, so an idle program costs next to nothing.
-constexpr auto kRestingTick = std::chrono::milliseconds(250);
+// look now and then, so an idle program costs next to nothing. Input that
+// ends the waiting wakes it early.
+constexpr auto kRestingTick = std::chrono::milliseconds(1000);
 
 std::atomic<bool> waitingForInput{false};
 std::atomic<unsigned> inputWaits{0};
@@ -55,6 +56,14 @@ BackgroundPresenter::~BackgroundPresenter() {
   thread_.join();
 }
 
+void BackgroundPresenter::wake() {
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    woken_ = true;
+  }
+  wake_.notify_one();
+}
+
 InputWait::InputWait() {
   inputWaits.fetch_add(1, std::memory_order_relaxed);
   waitingForInput.store(true, std::memory_order_relaxed);
@@ -67,7 +76,18 @@ void BackgroundPresenter::run() {
   std::unique_lock<std::mutex> guard(mutex_);
   unsigned waitsSeen = inputWaits.load(std::memory_order_relaxed);
   auto tick = kTick;
-  while (!wake_.wait_for(guard, tick, [this] { return stopping_; })) {
+  for (;;) {
+    wake_.wait_for(guard, tick, [this] { return stopping_ || woken_; });
+    if (stopping_) {
+      break;
+    }
+    if (woken_) {
+      // Whether the program went on waiting shows a tick from now.
+      woken_ = false;
+      waitsSeen = inputWaits.load(std::memory_order_relaxed);
+      tick = kTick;
+      continue;
+    }
     const unsigned waits = inputWaits.load(std::memory_order_relaxed);
     if (waitingForInput.load(std::memory_order_relaxed) || waits != waitsSeen) {
       waitsSeen = waits;

@@ -23,6 +23,10 @@ class BackgroundPresenter {
   // The process that started it (a forked copy must not join it).
   pid_t creator() const { return creator_; }
 
+  // Input came: the program may go on without waiting for more, so the
+  // thread looks again a tick from now instead of resting.
+  void wake();
+
  private:
   void run();
   // Takes the machine lock, waiting at most a tick; false when it gave up.
@@ -32,6 +36,7 @@ class BackgroundPresenter {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
+  bool woken_ = false;
   std::thread thread_;
 };
 
@@ -44,6 +49,9 @@ class InputWait {
   InputWait(const InputWait&) = delete;
   InputWait& operator=(const InputWait&) = delete;
 };
+
+// Wakes this process's background presenter, if it has one (see wake).
+void wakeBackgroundPresenter();
 
 // What the background presenter does each tick: presents what changed, as
 // presentScreen does, but only while this process still has the terminal

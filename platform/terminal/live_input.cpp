@@ -30,7 +30,7 @@ constexpr auto kEscapePause = std::chrono::milliseconds(50);
 
 class TerminalInput : public LiveInput {
  public:
-  void pump(int timeoutMs) override;
+  bool pump(int timeoutMs) override;
 
  private:
   void deliver(const std::vector<InputEvent>& events);
@@ -51,7 +51,7 @@ int TerminalInput::waitMs(int timeoutMs) const {
   return timeoutMs < 0 || pause < timeoutMs ? pause : timeoutMs;
 }
 
-void TerminalInput::pump(int timeoutMs) {
+bool TerminalInput::pump(int timeoutMs) {
   {
     // A terminal that cannot be set up still sends keys, as the line
     // discipline passes them on; the wait below is the same either way.
@@ -75,7 +75,7 @@ void TerminalInput::pump(int timeoutMs) {
     if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN)) {
       // The terminal went away: end as a hang-up ends a program.
       ::raise(SIGHUP);
-      return;
+      return false;
     }
     if (count > 0) {
       decoder_.feed(bytes, static_cast<std::size_t>(count), events);
@@ -88,6 +88,12 @@ void TerminalInput::pump(int timeoutMs) {
     decoder_.flush(events);
   }
   deliver(events);
+  const bool came = !events.empty() || decoder_.pending();
+  if (came) {
+    // The program may now work without waiting: output must show again.
+    wakeBackgroundPresenter();
+  }
+  return came;
 }
 
 void TerminalInput::deliver(const std::vector<InputEvent>& events) {

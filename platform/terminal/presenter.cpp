@@ -9,6 +9,7 @@
 #include "platform/core/machine.h"
 #include "platform/terminal/background_presenter.h"
 #include "platform/terminal/cell_mapper.h"
+#include "platform/terminal/diskette_status.h"
 #include "platform/terminal/screen_encoder.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_session.h"
@@ -40,7 +41,9 @@ void showNotice(TerminalState& terminal, int rowsNeeded) {
   out += notice.substr(0, terminal.windowColumns);
   writeTerminal(out);
   terminal.noticeShown = 1;
+  terminal.shownStatusLine[0] = '\0';
   terminal.shownRows = 0;
+  terminal.pen.known = 0;
   terminal.cursorShown = 0;
   terminal.cursorRow = -1;
   terminal.cursorColumn = -1;
@@ -60,6 +63,62 @@ bool shapeHidesCursor(std::uint16_t shape) {
   return ((shape >> 8) & 0x60) == 0x20 || ((shape >> 8) & 0x1F) > (shape & 0x1F);
 }
 
+// Copies text into a fixed field of the terminal state, cut to fit.
+template <std::size_t N>
+void keep(char (&field)[N], const std::string& text) {
+  const std::size_t length = std::min(text.size(), N - 1);
+  std::memcpy(field, text.data(), length);
+  field[length] = '\0';
+}
+
+// True when a field kept by keep holds text.
+template <std::size_t N>
+bool holds(const char (&field)[N], const std::string& text) {
+  return text.compare(0, N - 1, field) == 0;
+}
+
+// The window title, when it is not what the terminal shows.
+void sendTitle(TerminalState& terminal, const std::string& title, std::string& out) {
+  if (holds(terminal.shownTitle, title)) {
+    return;
+  }
+  out += "\x1b]2;" + title + "\x07";
+  keep(terminal.shownTitle, title);
+}
+
+// The line below the screen, when the window has a row for it; false when
+// nothing was sent.
+bool sendStatusLine(TerminalState& terminal, int rows, const std::string& line, std::string& out) {
+  if (terminal.windowRows <= rows || holds(terminal.shownStatusLine, line)) {
+    return false;
+  }
+  out += "\x1b[" + std::to_string(rows + 1) + "H\x1b[0m" + line.substr(0, terminal.windowColumns) +
+         "\x1b[K";
+  keep(terminal.shownStatusLine, line);
+  return true;
+}
+
+// What a character typed at the cursor would most likely show as: the
+// cell's colours and, on a blank, the colour that blank was written in (as a
+// field is). The pen is set to it with the cursor, so that the character
+// then goes alone, as on a terminal a well-kept program writes to.
+ScreenCell typingCell(const VideoMemory& video, ScreenCell cell, int row, int column) {
+  if (cell.codepoint != U' ' || cell.attributes != 0) {
+    return cell;
+  }
+  int colour = -1;
+  if (isTextMode(video.mode)) {
+    colour = (video.text[row][column] >> 8) & 15;
+  } else if (video.view[row][column].present) {
+    colour = video.view[row][column].colour & 15;
+  }
+  if (colour >= 0) {
+    cell.foreground = paletteRgb(video.palette[colour]);
+    cell.codepoint = U'x';  // a character's foreground, not a blank's
+  }
+  return cell;
+}
+
 // The cells only change with video memory; a pointer or cursor move reuses
 // them. At namespace scope so they outlive the background presenter at exit.
 struct MappedScreen {
@@ -72,10 +131,36 @@ struct MappedScreen {
 };
 MappedScreen lastMapped;
 
+// The diskettes as the title and the line name them, made again only when
+// a drive's diskette changed: every present looks at them.
+const DisketteStatus& currentDisketteStatus(const MachineState& state) {
+  struct Cache {
+    std::uint64_t machine = 0;
+    std::uint64_t fingerprint = 0;
+    DisketteStatus status;
+  };
+  static Cache* cache = new Cache;  // never destroyed: the background presenter may outlive statics
+  std::uint64_t fingerprint = 14695981039346656037ULL;  // FNV-1a over each drive's insertions
+  for (const DriveSlot& slot : state.dos.drives) {
+    for (std::uint64_t part :
+         {static_cast<std::uint64_t>(slot.kind), static_cast<std::uint64_t>(slot.insertions)}) {
+      fingerprint = (fingerprint ^ part) * 1099511628211ULL;
+    }
+  }
+  if (cache->machine != machineEpoch() || cache->fingerprint != fingerprint) {
+    cache->status = disketteStatus(state.dos, state.terminal.program);
+    cache->machine = machineEpoch();
+    cache->fingerprint = fingerprint;
+  }
+  return cache->status;
+}
+
 // Sends what changed to a terminal that is set up. Call with the machine locked.
 void present(MachineState& state) {
   TerminalState& terminal = state.terminal;
-  const bool resized = std::atomic_ref<std::uint32_t>(terminal.resizePending).exchange(0) != 0;
+  const bool windowChanged = takeWindowChange();
+  const bool resized =
+      std::atomic_ref<std::uint32_t>(terminal.resizePending).exchange(0) != 0 || windowChanged;
   const bool repaint = std::atomic_ref<std::uint32_t>(terminal.repaintPending).exchange(0) != 0;
   if (resized) {
     measureWindow(terminal);
@@ -86,7 +171,11 @@ void present(MachineState& state) {
   const int pointerVisibility = mouse.installed ? mouse.visibility : 0;
   const CursorPosition cursor = video.cursor[video.activePage % kVideoPages];
   const bool cursorWanted = video.cursorVisible != 0 && !shapeHidesCursor(video.cursorShape);
-  const bool unchanged = !resized && !repaint && terminal.shownRows != 0 &&
+  const DisketteStatus& diskettes = currentDisketteStatus(state);
+  const bool statusShown = holds(terminal.shownTitle, diskettes.title) &&
+                           (terminal.windowRows <= textRows(video.mode) ||
+                            holds(terminal.shownStatusLine, diskettes.line));
+  const bool unchanged = !resized && !repaint && terminal.shownRows != 0 && statusShown &&
                          terminal.presentedGeneration == video.generation &&
                          terminal.presentedMouseVisibility == pointerVisibility &&
                          (pointerVisibility <= 0 || (terminal.presentedMouseX == mouse.x &&
@@ -108,7 +197,10 @@ void present(MachineState& state) {
   terminal.presentedCursorShape = video.cursorShape;
 
   const int rowsNeeded = textRows(video.mode);
+  std::string out;
+  sendTitle(terminal, diskettes.title, out);
   if (terminal.windowRows < rowsNeeded || terminal.windowColumns < kGridColumns) {
+    writeTerminal(out);
     if (!terminal.noticeShown || resized) {
       showNotice(terminal, rowsNeeded);
     }
@@ -131,32 +223,40 @@ void present(MachineState& state) {
 
   const TerminalCapabilities& caps = terminalCapabilities();
   const bool all = repaint || resized || terminal.shownRows != rows || terminal.noticeShown;
-  std::string out;
+  ScreenEncoder encoder(terminal.colourDepth);
   if (all) {
     out += "\x1b[0m\x1b[H\x1b[2J";
-  }
-  ScreenEncoder encoder(terminal.colourDepth);
-  if (!all) {
-    encoder.setCursor(terminal.cursorRow, terminal.cursorColumn);
-  }
-  const std::size_t before = out.size();
-  if (terminal.cursorShown) {
-    // Hidden while cells change, so it does not flicker across the screen.
-    out += caps.hideCursor;
-  }
-  const std::size_t hidden = out.size();
-  encoder.update(terminal.shown, wanted, rows, all, out);
-  if (out.size() == hidden) {
-    out.resize(before);  // no cell changed: the cursor may stay as it is
+    terminal.shownStatusLine[0] = '\0';
+    encoder.setCursor(0, 0);
   } else {
+    encoder.setCursor(terminal.cursorRow, terminal.cursorColumn);
+    encoder.setPen(terminal.pen);
+  }
+  std::string cells;
+  encoder.update(terminal.shown, wanted, rows, all, cells);
+  terminal.pen = encoder.pen();
+  const bool lineSent = sendStatusLine(terminal, rows, diskettes.line, cells);
+  if (lineSent) {
+    encoder.setCursor(-1, -1);
+    terminal.pen.known = 0;
+  }
+  if (terminal.cursorShown && (encoder.moves() > 1 || lineSent)) {
+    // Hidden while cells change across the screen, so it does not flicker
+    // there; a change next to it, as in typing, leaves it be.
+    out += caps.hideCursor;
     terminal.cursorShown = 0;
   }
+  out += cells;
   terminal.shownRows = static_cast<std::uint8_t>(rows);
   terminal.noticeShown = 0;
 
   const bool cursorOnScreen = cursor.row < rows && cursor.column < kGridColumns;
   if (cursorWanted && cursorOnScreen) {
-    encoder.moveTo(cursor.row, cursor.column, out);
+    encoder.moveTo(cursor.row, cursor.column, terminal.shown, out);
+    encoder.prepareFor(
+        typingCell(video, terminal.shown[cursor.row][cursor.column], cursor.row, cursor.column),
+        out);
+    terminal.pen = encoder.pen();
     const std::uint8_t style = cursorStyleFor(video.cursorShape);
     if (caps.cursorStyles && terminal.cursorStyle != style) {
       out += "\x1b[" + std::to_string(style) + " q";

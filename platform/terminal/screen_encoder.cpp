@@ -74,6 +74,18 @@ int nearest16(std::uint32_t rgb) {
   return best;
 }
 
+std::uint32_t ScreenEncoder::colourKey(std::uint32_t rgb) const {
+  switch (depth_) {
+    case ColourDepth::kTrue:
+      return rgb;
+    case ColourDepth::k256:
+      return static_cast<std::uint32_t>(nearest256(rgb));
+    case ColourDepth::kSixteen:
+      break;
+  }
+  return static_cast<std::uint32_t>(nearest16(rgb));
+}
+
 void ScreenEncoder::appendColour(bool background, std::uint32_t rgb, std::string& out) const {
   switch (depth_) {
     case ColourDepth::kTrue:
@@ -96,59 +108,167 @@ void ScreenEncoder::appendColour(bool background, std::uint32_t rgb, std::string
   }
 }
 
-void ScreenEncoder::setPen(const ScreenCell& cell, std::string& out) {
-  // A plain blank shows no foreground: keep whatever pen is set.
-  const bool foregroundMatters = cell.codepoint != U' ' || cell.attributes != 0;
-  const bool attributesChange = !penKnown_ || cell.attributes != penAttributes_;
-  const bool foregroundChange =
-      attributesChange ? true : foregroundMatters && cell.foreground != penForeground_;
-  const bool backgroundChange = attributesChange || cell.background != penBackground_;
-  if (!foregroundChange && !backgroundChange) {
-    return;
-  }
-  out += "\x1b[";
-  bool first = true;
-  auto separator = [&] {
-    if (!first) out += ';';
-    first = false;
-  };
-  if (attributesChange) {
-    out += '0';
-    first = false;
-    if (cell.attributes & kCellUnderline) out += ";4";
-    if (cell.attributes & kCellBlink) out += ";5";
-    if (cell.attributes & kCellOverline) out += ";53";
-  }
-  if (foregroundChange) {
-    separator();
-    appendColour(false, cell.foreground, out);
-    penForeground_ = cell.foreground;
-  }
-  if (backgroundChange) {
-    separator();
-    appendColour(true, cell.background, out);
-    penBackground_ = cell.background;
-  }
-  out += 'm';
-  penAttributes_ = cell.attributes;
-  penKnown_ = true;
+namespace {
+
+// A plain blank shows no foreground: whatever pen is set does.
+bool showsForeground(const ScreenCell& cell) {
+  return cell.codepoint != U' ' || cell.attributes != 0;
 }
 
-void ScreenEncoder::moveTo(int row, int column, std::string& out) {
+struct AttributeCode {
+  std::uint8_t bit;
+  const char* on;
+  const char* off;
+};
+constexpr AttributeCode kAttributeCodes[] = {
+    {kCellUnderline, "4", "24"}, {kCellBlink, "5", "25"}, {kCellOverline, "53", "55"}};
+
+}  // namespace
+
+// The pen that shows a cell, and the SGR parameters that make it from the
+// pen there is: with reverse video on or off, from the pen as it is or reset.
+std::string ScreenEncoder::penChange(const ScreenCell& cell, bool reversed, bool reset,
+                                     TerminalPen& next) const {
+  std::string changes = reset ? "0" : "";
+  auto add = [&changes](const std::string& code) {
+    if (!changes.empty()) changes += ';';
+    changes += code;
+  };
+  next = reset ? TerminalPen{} : pen_;
+  for (const AttributeCode& code : kAttributeCodes) {
+    if ((cell.attributes & code.bit) != (next.attributes & code.bit)) {
+      add((cell.attributes & code.bit) ? code.on : code.off);
+    }
+  }
+  if (next.reversed != reversed) {
+    add(reversed ? "7" : "27");
+  }
+  // Reversed, the foreground is drawn from the background and back.
+  const std::uint32_t foreground = reversed ? cell.background : cell.foreground;
+  const std::uint32_t background = reversed ? cell.foreground : cell.background;
+  const bool foregroundShows = reversed || showsForeground(cell);
+  const bool backgroundShows = !reversed || showsForeground(cell);
+  std::string colour;
+  if (reset || (foregroundShows && colourKey(foreground) != colourKey(next.foreground))) {
+    appendColour(false, foreground, colour);
+    add(colour);
+    next.foreground = foreground;
+  }
+  if (reset || (backgroundShows && colourKey(background) != colourKey(next.background))) {
+    colour.clear();
+    appendColour(true, background, colour);
+    add(colour);
+    next.background = background;
+  }
+  next.known = 1;
+  next.attributes = cell.attributes;
+  next.reversed = reversed ? 1 : 0;
+  return changes;
+}
+
+void ScreenEncoder::usePen(const ScreenCell& cell, std::string& out) {
+  std::string best;
+  TerminalPen bestPen{};
+  bool found = false;
+  for (bool reset : {false, true}) {
+    if (!reset && !pen_.known) {
+      continue;
+    }
+    for (bool reversed : {pen_.reversed != 0, pen_.reversed == 0}) {
+      TerminalPen next;
+      const std::string changes = penChange(cell, reversed, reset, next);
+      if (!found || changes.size() < best.size()) {
+        best = changes;
+        bestPen = next;
+        found = true;
+      }
+    }
+  }
+  if (!best.empty()) {
+    out += "\x1b[";
+    out += best;
+    out += 'm';
+  }
+  pen_ = bestPen;
+}
+
+bool ScreenEncoder::showsInPen(const ScreenCell& cell) const {
+  if (!pen_.known || cell.attributes != pen_.attributes) {
+    return false;
+  }
+  const std::uint32_t foreground = pen_.reversed ? pen_.background : pen_.foreground;
+  const std::uint32_t background = pen_.reversed ? pen_.foreground : pen_.background;
+  return colourKey(cell.background) == colourKey(background) &&
+         (!showsForeground(cell) || colourKey(cell.foreground) == colourKey(foreground));
+}
+
+bool ScreenEncoder::rewrite(const ScreenGrid& shown, int row, int from, int to, std::size_t limit,
+                            std::string& out) const {
+  char utf8[4];
+  const std::size_t start = out.size();
+  for (int column = from; column < to; ++column) {
+    const ScreenCell& cell = shown[row][column];
+    if (!showsInPen(cell)) {
+      out.resize(start);
+      return false;
+    }
+    out.append(utf8, appendUtf8(utf8, cell.codepoint));
+    if (out.size() - start > limit) {
+      out.resize(start);
+      return false;
+    }
+  }
+  return true;
+}
+
+// The cheapest way on along a row from column from to column to (to > from).
+std::string ScreenEncoder::forward(const ScreenGrid& shown, int row, int from, int to) const {
+  std::string move = "\x1b[";
+  if (to - from > 1) appendNumber(to - from, move);
+  move += 'C';
+  std::string cells;
+  return rewrite(shown, row, from, to, move.size() - 1, cells) ? cells : move;
+}
+
+void ScreenEncoder::moveTo(int row, int column, const ScreenGrid& shown, std::string& out) {
   if (row == cursorRow_ && column == cursorColumn_) {
     return;
   }
-  if (row == cursorRow_ && column > cursorColumn_ && cursorColumn_ >= 0) {
-    out += "\x1b[";
-    if (column - cursorColumn_ > 1) appendNumber(column - cursorColumn_, out);
-    out += 'C';
-  } else {
-    out += "\x1b[";
-    appendNumber(row + 1, out);
-    out += ';';
-    appendNumber(column + 1, out);
-    out += 'H';
+  std::string best = "\x1b[";
+  if (row > 0 || column > 0) appendNumber(row + 1, best);
+  if (column > 0) {
+    best += ';';
+    appendNumber(column + 1, best);
   }
+  best += 'H';
+  auto consider = [&best](const std::string& candidate) {
+    if (candidate.size() < best.size()) best = candidate;
+  };
+  if (cursorRow_ >= 0) {
+    std::string vertical;
+    if (row != cursorRow_) {
+      vertical = "\x1b[";
+      const int rows = row > cursorRow_ ? row - cursorRow_ : cursorRow_ - row;
+      if (rows > 1) appendNumber(rows, vertical);
+      vertical += row > cursorRow_ ? 'B' : 'A';
+    }
+    if (cursorColumn_ >= 0) {
+      if (column > cursorColumn_) {
+        consider(vertical + forward(shown, row, cursorColumn_, column));
+      } else if (column < cursorColumn_) {
+        const int back = cursorColumn_ - column;
+        std::string move = "\x1b[";
+        if (back > 1) appendNumber(back, move);
+        move += 'D';
+        consider(vertical + (back <= 3 ? std::string(static_cast<std::size_t>(back), '\b') : move));
+      } else {
+        consider(vertical);
+      }
+    }
+    consider(vertical + '\r' + (column > 0 ? forward(shown, row, 0, column) : std::string()));
+  }
+  out += best;
+  ++moves_;
   cursorRow_ = row;
   cursorColumn_ = column;
 }
@@ -156,14 +276,15 @@ void ScreenEncoder::moveTo(int row, int column, std::string& out) {
 void ScreenEncoder::update(ScreenGrid& shown, const ScreenGrid& wanted, int rows, bool all,
                            std::string& out) {
   char utf8[4];
+  moves_ = 0;
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < kGridColumns; ++column) {
       const ScreenCell& cell = wanted[row][column];
       if (!all && shown[row][column] == cell) {
         continue;
       }
-      moveTo(row, column, out);
-      setPen(cell, out);
+      moveTo(row, column, shown, out);
+      usePen(cell, out);
       out.append(utf8, appendUtf8(utf8, cell.codepoint));
       shown[row][column] = cell;
       // The last column leaves the cursor where terminals disagree.

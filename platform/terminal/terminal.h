@@ -11,7 +11,8 @@ class LiveInput {
   virtual ~LiveInput() = default;
   // Moves what the terminal sent into the machine's keyboard buffer and mouse
   // driver; waits at most timeoutMs for something to come (-1: no limit).
-  virtual void pump(int timeoutMs) = 0;
+  // True when something came.
+  virtual bool pump(int timeoutMs) = 0;
 };
 
 // The terminal's input, or null when the machine is headless.

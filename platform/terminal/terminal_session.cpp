@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -23,13 +24,21 @@ namespace {
 bool live = false;
 pid_t machineCreator = 0;  // the process that made the machine, when live
 std::uint64_t epoch = 0;
-TerminalState* sharedTerminal = nullptr;  // for the signal handlers
+// For the signal handlers: cleared before the machine's mapping goes.
+std::atomic<TerminalState*> sharedTerminal{nullptr};
+// Set by SIGWINCH. Kept in the process, not in the machine: a signal can
+// come after the machine's mapping is gone.
+std::atomic<bool> windowChanged{false};
 
 // The owner's way back, kept ready so a signal handler can use it as is.
 std::atomic<pid_t> ownerPid{0};
 struct termios savedModes;
 char restoreBytes[256];
 std::size_t restoreLength = 0;
+
+// The title as it was, kept on the terminal's own stack of titles.
+constexpr const char* kPushTitle = "\x1b[22;0t";
+constexpr const char* kPopTitle = "\x1b[23;0t";
 
 constexpr int kRestoringSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
                                      SIGABRT, SIGBUS,  SIGFPE, SIGILL};
@@ -86,8 +95,8 @@ void restoreModes() {
   waitForBackgroundWrite();
   writeAll(restoreBytes, restoreLength);
   ::tcsetattr(STDIN_FILENO, TCSADRAIN, &savedModes);
-  if (sharedTerminal != nullptr) {
-    std::atomic_ref<std::uint8_t>(sharedTerminal->active).store(0);
+  if (TerminalState* terminal = sharedTerminal.load()) {
+    std::atomic_ref<std::uint8_t>(terminal->active).store(0);
   }
 }
 
@@ -103,11 +112,7 @@ void onRestoringSignal(int signal) {
   ::raise(signal);
 }
 
-void onWindowChange(int) {
-  if (sharedTerminal != nullptr) {
-    std::atomic_ref<std::uint32_t>(sharedTerminal->resizePending).store(1);
-  }
-}
+void onWindowChange(int) { windowChanged.store(true); }
 
 void releaseTerminal() {
   if (!ownsTerminal()) {
@@ -141,6 +146,15 @@ void leaveUnshownScreen() {
 
 void append(std::string& out, const std::string& piece) { out += piece; }
 
+// This program's name, upper-cased as DOS showed it.
+void programName(char* name, std::size_t size) {
+  std::size_t length = 0;
+  for (const char* c = program_invocation_short_name; *c != '\0' && length + 1 < size; ++c) {
+    name[length++] = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  }
+  name[length] = '\0';
+}
+
 }  // namespace
 
 void initialiseTerminal(TerminalState& terminal) { std::memset(&terminal, 0, sizeof terminal); }
@@ -148,7 +162,7 @@ void initialiseTerminal(TerminalState& terminal) { std::memset(&terminal, 0, siz
 void startTerminalProcess() {
   ++epoch;
   live = !headless();
-  sharedTerminal = &machine().terminal;
+  sharedTerminal.store(&machine().terminal);
   ownerPid.store(0);
   machineCreator = 0;
   if (live && Machine::instance().created()) {
@@ -164,7 +178,15 @@ void startTerminalProcess() {
   }
 }
 
+void endTerminalProcess() {
+  // Its thread presents from the mapping.
+  stopBackgroundPresenter();
+  sharedTerminal.store(nullptr);
+}
+
 bool liveTerminal() { return live; }
+
+bool takeWindowChange() { return windowChanged.exchange(false); }
 
 std::uint64_t machineEpoch() { return epoch; }
 
@@ -201,10 +223,12 @@ bool claimTerminal(TerminalState& terminal) {
   append(restore, caps.resetCursorStyle);
   append(restore, caps.showCursor);
   append(restore, caps.leaveAlternateScreen);
+  restore += kPopTitle;
   restoreLength = std::min(restore.size(), sizeof restoreBytes);
   std::memcpy(restoreBytes, restore.data(), restoreLength);
 
-  std::string setup = caps.enterAlternateScreen;
+  std::string setup = kPushTitle;
+  setup += caps.enterAlternateScreen;
   // No autowrap: a character in the last column never scrolls the screen.
   setup += "\x1b[?7l";
   append(setup, caps.hideCursor);
@@ -233,7 +257,11 @@ bool claimTerminal(TerminalState& terminal) {
   terminal.cursorRow = -1;
   terminal.cursorColumn = -1;
   terminal.cursorStyle = 0;
+  terminal.pen.known = 0;
   terminal.noticeShown = 0;
+  terminal.shownTitle[0] = '\0';
+  terminal.shownStatusLine[0] = '\0';
+  programName(terminal.program, sizeof terminal.program);
   terminal.resizePending = 1;
   onProcessEnd(releaseTerminal);
   // Registered after everything the thread uses was made, so at exit it
@@ -262,6 +290,13 @@ bool ownsTerminal() {
 }
 
 void markBackgroundWriter() { onBackgroundThread = true; }
+
+void wakeBackgroundPresenter() {
+  auto& slot = backgroundSlot();
+  if (slot && slot->creator() == ::getpid()) {
+    slot->wake();
+  }
+}
 
 std::string textScreenLeftover(const VideoMemory& video) {
   auto blank = [](std::uint16_t entry) {

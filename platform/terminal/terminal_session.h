@@ -23,6 +23,9 @@ std::uint64_t machineEpoch();
 // when it cannot be. Call with the machine locked.
 bool claimTerminal(TerminalState& terminal);
 
+// True once after the window changed size (SIGWINCH came).
+bool takeWindowChange();
+
 // This process's view of the terminal's capabilities (read once).
 const TerminalCapabilities& terminalCapabilities();
 

@@ -25,15 +25,23 @@ struct ScreenCell {
   bool operator==(const ScreenCell&) const = default;
 };
 
+// The colours and attributes the terminal writes the next character in.
+struct TerminalPen {
+  std::uint8_t known;  // 0: not known (after a reset or a notice), to be set in full
+  std::uint8_t attributes;
+  std::uint8_t reversed;     // reverse video: each colour shows as the other
+  std::uint32_t foreground;  // 0xRRGGBB, as set (before any reversing)
+  std::uint32_t background;
+};
+
 enum class ColourDepth : std::uint8_t { kSixteen, k256, kTrue };
 
 struct TerminalState {
   std::uint8_t active;     // a terminal presenter owns the screen
   std::uint8_t everSetUp;  // some process of the machine set the terminal up
   ColourDepth colourDepth;
-  // Set from signal handlers and key decoders of any process of the machine.
-  std::uint32_t resizePending;
-  std::uint32_t repaintPending;
+  std::uint32_t resizePending;   // measure the window (the terminal was just set up)
+  std::uint32_t repaintPending;  // Ctrl-L, typed in any process of the machine
 
   // The window, as last measured.
   std::uint16_t windowRows;
@@ -47,6 +55,12 @@ struct TerminalState {
   std::int16_t cursorRow;    // where the terminal's cursor is, from 0; -1 unknown
   std::int16_t cursorColumn;
   std::uint8_t cursorStyle;  // DECSCUSR style last sent (0: the terminal's own)
+  TerminalPen pen;
+
+  // The window title and the line below the screen, as last sent ("": none).
+  char program[32];  // the program that set the terminal up, as the title names it
+  char shownTitle[160];
+  char shownStatusLine[160];
 
   // What the last present was made from, so an unchanged machine costs nothing.
   std::uint32_t presentedGeneration;

@@ -74,7 +74,8 @@ RunResult RunKvmenu(const Options& options, const TempTree& scratch) {
   for (std::string& entry : entries) envp.push_back(entry.data());
   envp.push_back(nullptr);
 
-  const std::string program = std::string(KV_BIN_DIR) + "/kvmenu";
+  const std::string program =
+      options.program.empty() ? std::string(KV_BIN_DIR) + "/kvmenu" : options.program;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -82,17 +83,24 @@ RunResult RunKvmenu(const Options& options, const TempTree& scratch) {
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
   posix_spawn_file_actions_addchdir_np(&actions, options.drive_c.c_str());
+  // A group of its own, so that a program it started and that hangs is
+  // killed with it.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
   char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
   pid_t pid;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   if (spawned != 0) return run;
 
   int wstatus = 0;
   for (int waited_ms = 0;; waited_ms += 10) {
     if (waitpid(pid, &wstatus, WNOHANG) == pid) break;
     if (waited_ms > 60000) {
-      kill(pid, SIGKILL);
+      kill(-pid, SIGKILL);
       waitpid(pid, &wstatus, 0);
       break;
     }

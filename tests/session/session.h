@@ -36,9 +36,11 @@ struct Options {
   bool mouse = true;
   bool share_machine = false;              // run on this process's machine (KV_MACHINE)
   std::map<std::string, std::string> env;  // more variables
+  std::string program;                     // another kvmenu than KV_BIN_DIR's
 };
 
-// Runs KV_BIN_DIR/kvmenu to its end (killed after 60 seconds).
+// Runs KV_BIN_DIR/kvmenu (or options.program) to its end (killed after 60 seconds, with every
+// program it started).
 RunResult RunKvmenu(const Options& options, const TempTree& scratch);
 
 // A text dump: 30 (or 25) lines of 80 cells.

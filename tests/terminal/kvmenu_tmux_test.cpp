@@ -1,4 +1,4 @@
-// KVMENU itself in an 80x30 tmux pane: what a person sees and does.
+// KVMENU itself in a tmux pane (80x30 unless a test needs more): what a person sees and does.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -43,12 +43,12 @@ std::string slurp(const fs::path& path) {
   return text.str();
 }
 
-// One tmux server of its own, one 80x30 pane running KVMENU on temporary
-// drives, and the shell around it recording what the terminal was like
-// before and after.
+// One tmux server of its own, one pane (80x30 unless told) running KVMENU
+// on temporary drives, and the shell around it recording what the terminal
+// was like before and after.
 class KvmenuPane {
  public:
-  KvmenuPane() {
+  explicit KvmenuPane(int columns = 80, int rows = 30) {
     char pattern[] = "/tmp/kvtmux.XXXXXX";
     dir_ = ::mkdtemp(pattern);
     fs::create_directories(dir_ / "C" / "WORK");
@@ -64,7 +64,8 @@ class KvmenuPane {
                                "KV_SCREEN_DUMP -u KV_MACHINE KV_DRIVES=" + quoted(drives) +
                                " sh -c " + quoted(inner) + "; echo $? > " + file("status") +
                                "; stty -a > " + file("after") + "; echo SHELL-IS-BACK; sleep 120";
-    run(tmux() + " -f /dev/null new-session -d -x 80 -y 30 -s kv " + quoted(script));
+    run(tmux() + " -f /dev/null new-session -d -x " + std::to_string(columns) + " -y " +
+        std::to_string(rows) + " -s kv " + quoted(script));
   }
   ~KvmenuPane() {
     run(tmux() + " kill-server 2>/dev/null");
@@ -124,6 +125,9 @@ class KvmenuPane {
   bool waitForEnd() const {
     return waitFor([&] { return !status().empty() && !modesAfter().empty(); });
   }
+  // The pane's title, and what tmux calls it before a program sets one.
+  std::string title() const { return format("#{pane_title}"); }
+  std::string host() const { return format("#{host}"); }
   std::string status() const { return slurp(dir_ / "status"); }
   std::string modesBefore() const { return slurp(dir_ / "before"); }
   std::string modesAfter() const { return slurp(dir_ / "after"); }
@@ -138,6 +142,11 @@ class KvmenuPane {
 
  private:
   std::string tmux() const { return "tmux -S " + quoted(socket_); }
+  std::string format(const char* text) const {
+    std::string value = run(tmux() + " display-message -p -t kv " + quoted(text));
+    if (!value.empty() && value.back() == '\n') value.pop_back();
+    return value;
+  }
   std::string file(const char* name) const { return quoted((dir_ / name).string()); }
   fs::path dir_;
   std::string socket_;
@@ -233,6 +242,21 @@ TEST_F(KvmenuInTmux, ClickOnAFunctionLabelIsTaken) {
   clicked.click(6, 70);  // "2=Copy"
   EXPECT_TRUE(clicked.waitFor([&] { return clicked.screen() == afterTyping; }, 5000))
       << ::testing::PrintToString(clicked.screen());
+}
+
+// In a window with rows to spare: the title and the line below the screen
+// name the diskettes and follow F11; at the end the title is as it was.
+TEST_F(KvmenuInTmux, DiskettesInTheTitleAndBelowTheScreen) {
+  KvmenuPane pane(100, 35);
+  ASSERT_TRUE(pane.waitForMainScreen());
+  EXPECT_TRUE(pane.waitFor([&] { return pane.title() == "KVMENU - A: empty"; })) << pane.title();
+  EXPECT_EQ(pane.at(31, 1, "A: empty    F11 A: next diskette"), "A: empty    F11 A: next diskette");
+  pane.send("\x1b[23~");  // F11: a fresh diskette
+  EXPECT_TRUE(pane.waitFor([&] { return pane.title() == "KVMENU - A: DISK01"; })) << pane.title();
+  EXPECT_TRUE(pane.waitFor([&] { return pane.at(31, 1, "A: DISK01") == "A: DISK01"; }));
+  pane.send("\x1b");
+  ASSERT_TRUE(pane.waitForEnd());
+  EXPECT_TRUE(pane.waitFor([&] { return pane.title() == pane.host(); })) << pane.title();
 }
 
 }  // namespace

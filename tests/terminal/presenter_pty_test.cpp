@@ -18,6 +18,7 @@
 #include "platform/terminal/terminal.h"
 #include "tests/terminal/main_screen_drawing.h"
 #include "tests/terminal/pty_harness.h"
+#include "tests/terminal/terminal_model.h"
 
 namespace {
 
@@ -192,6 +193,55 @@ TEST(PresenterOnTerminal, F11ChangesTheDisketteAndIsNotAKey) {
   std::filesystem::remove_all(dir);
 }
 
+// The diskette in each drive in the window title and, where the window has
+// a row to spare, on a line below the screen with the keys that change it.
+TEST(PresenterOnTerminal, DisketteNamesInTheTitleAndBelowTheScreen) {
+  char pattern[] = "/tmp/kvterm.XXXXXX";
+  const std::filesystem::path dir = ::mkdtemp(pattern);
+  std::filesystem::create_directories(dir / "C");
+  std::filesystem::create_directories(dir / "A" / "DISK01");
+  std::filesystem::create_directories(dir / "A" / "DISK02");
+  std::filesystem::create_directories(dir / "B");
+  const std::string drives = "C=" + (dir / "C").string() +
+                             ";A=floppy:1.44M:" + (dir / "A").string() +
+                             ";B=floppy:1.2M:" + (dir / "B").string();
+  for (int rows : {35, 30}) {
+    SCOPED_TRACE(rows);
+    const PtyRun run = ptytest::runOnPty(
+        [&](PtyChild& child) {
+          ::setenv("KV_DRIVES", drives.c_str(), 1);
+          freshMachine();
+          ptytest::drawMainScreen();
+          kv::presentScreen();
+          child.mark("shown");
+          child.type("\x1b[23~");  // F11
+          dos::kbhit();
+          kv::presentScreen();
+          child.mark("changed");
+        },
+        rows, 100);
+    ptytest::TerminalModel terminal(rows, 100);
+    terminal.feed(run.output.substr(0, run.at("shown")));
+    EXPECT_EQ(terminal.title(), "2;TEST_TERMINAL - A: DISK01  B: empty");
+    const std::string line = "A: DISK01  B: empty    F11 A: next diskette  F12 B: next diskette";
+    if (rows > 30) {
+      EXPECT_EQ(terminal.text(30, 0, static_cast<int>(line.size())), line);
+    }
+    EXPECT_EQ(terminal.text(2, 33, 7), "Vandrel") << "the screen itself as it was";
+    terminal.feed(run.output.substr(run.at("shown"), run.between("shown", "changed")));
+    EXPECT_EQ(terminal.title(), "2;TEST_TERMINAL - A: DISK02  B: empty");
+    if (rows > 30) {
+      EXPECT_EQ(terminal.text(30, 0, 9), "A: DISK02");
+    } else {
+      EXPECT_EQ(run.output.find("next diskette"), std::string::npos) << "no row to spare";
+    }
+    // The title as it was comes back at the end, after the last one set.
+    EXPECT_LT(run.output.find("\x1b[22;0t"), run.output.find("\x1b]2;"));
+    EXPECT_GT(run.output.rfind("\x1b[23;0t"), run.output.rfind("\x1b]2;"));
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST(PresenterOnTerminal, PointerFollowsTheMouseWhileShown) {
   const PtyRun run = ptytest::runOnPty([](PtyChild& child) {
     freshMachine();
@@ -209,13 +259,12 @@ TEST(PresenterOnTerminal, PointerFollowsTheMouseWhileShown) {
     kv::presentScreen();
     child.mark("hidden again");
   });
-  const std::string shown = run.output.substr(run.at("hidden"), run.between("hidden", "shown"));
+  ptytest::TerminalModel terminal;
+  terminal.feed(run.output.substr(0, run.at("shown")));
   // A blank black cell turns white where the pointer is.
-  EXPECT_NE(shown.find("\x1b[20;40H\x1b[48;2;255;255;255m "), std::string::npos) << shown;
-  const std::string hidden =
-      run.output.substr(run.at("shown"), run.between("shown", "hidden again"));
-  EXPECT_NE(hidden.find("\x1b[20;40H"), std::string::npos);
-  EXPECT_NE(hidden.find("48;2;0;0;0m "), std::string::npos) << hidden;
+  EXPECT_EQ(terminal.at(19, 39).background, "2;255;255;255");
+  terminal.feed(run.output.substr(run.at("shown"), run.between("shown", "hidden again")));
+  EXPECT_EQ(terminal.at(19, 39).background, "2;0;0;0");
 }
 
 TEST(PresenterOnTerminal, CtrlCEndsWithStatus130AndRestores) {
@@ -254,6 +303,29 @@ TEST(PresenterOnTerminal, SignalsAndCrashesRestoreTheTerminal) {
     ASSERT_NE(left, std::string::npos);
     EXPECT_NE(run.output.find("\x1b[?1000l"), std::string::npos) << "mouse reports off";
     EXPECT_EQ(run.modesAfter, run.modesBefore);
+  }
+}
+
+// The machine's mapping goes before the process does (at exit, or between
+// test cases); a window change or a signal after that must touch nothing of it.
+TEST(PresenterOnTerminal, SignalsAfterTheMachineIsGoneTouchNothingOfIt) {
+  for (int signal : {SIGWINCH, SIGTERM}) {
+    const PtyRun run = ptytest::runOnPty([signal](PtyChild&) {
+      freshMachine();
+      ptytest::drawMainScreen();
+      kv::presentScreen();
+      kv::Machine::resetForTesting();  // unmaps the machine, as its end does
+      ::raise(signal);
+      std::_Exit(0);
+    });
+    SCOPED_TRACE(strsignal(signal));
+    if (signal == SIGWINCH) {
+      ASSERT_TRUE(WIFEXITED(run.status)) << run.status;
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(run.status)) << run.status;
+      EXPECT_EQ(WTERMSIG(run.status), signal);
+      EXPECT_NE(run.output.rfind(kLeaveAlternateScreen), std::string::npos);
+    }
   }
 }
 

@@ -161,7 +161,8 @@ inline PtyRun runOnPty(const std::function<void(PtyChild&)>& body, int rows = 30
       if (::write(down[1], &ack, 1) != 1) break;
     }
   }
-  if (childOpen) ::kill(child, SIGKILL);  // out of time
+  // Out of time: the child and whatever it started (its own session) go.
+  if (childOpen) ::kill(-child, SIGKILL);
   drain();
   ::waitpid(child, &run.status, 0);
   drain();

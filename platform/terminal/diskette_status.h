@@ -1,0 +1,19 @@
+// What a person at the terminal is told of the diskettes: which one is in
+// each diskette drive, in the window title and on a line below the screen.
+#pragma once
+
+#include <string>
+
+#include "platform/dosfs/dos_state.h"
+
+namespace kv {
+
+struct DisketteStatus {
+  std::string title;  // "KVMENU - A: DISK02  B: empty"
+  std::string line;   // the same with the keys that change them
+};
+
+// From the drive map; program is the name the title starts with.
+DisketteStatus disketteStatus(const DosState& dos, const std::string& program);
+
+}  // namespace kv

@@ -1,0 +1,56 @@
+#include "platform/terminal/diskette_status.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace kv {
+namespace {
+
+TEST(DisketteStatus, NamesEachDisketteDriveAndItsKey) {
+  struct Drive {
+    char letter;
+    DriveKind kind;
+    const char* inserted;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Drive> drives;
+    const char* title;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"two drives",
+       {{'A', DriveKind::diskette, "DISK02"},
+        {'B', DriveKind::diskette, ""},
+        {'C', DriveKind::hardDisk, ""}},
+       "KVMENU - A: DISK02  B: empty",
+       "A: DISK02  B: empty    F11 A: next diskette  F12 B: next diskette"},
+      {"no diskette drive", {{'C', DriveKind::hardDisk, ""}}, "KVMENU", ""},
+      {"a drive without a key",
+       {{'B', DriveKind::diskette, "Work"}, {'D', DriveKind::diskette, "X"}},
+       "KVMENU - B: Work  D: X",
+       "B: Work  D: X    F12 B: next diskette"},
+      {"a host name with controls",
+       {{'A', DriveKind::diskette, "\x1b]2;x\a\xc3\xa9"}},
+       "KVMENU - A: ?]2;x???",
+       "A: ?]2;x???    F11 A: next diskette"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto dos = std::make_unique<DosState>();
+    std::memset(dos.get(), 0, sizeof(DosState));
+    for (const Drive& drive : c.drives) {
+      DriveSlot& slot = dos->drives[drive.letter - 'A'];
+      slot.kind = drive.kind;
+      std::strcpy(slot.inserted, drive.inserted);
+    }
+    const DisketteStatus status = disketteStatus(*dos, "KVMENU");
+    EXPECT_EQ(status.title, c.title);
+    EXPECT_EQ(status.line, c.line);
+  }
+}
+
+}  // namespace
+}  // namespace kv
