@@ -276,7 +276,7 @@ int CopyDiskette(int source, int target) {
 // by swapping the diskettes.
 int CmdDiskcopy(const char* args) {
   CommandArgs parsed;
-  if (!ParseArgs(args, "", 2, &parsed)) {
+  if (!ParseArgs(args, "", 0, 2, &parsed)) {
     return kStartError;
   }
   int source = parsed.count > 0 ? DriveParameter(parsed.param[0]) : dos::_getdrive();
