@@ -438,6 +438,8 @@ TEST_F(BackupRestore, BadInputGetsItsMessageAndChangesNothing) {
       {"RESTORE A: A:\\", "", "Source and target drives are the same", 4},
       {"RESTORE A: C:\\T\\*.*", "x", "Source does not contain backup files", 1},
       {"RESTORE B: C:\\T\\*.*", "xa", "Not ready error reading drive B\nAbort, Retry, Fail?A", 3},
+      {"RESTORE B: C:\\T\\*.*", "x{CTRL-C}",
+       "Not ready error reading drive B\nAbort, Retry, Fail?^C", 3},
   };
   auto disks = Contents("a");
   auto files = Contents("c");
