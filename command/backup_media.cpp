@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "command/support.h"
 #include "platform/dos.h"
 
 namespace backup_media {
@@ -14,14 +15,6 @@ namespace {
 constexpr int kControlC = 3;
 constexpr unsigned kNotReady = 0x80;
 constexpr unsigned kNoSuchDrive = 0x01;
-
-int ReadKey() {
-  int key = dos::getch();
-  if (key == 0) {
-    dos::getch();  // the second byte of an extended key
-  }
-  return key;
-}
 
 unsigned VerifyStatus(int drive) {
   dos::diskinfo_t info{};
@@ -96,11 +89,6 @@ int DriveOf(const std::string& text) {
   return std::toupper(static_cast<unsigned char>(text[0])) - 'A' + 1;
 }
 
-int DriveExists(int drive) {
-  char directory[80];
-  return drive >= 1 && drive <= 26 && dos::_getdcwd(drive, directory, sizeof directory) != nullptr;
-}
-
 const char* SetDirectory(int drive) { return IsDisketteDrive(drive) ? "\\" : "\\BACKUP\\"; }
 
 int IsDisketteDrive(int drive) {
@@ -118,39 +106,12 @@ int StrikeAnyKey() {
   return 1;
 }
 
-int AskYesNo() {
-  for (;;) {
-    int key = ReadKey();
-    if (key == kControlC) {
-      dos::printf("^C\n");
-      return 0;
-    }
-    key = std::toupper(key);
-    if (key == 'Y' || key == 'N') {
-      dos::printf("%c\n", key);
-      return key;
-    }
-  }
-}
-
 int DriveReady(int drive) {
   while (IsDisketteDrive(drive) && VerifyStatus(drive) == kNotReady) {
-    dos::printf("\nNot ready error reading drive %c\nAbort, Retry, Fail?", 'A' + drive - 1);
-    int answer = 0;
-    while (answer == 0) {
-      int key = ReadKey();
-      if (key == kControlC) {
-        dos::printf("^C\n");
-        return kEndedByUser;
-      }
-      key = std::toupper(key);
-      if (key == 'A' || key == 'R' || key == 'F') {
-        answer = key;
-      }
-    }
-    dos::printf("%c\n", answer);
-    if (answer == 'A') {
-      return kEndedByUser;
+    dos::printf("\nNot ready error reading drive %c\n", 'A' + drive - 1);
+    int answer = AskLetter("Abort, Retry, Fail?", "ARF");
+    if (answer == 'A' || answer == 0) {
+      return kEndedByUser;  // aborted, or ended with Ctrl-C
     }
     if (answer == 'F') {
       return kError;

@@ -6,6 +6,7 @@
 #include "command/backup_format.h"
 #include "command/backup_media.h"
 #include "command/interpreter.h"
+#include "command/support.h"
 #include "platform/dos.h"
 
 namespace {
@@ -263,7 +264,7 @@ class RestoreRun {
     }
     dos::printf("\nWarning! File %s\n%s\nReplace the file (Y/N)?",
                 ShownName(part.directory, part.name).c_str(), reason);
-    return AskYesNo();
+    return AskLetter("", "YN");
   }
 
   void MakeDirectories(const std::string& directory) {
