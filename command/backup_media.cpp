@@ -24,39 +24,6 @@ unsigned VerifyStatus(int drive) {
   return dos::_bios_disk(dos::_DISK_VERIFY, &info) >> 8;
 }
 
-// An 8.3 name in the eleven positions of a directory entry, wild cards
-// spread out: "*" fills its part with "?".
-void Spread(const std::string& name, char* fields) {
-  for (int i = 0; i < 11; i++) {
-    fields[i] = ' ';
-  }
-  std::size_t at = 0;
-  for (int i = 0; i < 8 && at < name.size() && name[at] != '.'; at++) {
-    if (name[at] == '*') {
-      for (; i < 8; i++) {
-        fields[i] = '?';
-      }
-    } else {
-      fields[i++] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[at])));
-    }
-  }
-  while (at < name.size() && name[at] != '.') {
-    at++;
-  }
-  if (at < name.size()) {
-    at++;
-  }
-  for (int i = 8; i < 11 && at < name.size(); at++) {
-    if (name[at] == '*') {
-      for (; i < 11; i++) {
-        fields[i] = '?';
-      }
-    } else {
-      fields[i++] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[at])));
-    }
-  }
-}
-
 }  // namespace
 
 std::vector<std::string> SplitWords(const char* args) {
@@ -159,19 +126,6 @@ std::string SetFileName(int drive, const char* root, const char* kind, int diske
   char name[96];
   std::snprintf(name, sizeof name, "%c:%s%s.%03d", 'A' + drive - 1, root, kind, diskette);
   return name;
-}
-
-int MatchesPattern(const std::string& pattern, const std::string& name) {
-  char wanted[11];
-  char given[11];
-  Spread(pattern, wanted);
-  Spread(name, given);
-  for (int i = 0; i < 11; i++) {
-    if (wanted[i] != '?' && wanted[i] != given[i]) {
-      return 0;
-    }
-  }
-  return 1;
 }
 
 bool SplitPath(const std::string& text, PathParts& parts) {

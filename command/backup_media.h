@@ -41,9 +41,6 @@ int WriteWholeFile(const char* path, const std::vector<unsigned char>& bytes);
 // The path of the control or data file of a diskette: A:\CONTROL.001.
 std::string SetFileName(int drive, const char* root, const char* kind, int diskette);
 
-// Does NAME.EXT match a pattern with DOS's wild cards?
-int MatchesPattern(const std::string& pattern, const std::string& name);
-
 // A path as the commands take it, X:\DIR\PATTERN, made whole: the drive (the
 // current one when none is named), the directory below the root without
 // leading backslash (WORK\LETTERS, empty for the root; from the drive's

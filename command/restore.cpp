@@ -208,7 +208,7 @@ class RestoreRun {
           (part.directory.size() > target_.directory.size() &&
            part.directory[target_.directory.size()] == '\\' &&
            SameText(part.directory.substr(0, target_.directory.size()), target_.directory))));
-    return in_place && MatchesPattern(target_.pattern, part.name);
+    return in_place && MatchName(target_.pattern.c_str(), part.name.c_str());
   }
 
   int RestoreDiskette(const Control& control) {
