@@ -6,6 +6,7 @@
 #include "command/backup_format.h"
 #include "command/backup_media.h"
 #include "command/interpreter.h"
+#include "command/support.h"
 #include "platform/dos.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "command/support.h"
 #include "platform/dos.h"
 
 namespace backup_media {
@@ -15,53 +16,12 @@ constexpr int kControlC = 3;
 constexpr unsigned kNotReady = 0x80;
 constexpr unsigned kNoSuchDrive = 0x01;
 
-int ReadKey() {
-  int key = dos::getch();
-  if (key == 0) {
-    dos::getch();  // the second byte of an extended key
-  }
-  return key;
-}
-
 unsigned VerifyStatus(int drive) {
   dos::diskinfo_t info{};
   info.drive = static_cast<unsigned short>(drive - 1);
   info.nsectors = 1;
   info.sector = 1;
   return dos::_bios_disk(dos::_DISK_VERIFY, &info) >> 8;
-}
-
-// An 8.3 name in the eleven positions of a directory entry, wild cards
-// spread out: "*" fills its part with "?".
-void Spread(const std::string& name, char* fields) {
-  for (int i = 0; i < 11; i++) {
-    fields[i] = ' ';
-  }
-  std::size_t at = 0;
-  for (int i = 0; i < 8 && at < name.size() && name[at] != '.'; at++) {
-    if (name[at] == '*') {
-      for (; i < 8; i++) {
-        fields[i] = '?';
-      }
-    } else {
-      fields[i++] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[at])));
-    }
-  }
-  while (at < name.size() && name[at] != '.') {
-    at++;
-  }
-  if (at < name.size()) {
-    at++;
-  }
-  for (int i = 8; i < 11 && at < name.size(); at++) {
-    if (name[at] == '*') {
-      for (; i < 11; i++) {
-        fields[i] = '?';
-      }
-    } else {
-      fields[i++] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[at])));
-    }
-  }
 }
 
 }  // namespace
@@ -96,11 +56,6 @@ int DriveOf(const std::string& text) {
   return std::toupper(static_cast<unsigned char>(text[0])) - 'A' + 1;
 }
 
-int DriveExists(int drive) {
-  char directory[80];
-  return drive >= 1 && drive <= 26 && dos::_getdcwd(drive, directory, sizeof directory) != nullptr;
-}
-
 const char* SetDirectory(int drive) { return IsDisketteDrive(drive) ? "\\" : "\\BACKUP\\"; }
 
 int IsDisketteDrive(int drive) {
@@ -118,39 +73,12 @@ int StrikeAnyKey() {
   return 1;
 }
 
-int AskYesNo() {
-  for (;;) {
-    int key = ReadKey();
-    if (key == kControlC) {
-      dos::printf("^C\n");
-      return 0;
-    }
-    key = std::toupper(key);
-    if (key == 'Y' || key == 'N') {
-      dos::printf("%c\n", key);
-      return key;
-    }
-  }
-}
-
 int DriveReady(int drive) {
   while (IsDisketteDrive(drive) && VerifyStatus(drive) == kNotReady) {
-    dos::printf("\nNot ready error reading drive %c\nAbort, Retry, Fail?", 'A' + drive - 1);
-    int answer = 0;
-    while (answer == 0) {
-      int key = ReadKey();
-      if (key == kControlC) {
-        dos::printf("^C\n");
-        return kEndedByUser;
-      }
-      key = std::toupper(key);
-      if (key == 'A' || key == 'R' || key == 'F') {
-        answer = key;
-      }
-    }
-    dos::printf("%c\n", answer);
-    if (answer == 'A') {
-      return kEndedByUser;
+    dos::printf("\nNot ready error reading drive %c\n", 'A' + drive - 1);
+    int answer = AskLetter("Abort, Retry, Fail?", "ARF");
+    if (answer == 'A' || answer == 0) {
+      return kEndedByUser;  // aborted, or ended with Ctrl-C
     }
     if (answer == 'F') {
       return kError;
@@ -198,19 +126,6 @@ std::string SetFileName(int drive, const char* root, const char* kind, int diske
   char name[96];
   std::snprintf(name, sizeof name, "%c:%s%s.%03d", 'A' + drive - 1, root, kind, diskette);
   return name;
-}
-
-int MatchesPattern(const std::string& pattern, const std::string& name) {
-  char wanted[11];
-  char given[11];
-  Spread(pattern, wanted);
-  Spread(name, given);
-  for (int i = 0; i < 11; i++) {
-    if (wanted[i] != '?' && wanted[i] != given[i]) {
-      return 0;
-    }
-  }
-  return 1;
 }
 
 bool SplitPath(const std::string& text, PathParts& parts) {

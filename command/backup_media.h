@@ -25,15 +25,11 @@ std::vector<std::string> SplitWords(const char* args);
 
 // A drive letter and colon at the start of text: its number (1 = A), else 0.
 int DriveOf(const std::string& text);
-int DriveExists(int drive);
 int IsDisketteDrive(int drive);
 
 // Waits for a key after "Strike any key when ready . . ."; 0 when the user
 // ended the command with Ctrl-C.
 int StrikeAnyKey();
-
-// A yes or no answer; 'Y', 'N', or 0 for Ctrl-C.
-int AskYesNo();
 
 // Checks that a diskette drive has a diskette, asking as DOS did when it has
 // none. Returns kDone when it is ready, otherwise the status to end with.
@@ -44,9 +40,6 @@ int WriteWholeFile(const char* path, const std::vector<unsigned char>& bytes);
 
 // The path of the control or data file of a diskette: A:\CONTROL.001.
 std::string SetFileName(int drive, const char* root, const char* kind, int diskette);
-
-// Does NAME.EXT match a pattern with DOS's wild cards?
-int MatchesPattern(const std::string& pattern, const std::string& name);
 
 // A path as the commands take it, X:\DIR\PATTERN, made whole: the drive (the
 // current one when none is named), the directory below the root without

@@ -5,16 +5,12 @@
 // CD [drive:][path]: changes a drive's current directory, or shows it.
 int CmdCd(const char* args) {
   CommandArgs parsed;
-  if (!ParseArgs(args, "", 1, &parsed)) {
+  if (!ParseArgs(args, "", 0, 1, &parsed)) {
     return 1;
   }
   const char* given = parsed.count > 0 ? parsed.param[0] : "";
-  int drive = DriveOf(given);
-  if (!DriveExists(drive)) {
-    dos::printf("Invalid drive specification\n");
-    return 1;
-  }
-  if (!DriveReady(drive, "reading")) {
+  int drive = ReadyDrive(given, "reading");
+  if (drive == 0) {
     return 1;
   }
   if (given[0] == '\0' || (given[1] == ':' && given[2] == '\0')) {

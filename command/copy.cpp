@@ -95,38 +95,19 @@ int JoinFiles(const char* search, const char* source_directory, const char* targ
 // name made from a pattern, or (several files) joined into one.
 int CmdCopy(const char* args) {
   CommandArgs parsed;
-  if (!ParseArgs(args, "V", 2, &parsed)) {
-    return 1;
-  }
-  if (parsed.count == 0) {
-    dos::printf("Required parameter missing\n");
+  if (!ParseArgs(args, "V", 1, 2, &parsed)) {
     return 1;
   }
   int verify = HasSwitch(&parsed, 'V');
   const char* source = parsed.param[0];
   const char* target = parsed.count > 1 ? parsed.param[1] : ".";
-  if (!DriveExists(DriveOf(source)) || !DriveExists(DriveOf(target))) {
-    dos::printf("Invalid drive specification\n");
-    return 1;
-  }
-  if (!DriveReady(DriveOf(source), "reading") || !DriveReady(DriveOf(target), "writing")) {
-    return 1;
-  }
-  char full[kMaxPath + 1];
   char source_directory[kMaxPath + 1];
   char name[kMaxPath + 1];
-  char pattern[kNameSize];
-  if (!FullPath(source, full)) {
-    dos::printf("Invalid path\n");
+  if (!ReadyDrives(source, target) || !SearchParts(source, source_directory, name)) {
     return 1;
   }
-  if (!HasWildcards(full) && IsDirectory(full)) {
-    std::strcpy(source_directory, full);
-    std::strcpy(pattern, "*.*");
-  } else {
-    SplitPath(full, source_directory, name);
-    DosName(name, pattern);
-  }
+  char pattern[kNameSize];
+  DosName(name, pattern);
   char search[kJoinSize];
   JoinPath(source_directory, pattern, search);
   dos::find_t found;

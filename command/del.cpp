@@ -1,6 +1,3 @@
-#include <cstdio>
-#include <cstring>
-
 #include "command/interpreter.h"
 #include "command/support.h"
 #include "platform/dos.h"
@@ -9,34 +6,11 @@
 // when that is every file of the directory.
 int CmdDel(const char* args) {
   CommandArgs parsed;
-  if (!ParseArgs(args, "", 1, &parsed)) {
-    return 1;
-  }
-  if (parsed.count == 0) {
-    dos::printf("Required parameter missing\n");
-    return 1;
-  }
-  const char* given = parsed.param[0];
-  int drive = DriveOf(given);
-  if (!DriveExists(drive)) {
-    dos::printf("Invalid drive specification\n");
-    return 1;
-  }
-  if (!DriveReady(drive, "writing")) {
-    return 1;
-  }
-  char full[kMaxPath + 1];
   char directory[kMaxPath + 1];
   char pattern[kMaxPath + 1];
-  if (!FullPath(given, full)) {
-    dos::printf("Invalid path\n");
+  if (!ParseArgs(args, "", 1, 1, &parsed) || !ReadyDrive(parsed.param[0], "writing") ||
+      !SearchParts(parsed.param[0], directory, pattern)) {
     return 1;
-  }
-  if (!HasWildcards(full) && IsDirectory(full)) {
-    std::strcpy(directory, full);
-    std::strcpy(pattern, "*.*");
-  } else {
-    SplitPath(full, directory, pattern);
   }
   if (!IsDirectory(directory)) {
     dos::printf("Path not found\n");

@@ -52,39 +52,24 @@ void ShowEntry(const dos::find_t& found) {
 // and time stamps, or only their names five to a line.
 int CmdDir(const char* args) {
   CommandArgs parsed;
-  if (!ParseArgs(args, "PW", 1, &parsed)) {
+  if (!ParseArgs(args, "PW", 0, 1, &parsed)) {
     return 1;
   }
   pausing = HasSwitch(&parsed, 'P');
   lines_shown = 0;
   int wide = HasSwitch(&parsed, 'W');
   const char* given = parsed.count > 0 ? parsed.param[0] : "";
-  int drive = DriveOf(given);
-  if (!DriveExists(drive)) {
-    dos::printf("Invalid drive specification\n");
-    return 1;
-  }
-  if (!DriveReady(drive, "reading")) {
-    return 1;
-  }
-  char full[kMaxPath + 1];
+  int drive = ReadyDrive(given, "reading");
   char directory[kMaxPath + 1];
   char name[kMaxPath + 1];
-  char pattern[kMaxPath + 4];
-  if (!FullPath(given, full)) {
-    dos::printf("Invalid path\n");
+  if (drive == 0 || !SearchParts(given, directory, name)) {
     return 1;
   }
-  if (!HasWildcards(full) && IsDirectory(full)) {
-    std::strcpy(directory, full);
-    std::strcpy(pattern, "*.*");
-  } else {
-    SplitPath(full, directory, name);
-    // DIR NOTES means NOTES.*, DIR .TXT means *.TXT.
-    const char* dot = std::strchr(name, '.');
-    std::snprintf(pattern, sizeof pattern, "%s%s%s", name[0] == '.' ? "*" : "", name,
-                  dot == nullptr ? ".*" : "");
-  }
+  // DIR NOTES means NOTES.*, DIR .TXT means *.TXT.
+  char pattern[kMaxPath + 4];
+  const char* dot = std::strchr(name, '.');
+  std::snprintf(pattern, sizeof pattern, "%s%s%s", name[0] == '.' ? "*" : "", name,
+                dot == nullptr ? ".*" : "");
 
   dos::printf("\n");
   ShowVolume(drive);

@@ -71,6 +71,17 @@ void DrivePath(int drive, const char* below, char* out) {
   out[3 + length] = '\0';
 }
 
+// A found name's path below the root, into a buffer of kJoinSize: NAME in
+// the root, below\NAME deeper; 0 when it is too long for DrivePath.
+int InsidePath(const char* below, const char* name, char* inside) {
+  if (below[0] == '\0') {
+    std::strcpy(inside, name);
+  } else {
+    JoinPath(below, name, inside);
+  }
+  return std::strlen(inside) <= kMaxPath - 3;
+}
+
 // Reads what a directory holds, and below it, into the entries; 0 when it
 // does not fit or cannot be read.
 int ReadDirectory(int drive, const char* below) {
@@ -89,12 +100,7 @@ int ReadDirectory(int drive, const char* below) {
     }
     DisketteEntry& entry = entries[entry_count];
     char inside[kJoinSize];
-    if (below[0] == '\0') {
-      std::strcpy(inside, found.name);
-    } else {
-      JoinPath(below, found.name, inside);
-    }
-    if (std::strlen(inside) > kMaxPath - 3) {
+    if (!InsidePath(below, found.name, inside)) {
       return 0;
     }
     std::strcpy(entry.path, inside);
@@ -143,12 +149,7 @@ int ClearDirectory(int drive, const char* below) {
     }
     char inside[kJoinSize];
     char full[kJoinSize];
-    if (below[0] == '\0') {
-      std::strcpy(inside, found.name);
-    } else {
-      JoinPath(below, found.name, inside);
-    }
-    if (std::strlen(inside) > kMaxPath - 3) {
+    if (!InsidePath(below, found.name, inside)) {
       cleared = 0;  // cut short it would name something else
       continue;
     }
@@ -276,7 +277,7 @@ int CopyDiskette(int source, int target) {
 // by swapping the diskettes.
 int CmdDiskcopy(const char* args) {
   CommandArgs parsed;
-  if (!ParseArgs(args, "", 2, &parsed)) {
+  if (!ParseArgs(args, "", 0, 2, &parsed)) {
     return kStartError;
   }
   int source = parsed.count > 0 ? DriveParameter(parsed.param[0]) : dos::_getdrive();

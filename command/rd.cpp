@@ -5,22 +5,10 @@
 // RD [drive:]path: removes an empty directory.
 int CmdRd(const char* args) {
   CommandArgs parsed;
-  if (!ParseArgs(args, "", 1, &parsed)) {
-    return 1;
-  }
-  if (parsed.count == 0) {
-    dos::printf("Required parameter missing\n");
+  if (!ParseArgs(args, "", 1, 1, &parsed) || !ReadyDrive(parsed.param[0], "writing")) {
     return 1;
   }
   const char* given = parsed.param[0];
-  int drive = DriveOf(given);
-  if (!DriveExists(drive)) {
-    dos::printf("Invalid drive specification\n");
-    return 1;
-  }
-  if (!DriveReady(drive, "writing")) {
-    return 1;
-  }
   if (HasWildcards(given) || dos::rmdir(given) != 0) {
     dos::printf("Invalid path, not directory,\nor directory not empty\n");
     return 1;

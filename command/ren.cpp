@@ -9,11 +9,7 @@
 // new name perhaps a pattern ("*.BAK").
 int CmdRen(const char* args) {
   CommandArgs parsed;
-  if (!ParseArgs(args, "", 2, &parsed)) {
-    return 1;
-  }
-  if (parsed.count < 2) {
-    dos::printf("Required parameter missing\n");
+  if (!ParseArgs(args, "", 2, 2, &parsed)) {
     return 1;
   }
   const char* given = parsed.param[0];

@@ -6,6 +6,7 @@
 #include "command/backup_format.h"
 #include "command/backup_media.h"
 #include "command/interpreter.h"
+#include "command/support.h"
 #include "platform/dos.h"
 
 namespace {
@@ -207,7 +208,7 @@ class RestoreRun {
           (part.directory.size() > target_.directory.size() &&
            part.directory[target_.directory.size()] == '\\' &&
            SameText(part.directory.substr(0, target_.directory.size()), target_.directory))));
-    return in_place && MatchesPattern(target_.pattern, part.name);
+    return in_place && MatchName(target_.pattern.c_str(), part.name.c_str());
   }
 
   int RestoreDiskette(const Control& control) {
@@ -263,7 +264,7 @@ class RestoreRun {
     }
     dos::printf("\nWarning! File %s\n%s\nReplace the file (Y/N)?",
                 ShownName(part.directory, part.name).c_str(), reason);
-    return AskYesNo();
+    return AskLetter("", "YN");
   }
 
   void MakeDirectories(const std::string& directory) {

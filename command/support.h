@@ -16,8 +16,9 @@ struct CommandArgs {
 // Splits a command's parameters (separated by blanks, tabs, commas,
 // semicolons or equal signs) from its switches ("/S", glued on or not). On a
 // switch not among allowed, more than max_params parameters or one too long,
-// writes DOS's message and returns 0.
-int ParseArgs(const char* args, const char* allowed, int max_params, CommandArgs* out);
+// or then fewer than min_params, writes DOS's message and returns 0.
+int ParseArgs(const char* args, const char* allowed, int min_params, int max_params,
+              CommandArgs* out);
 int HasSwitch(const CommandArgs* args, char letter);
 
 // --- Drives, paths and names -----------------------------------------------
@@ -33,6 +34,10 @@ int FullPath(const char* path, char* full);
 // Splits a full path into its directory ("C:\DIR", "C:\" for the root) and
 // its last name (empty for a root).
 void SplitPath(const char* full, char* directory, char* name);
+// The directory a path parameter searches and the name or pattern it seeks
+// there: a directory stands for all its files ("*.*"). 0 after "Invalid path"
+// when the path has no full form.
+int SearchParts(const char* path, char* directory, char* name);
 // directory + "\" + name, without a second backslash after a root, into a
 // buffer of kJoinSize.
 constexpr int kJoinSize = 2 * kMaxPath + 2;
@@ -77,6 +82,12 @@ void PressAnyKey();
 // For a diskette drive: when it holds no diskette, DOS's "Not ready" question
 // until a retry finds one (1) or the user gives up (0). Other drives give 1.
 int DriveReady(int drive, const char* doing);
+// The drive of a path parameter once it exists and is ready for reading or
+// writing (doing); 0 after DOS's message, or when the user gives up.
+int ReadyDrive(const char* path, const char* doing);
+// Both drives of a copy: each exists, then the source is ready for reading
+// and the target for writing. 0 as ReadyDrive.
+int ReadyDrives(const char* source, const char* target);
 
 // --- Copying one file --------------------------------------------------------
 

@@ -10,7 +10,8 @@ int IsSeparator(char c) { return c == ' ' || c == '\t' || std::strchr(",;=", c) 
 
 }  // namespace
 
-int ParseArgs(const char* args, const char* allowed, int max_params, CommandArgs* out) {
+int ParseArgs(const char* args, const char* allowed, int min_params, int max_params,
+              CommandArgs* out) {
   out->count = 0;
   out->switches[0] = '\0';
   int switch_count = 0;
@@ -20,7 +21,7 @@ int ParseArgs(const char* args, const char* allowed, int max_params, CommandArgs
       p++;
     }
     if (*p == '\0') {
-      return 1;
+      break;
     }
     if (*p == '/') {
       const char* start = p++;
@@ -57,6 +58,11 @@ int ParseArgs(const char* args, const char* allowed, int max_params, CommandArgs
     out->param[out->count][length] = '\0';
     out->count++;
   }
+  if (out->count < min_params) {
+    dos::printf("Required parameter missing\n");
+    return 0;
+  }
+  return 1;
 }
 
 int HasSwitch(const CommandArgs* args, char letter) {

@@ -59,6 +59,23 @@ int DriveReady(int drive, const char* doing) {
   }
 }
 
+int ReadyDrive(const char* path, const char* doing) {
+  int drive = DriveOf(path);
+  if (!DriveExists(drive)) {
+    dos::printf("Invalid drive specification\n");
+    return 0;
+  }
+  return DriveReady(drive, doing) ? drive : 0;
+}
+
+int ReadyDrives(const char* source, const char* target) {
+  if (!DriveExists(DriveOf(source)) || !DriveExists(DriveOf(target))) {
+    dos::printf("Invalid drive specification\n");
+    return 0;
+  }
+  return DriveReady(DriveOf(source), "reading") && DriveReady(DriveOf(target), "writing");
+}
+
 int ReadAnswer() {
   constexpr int kEnter = 13;
   constexpr int kBackspace = 8;

@@ -123,6 +123,21 @@ void SplitPath(const char* full, char* directory, char* name) {
   directory[length] = '\0';
 }
 
+int SearchParts(const char* path, char* directory, char* name) {
+  char full[kMaxPath + 1];
+  if (!FullPath(path, full)) {
+    dos::printf("Invalid path\n");
+    return 0;
+  }
+  if (!HasWildcards(full) && IsDirectory(full)) {
+    std::strcpy(directory, full);
+    std::strcpy(name, "*.*");
+  } else {
+    SplitPath(full, directory, name);
+  }
+  return 1;
+}
+
 void JoinPath(const char* directory, const char* name, char* out) {
   int length = static_cast<int>(std::strlen(directory));
   const char* gap = length > 0 && directory[length - 1] == '\\' ? "" : "\\";

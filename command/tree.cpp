@@ -84,18 +84,14 @@ int ShowTree(const char* directory, const char* prefix) {
 // tree, with /F the files of each, with /A in plain characters.
 int CmdTree(const char* args) {
   CommandArgs parsed;
-  if (!ParseArgs(args, "FA", 1, &parsed)) {
+  if (!ParseArgs(args, "FA", 0, 1, &parsed)) {
     return 1;
   }
   lines = HasSwitch(&parsed, 'A') ? &kPlainLines : &kBoxLines;
   with_files = HasSwitch(&parsed, 'F');
   const char* given = parsed.count > 0 ? parsed.param[0] : "";
-  int drive = DriveOf(given);
-  if (!DriveExists(drive)) {
-    dos::printf("Invalid drive specification\n");
-    return 1;
-  }
-  if (!DriveReady(drive, "reading")) {
+  int drive = ReadyDrive(given, "reading");
+  if (drive == 0) {
     return 1;
   }
   char full[kMaxPath + 1];

@@ -14,22 +14,10 @@ char text_buffer[kChunk];
 // TYPE [drive:][path]name: a file's text on the screen, up to a Ctrl-Z.
 int CmdType(const char* args) {
   CommandArgs parsed;
-  if (!ParseArgs(args, "", 1, &parsed)) {
-    return 1;
-  }
-  if (parsed.count == 0) {
-    dos::printf("Required parameter missing\n");
+  if (!ParseArgs(args, "", 1, 1, &parsed) || !ReadyDrive(parsed.param[0], "reading")) {
     return 1;
   }
   const char* given = parsed.param[0];
-  int drive = DriveOf(given);
-  if (!DriveExists(drive)) {
-    dos::printf("Invalid drive specification\n");
-    return 1;
-  }
-  if (!DriveReady(drive, "reading")) {
-    return 1;
-  }
   int handle = -1;
   if (HasWildcards(given) || !IsFile(given) || dos::_dos_open(given, dos::O_RDONLY, &handle) != 0) {
     dos::printf("File not found - %s\n", given);

@@ -5,7 +5,7 @@
 // VOL [drive:]: the drive's volume label.
 int CmdVol(const char* args) {
   CommandArgs parsed;
-  if (!ParseArgs(args, "", 1, &parsed)) {
+  if (!ParseArgs(args, "", 0, 1, &parsed)) {
     return 1;
   }
   const char* given = parsed.count > 0 ? parsed.param[0] : "";

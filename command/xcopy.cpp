@@ -159,11 +159,7 @@ int ChooseTarget(const char* given, char* directory) {
 // directories below (with /E the empty ones too), made on the target as needed.
 int CmdXcopy(const char* args) {
   CommandArgs parsed;
-  if (!ParseArgs(args, "SEPV", 2, &parsed)) {
-    return kError;
-  }
-  if (parsed.count == 0) {
-    dos::printf("Required parameter missing\n");
+  if (!ParseArgs(args, "SEPV", 1, 2, &parsed)) {
     return kError;
   }
   with_subdirectories = HasSwitch(&parsed, 'S') || HasSwitch(&parsed, 'E');
@@ -176,31 +172,16 @@ int CmdXcopy(const char* args) {
 
   const char* source = parsed.param[0];
   const char* target = parsed.count > 1 ? parsed.param[1] : ".";
-  if (!DriveExists(DriveOf(source)) || !DriveExists(DriveOf(target))) {
-    dos::printf("Invalid drive specification\n");
-    return kError;
-  }
-  if (!DriveReady(DriveOf(source), "reading") || !DriveReady(DriveOf(target), "writing")) {
-    return kError;
-  }
-  char full[kMaxPath + 1];
   char source_directory[kMaxPath + 1];
   char name[kMaxPath + 1];
-  if (!FullPath(source, full)) {
+  if (!ReadyDrives(source, target) || !SearchParts(source, source_directory, name)) {
+    return kError;
+  }
+  if (!IsDirectory(source_directory)) {
     dos::printf("Invalid path\n");
     return kError;
   }
-  if (!HasWildcards(full) && IsDirectory(full)) {
-    std::strcpy(source_directory, full);
-    std::strcpy(source_pattern, "*.*");
-  } else {
-    SplitPath(full, source_directory, name);
-    if (!IsDirectory(source_directory)) {
-      dos::printf("Invalid path\n");
-      return kError;
-    }
-    DosName(name[0] != '\0' ? name : "*.*", source_pattern);
-  }
+  DosName(name[0] != '\0' ? name : "*.*", source_pattern);
 
   char target_directory[kMaxPath + 1];
   int chosen = ChooseTarget(target, target_directory);

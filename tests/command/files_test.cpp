@@ -186,6 +186,10 @@ TEST_F(Files, TypeShowsTextUpToCtrlZ) {
 }
 
 TEST_F(Files, BadCommandLinesChangeNothing) {
+  // Short enough for a parameter, one too long once the root's backslash joins it.
+  const std::string too_long = "C:\\" + std::string(77, 'A');
+  const std::string too_long_del = "DEL " + too_long;
+  const std::string too_long_dir = "DIR " + too_long;
   struct Case {
     const char* line;
     const char* message;
@@ -207,6 +211,15 @@ TEST_F(Files, BadCommandLinesChangeNothing) {
       {"TYPE C:\\WORK\\A.TXT /X", "Invalid switch - /X"},
       {"VOL C:\\WORK", "Invalid drive specification"},
       {"VER /R", "Invalid switch - /R"},
+      {"MD", "Required parameter missing"},
+      {"RD", "Required parameter missing"},
+      {"TYPE", "Required parameter missing"},
+      {"RD Q:\\WORK", "Invalid drive specification"},
+      {"TYPE Q:\\A.TXT", "Invalid drive specification"},
+      {"TREE Q:", "Invalid drive specification"},
+      {"COPY Q:\\A.TXT C:\\", "Invalid drive specification"},
+      {too_long_del.c_str(), "Invalid path"},
+      {too_long_dir.c_str(), "Invalid path"},
   };
   commandtest::HostTree before = Tree("c");
   for (const Case& test : cases) {
@@ -214,6 +227,39 @@ TEST_F(Files, BadCommandLinesChangeNothing) {
     Run("CLS");
     EXPECT_EQ(Run(test.line), 1);
     EXPECT_EQ(Row(0), test.message);
+    EXPECT_EQ(Tree("c"), before);
+  }
+}
+
+TEST_F(Files, AnEmptyDisketteDriveIsAskedForBeforeReadingOrWriting) {
+  fs::remove_all(Host("a"));
+  Dir("a");
+  struct Case {
+    const char* line;
+    const char* doing;
+  };
+  const Case cases[] = {
+      {"MD A:\\NEW", "writing"},
+      {"RD A:\\OLD", "writing"},
+      {"DEL A:\\*.TXT", "writing"},
+      {"REN A:\\X.TXT Y.TXT", "writing"},
+      {"COPY C:\\WORK\\A.TXT A:", "writing"},
+      {"TYPE A:\\X.TXT", "reading"},
+      {"CD A:\\", "reading"},
+      {"DIR A:", "reading"},
+      {"TREE A:", "reading"},
+      {"COPY A:\\X.TXT C:\\", "reading"},
+  };
+  Start(std::string(std::size(cases), 'a'));
+  commandtest::HostTree before = Tree("c");
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.line);
+    Run("CLS");
+    EXPECT_EQ(Run(test.line), 1);
+    std::string shown = Screen();
+    shown.erase(shown.find_last_not_of('\n') + 1);  // the blank rows below
+    EXPECT_EQ(shown,
+              std::string("\nNot ready error ") + test.doing + " drive A\nAbort, Retry, Fail?A");
     EXPECT_EQ(Tree("c"), before);
   }
 }

@@ -264,6 +264,24 @@ TEST_F(BackupRestore, SubdirectoriesAndArchiveBitChooseTheFiles) {
   EXPECT_EQ(Contents("a"), before);
 }
 
+TEST_F(BackupRestore, RestoreTakesOnlyTheFilesItsPatternMatches) {
+  Put("c/T/NEW.TXT", "n", kMarch91, kArchive);
+  Put("c/T/OLD.TXT", "o", kMarch91, kArchive);
+  Put("c/T/NOTES.DOC", "d", kMarch91, kArchive);
+  ASSERT_EQ(Command("BACKUP C:\\T\\*.* A:", "x").status, 0);
+  fs::remove_all(Host("c/T"));
+  fs::create_directories(Host("c/T"));
+  Outcome run = Command("RESTORE A: C:\\T\\n?W.*", "x");
+  ASSERT_EQ(run.status, 0) << run.screen;
+  EXPECT_EQ(Read("c/T/NEW.TXT"), "n");
+  EXPECT_FALSE(fs::exists(Host("c/T/OLD.TXT")));
+  EXPECT_FALSE(fs::exists(Host("c/T/NOTES.DOC")));
+  run = Command("RESTORE A: C:\\T\\*.DOC", "x");
+  ASSERT_EQ(run.status, 0) << run.screen;
+  EXPECT_EQ(Read("c/T/NOTES.DOC"), "d");
+  EXPECT_FALSE(fs::exists(Host("c/T/OLD.TXT")));
+}
+
 TEST_F(BackupRestore, AddingPutsNewFilesOnTheLastDisketteOfTheSet) {
   Put("c/T/FIRST.TXT", Pattern(3000, 4), kMarch91, kArchive);
   Put("c/U/SECOND.TXT", Pattern(2000, 5), kJan95, kArchive);
@@ -438,6 +456,8 @@ TEST_F(BackupRestore, BadInputGetsItsMessageAndChangesNothing) {
       {"RESTORE A: A:\\", "", "Source and target drives are the same", 4},
       {"RESTORE A: C:\\T\\*.*", "x", "Source does not contain backup files", 1},
       {"RESTORE B: C:\\T\\*.*", "xa", "Not ready error reading drive B\nAbort, Retry, Fail?A", 3},
+      {"RESTORE B: C:\\T\\*.*", "x{CTRL-C}",
+       "Not ready error reading drive B\nAbort, Retry, Fail?^C", 3},
   };
   auto disks = Contents("a");
   auto files = Contents("c");

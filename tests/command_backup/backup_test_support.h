@@ -4,11 +4,8 @@
 // read on the host. D: is a second hard disk.
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -23,7 +20,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/run_program.h"
 
 namespace backuptest {
 
@@ -178,41 +175,15 @@ class BackupTest : public ::testing::Test {
     std::string dump = Host("dump");
     fs::remove_all(dump);
     fs::create_directories(dump);
-    std::vector<std::string> entries;
-    for (char** e = environ; *e != nullptr; e++) {
-      if (std::string(*e).rfind("KV_", 0) != 0) {
-        entries.push_back(*e);
-      }
-    }
-    entries.push_back("KV_DRIVES=C=" + Host("c") + ";A=floppy:360K:" + Host("a") +
-                      ";B=floppy:360K:" + Host("b") + ";D=" + Host("d"));
-    entries.push_back("KV_KEYS=" + keys);
-    entries.push_back("KV_SCREEN_DUMP=" + dump);
-    std::vector<char*> environment;
-    for (std::string& entry : entries) {
-      environment.push_back(entry.data());
-    }
-    environment.push_back(nullptr);
-
-    std::string program = std::string(KV_BIN_DIR) + "/kvcommand";
-    std::vector<std::string> words = {"COMMAND.COM", "/C", line};
-    char* argv[] = {words[0].data(), words[1].data(), words[2].data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    testsupport::ProgramRun program;
+    program.called = "COMMAND.COM";
+    program.args = {"/C", line};
+    program.env["KV_DRIVES"] = "C=" + Host("c") + ";A=floppy:360K:" + Host("a") +
+                               ";B=floppy:360K:" + Host("b") + ";D=" + Host("d");
+    program.env["KV_KEYS"] = keys;
+    program.env["KV_SCREEN_DUMP"] = dump;
     Outcome run;
-    pid_t child = 0;
-    int spawned =
-        ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environment.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-      return run;
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.status = testsupport::RunProgram("kvcommand", program);
     std::string text = Read("dump/final.txt");
     // Trailing blanks of each line go, so messages can be looked for whole.
     std::stringstream in(text);

@@ -1,12 +1,7 @@
 #include "session.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -14,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-extern char** environ;
+#include "tests/support/run_program.h"
 
 namespace session {
 
@@ -51,64 +46,18 @@ static std::string Slurp(const std::string& path) {
 RunResult RunKvmenu(const Options& options, const TempTree& scratch) {
   RunResult run;
   run.dump_dir = scratch.dir("dump");
-  const std::string err_path = scratch.path() + "/stderr.txt";
-
-  std::map<std::string, std::string> vars;
-  for (char** e = environ; *e != nullptr; e++) {
-    const std::string entry = *e;
-    const size_t eq = entry.find('=');
-    if (eq == std::string::npos) continue;
-    if (entry.rfind("KV_", 0) == 0 &&
-        !(options.share_machine && entry.rfind("KV_MACHINE=", 0) == 0))
-      continue;
-    vars[entry.substr(0, eq)] = entry.substr(eq + 1);
-  }
-  vars["KV_KEYS"] = options.keys;
-  vars["KV_SCREEN_DUMP"] = run.dump_dir;
-  vars["KV_DRIVES"] = "C=" + options.drive_c;
-  if (!options.mouse) vars["KV_MOUSE"] = "0";
-  for (const auto& [name, value] : options.env) vars[name] = value;
-  std::vector<std::string> entries;
-  for (const auto& [name, value] : vars) entries.push_back(name + "=" + value);
-  std::vector<char*> envp;
-  for (std::string& entry : entries) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-
-  const std::string program =
-      options.program.empty() ? std::string(KV_BIN_DIR) + "/kvmenu" : options.program;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addchdir_np(&actions, options.drive_c.c_str());
-  // A group of its own, so that a program it started and that hangs is
-  // killed with it.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-  pid_t pid;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (spawned != 0) return run;
-
-  int wstatus = 0;
-  for (int waited_ms = 0;; waited_ms += 10) {
-    if (waitpid(pid, &wstatus, WNOHANG) == pid) break;
-    if (waited_ms > 60000) {
-      kill(-pid, SIGKILL);
-      waitpid(pid, &wstatus, 0);
-      break;
-    }
-    const timespec pause{0, 10 * 1000 * 1000};
-    nanosleep(&pause, nullptr);
-  }
-  if (WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
-  run.stderr_text = Slurp(err_path);
+  testsupport::ProgramRun program;
+  program.env["KV_KEYS"] = options.keys;
+  program.env["KV_SCREEN_DUMP"] = run.dump_dir;
+  program.env["KV_DRIVES"] = "C=" + options.drive_c;
+  if (!options.mouse) program.env["KV_MOUSE"] = "0";
+  for (const auto& [name, value] : options.env) program.env[name] = value;
+  program.keep_machine = options.share_machine;
+  program.stderr_path = scratch.path() + "/stderr.txt";
+  program.directory = options.drive_c;
+  run.status =
+      testsupport::RunProgram(options.program.empty() ? "kvmenu" : options.program, program);
+  run.stderr_text = Slurp(program.stderr_path);
   return run;
 }
 
