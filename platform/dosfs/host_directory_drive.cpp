@@ -285,10 +285,9 @@ DosError HostDirectoryDrive::find(const char* path, unsigned mask,
       entries.push_back(driveEntryOf("..", kAttributeDirectory, 0, modifiedOf(directory, 1)));
     }
   }
-  for (const DosEntry& entry : HostPathResolver::list(directory, matcher)) {
-    if (entry.directory && (mask & kAttributeDirectory) == 0) {
-      continue;  // no need to read what would leave it out anyway
-    }
+  // No need to read what the mask would leave out anyway.
+  const bool directories = (mask & kAttributeDirectory) != 0;
+  for (const DosEntry& entry : HostPathResolver::list(directory, matcher, directories)) {
     unsigned attributes = readAttributes(entry);
     if (shownByMask(attributes, mask)) {
       entries.push_back(driveEntryOf(entry.dosName, attributes, entry.size, entry.modified));

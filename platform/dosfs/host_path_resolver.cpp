@@ -1,6 +1,7 @@
 #include "platform/dosfs/host_path_resolver.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,13 +21,20 @@ namespace kv {
 
 namespace {
 
+struct ListedName {
+  std::string dosName;
+  std::string hostName;
+  bool directory;  // the host listed a directory itself, no link to one
+  bool operator<(const ListedName& other) const { return dosName < other.dosName; }
+};
+
 // The DOS names of one host directory, by DOS name.
 struct Listing {
   dev_t device = 0;
   ino_t inode = 0;
   timespec modified{};
   int watch = -1;  // the host tells of changes to the directory through this watch
-  std::vector<std::pair<std::string, std::string>> names;  // DOS name, host name
+  std::vector<ListedName> names;
   std::unordered_map<std::string, std::size_t> byDosName;
 };
 
@@ -71,17 +79,21 @@ void dropChangedListing(int watch, const std::string&, bool contentsOnly) {
 
 Listing readListing(const std::string& hostDirectory, const struct ::stat& info) {
   Listing listing;
-  std::vector<std::string> hostNames;
+  std::vector<std::pair<std::string, bool>> found;  // host name, a directory
   if (DIR* directory = ::opendir(hostDirectory.c_str())) {
     while (const dirent* entry = ::readdir(directory)) {
       std::string name = entry->d_name;
       if (name != "." && name != "..") {
-        hostNames.push_back(std::move(name));
+        found.emplace_back(std::move(name), entry->d_type == DT_DIR);
       }
     }
     ::closedir(directory);
   }
-  std::sort(hostNames.begin(), hostNames.end());
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> hostNames;
+  for (const auto& [name, isDirectory] : found) {
+    hostNames.push_back(name);
+  }
   // Every process of the machine gives a host name the DOS name it was first
   // handed out under.
   Machine::Lock lock(Machine::instance());
@@ -92,11 +104,11 @@ Listing readListing(const std::string& hostDirectory, const struct ::stat& info)
         (!kept.dosNameOf(hostNames[i]) && !kept.keep(hostNames[i], dosNames[i]))) {
       continue;  // a name that cannot be kept is not shown
     }
-    listing.names.emplace_back(dosNames[i], hostNames[i]);
+    listing.names.push_back({dosNames[i], hostNames[i], found[i].second});
   }
   std::sort(listing.names.begin(), listing.names.end());
   for (std::size_t i = 0; i < listing.names.size(); ++i) {
-    listing.byDosName.emplace(listing.names[i].first, i);
+    listing.byDosName.emplace(listing.names[i].dosName, i);
   }
   return listing;
 }
@@ -171,33 +183,38 @@ bool isInside(const std::string& path, const std::string& root) {
           path[root.size()] == '/');
 }
 
-bool isLink(const std::string& path) {
-  struct ::stat link {};
-  return ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
-}
-
+// One entry's details, read through the directory's descriptor when one is
+// open (a shorter walk for the host than the whole path).
 std::optional<DosEntry> describe(const HostDirectory& directory, const std::string& dosName,
-                                 const std::string& hostName) {
+                                 const std::string& hostName, int descriptor = -1) {
   DosEntry entry;
   entry.dosName = dosName;
   entry.hostPath = directory.hostPath + "/" + hostName;
-  // A diskette may come from anywhere: a link on it that leads off it is not
-  // followed, so nothing done on the diskette reaches the user's own files.
-  const DriveSlot* slot = driveSlot(directory.drive);
-  if (slot != nullptr && slot->kind == DriveKind::diskette && isLink(entry.hostPath) &&
-      !isInside(realPath(entry.hostPath), directory.realChain.front())) {
+  const int base = descriptor >= 0 ? descriptor : AT_FDCWD;
+  const char* name = descriptor >= 0 ? hostName.c_str() : entry.hostPath.c_str();
+  struct ::stat info {};
+  if (::fstatat(base, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
     return std::nullopt;
   }
-  struct ::stat info {};
-  if (::stat(entry.hostPath.c_str(), &info) != 0) {
-    return std::nullopt;  // a dangling or looping link
+  const bool link = S_ISLNK(info.st_mode);
+  if (link) {
+    // A diskette may come from anywhere: a link on it that leads off it is not
+    // followed, so nothing done on the diskette reaches the user's own files.
+    const DriveSlot* slot = driveSlot(directory.drive);
+    if (slot != nullptr && slot->kind == DriveKind::diskette &&
+        !isInside(realPath(entry.hostPath), directory.realChain.front())) {
+      return std::nullopt;
+    }
+    if (::fstatat(base, name, &info, 0) != 0) {
+      return std::nullopt;  // a dangling or looping link
+    }
   }
   if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
     return std::nullopt;  // devices, pipes and sockets are no DOS files
   }
   entry.directory = S_ISDIR(info.st_mode);
   if (entry.directory) {
-    entry.link = isLink(entry.hostPath);
+    entry.link = link;
     if (entry.link && leadsBack(realPath(entry.hostPath), directory.realChain)) {
       return std::nullopt;
     }
@@ -373,30 +390,37 @@ std::optional<DosEntry> HostPathResolver::find(const HostDirectory& directory,
   if (found == listing.byDosName.end()) {
     return std::nullopt;
   }
-  return describe(directory, dosName, listing.names[found->second].second);
+  return describe(directory, dosName, listing.names[found->second].hostName);
 }
 
 std::optional<DosEntry> HostPathResolver::findHostName(const HostDirectory& directory,
                                                        const std::string& hostName) {
-  for (const auto& [dosName, name] : listingOf(directory.hostPath).names) {
-    if (name == hostName) {
-      return describe(directory, dosName, name);
+  for (const ListedName& name : listingOf(directory.hostPath).names) {
+    if (name.hostName == hostName) {
+      return describe(directory, name.dosName, name.hostName);
     }
   }
   return std::nullopt;
 }
 
 std::vector<DosEntry> HostPathResolver::list(const HostDirectory& directory,
-                                             const WildcardMatcher& names) {
+                                             const WildcardMatcher& names, bool directories) {
   std::vector<DosEntry> entries;
   const Listing& listing = listingOf(directory.hostPath);
-  for (const auto& [dosName, hostName] : listing.names) {
-    if (!names.matches(dosName)) {
+  const int descriptor = ::open(directory.hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (const ListedName& name : listing.names) {
+    if ((name.directory && !directories) || !names.matches(name.dosName)) {
       continue;
     }
-    if (auto entry = describe(directory, dosName, hostName)) {
+    if (auto entry = describe(directory, name.dosName, name.hostName, descriptor)) {
+      if (entry->directory && !directories) {
+        continue;
+      }
       entries.push_back(std::move(*entry));
     }
+  }
+  if (descriptor >= 0) {
+    ::close(descriptor);
   }
   return entries;
 }
