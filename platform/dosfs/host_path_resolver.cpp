@@ -36,6 +36,10 @@ struct Listing {
   int watch = -1;  // the host tells of changes to the directory through this watch
   std::vector<ListedName> names;
   std::unordered_map<std::string, std::size_t> byDosName;
+  // The details of its plain files, by host name, kept until the watch tells
+  // of a change to one. A file with a second name elsewhere can change
+  // unseen there, so only a file of one name is kept.
+  std::unordered_map<std::string, DosEntry> details;
 };
 
 constexpr std::size_t kCachedListings = 256;
@@ -58,11 +62,9 @@ void dropAllListings() {
   cache.clear();
 }
 
-// Forgets a listing the host has changed the names of since it was read.
-void dropChangedListing(int watch, const std::string&, bool contentsOnly) {
-  if (contentsOnly) {
-    return;
-  }
+// Forgets a listing the host has changed the names of since it was read, and
+// the details of an entry whose contents or attributes it has changed.
+void dropChangedListing(int watch, const std::string& name, bool contentsOnly) {
   if (watch < 0) {
     dropAllListings();
     return;
@@ -70,8 +72,13 @@ void dropChangedListing(int watch, const std::string&, bool contentsOnly) {
   auto& cache = listingCache();
   for (auto listing = cache.begin(); listing != cache.end();) {
     auto next = std::next(listing);
-    if (listing->second.watch == watch) {
+    if (listing->second.watch != watch) {
+    } else if (!contentsOnly) {
       dropListing(listing);
+    } else if (name.empty()) {
+      listing->second.details.clear();  // the directory's own permissions
+    } else {
+      listing->second.details.erase(name);
     }
     listing = next;
   }
@@ -122,7 +129,7 @@ bool sameDirectory(const Listing& listing, const struct ::stat& info) {
 // A listing is remembered while the host watches its directory for changes.
 // Without a watch only a settled directory is remembered: one changed within
 // the last moments may change again within the same tick of its time stamp.
-const Listing& listingOf(const std::string& hostDirectory) {
+Listing& listingOf(const std::string& hostDirectory) {
   static Listing uncached;
   auto& cache = listingCache();
   DirectoryWatch::instance().listen(dropChangedListing);
@@ -185,8 +192,10 @@ bool isInside(const std::string& path, const std::string& root) {
 
 // One entry's details, read through the directory's descriptor when one is
 // open (a shorter walk for the host than the whole path).
+// Keepable tells whether the details may be kept while the directory's watch is quiet.
 std::optional<DosEntry> describe(const HostDirectory& directory, const std::string& dosName,
-                                 const std::string& hostName, int descriptor = -1) {
+                                 const std::string& hostName, int descriptor = -1,
+                                 bool* keepable = nullptr) {
   DosEntry entry;
   entry.dosName = dosName;
   entry.hostPath = directory.hostPath + "/" + hostName;
@@ -225,6 +234,9 @@ std::optional<DosEntry> describe(const HostDirectory& directory, const std::stri
   entry.modified = info.st_mtim.tv_sec;
   entry.inode = info.st_ino;
   entry.changed = info.st_ctim.tv_sec * 1000000000LL + info.st_ctim.tv_nsec;
+  if (keepable != nullptr) {
+    *keepable = !link && !entry.directory && info.st_nlink == 1;
+  }
   return entry;
 }
 
@@ -406,18 +418,31 @@ std::optional<DosEntry> HostPathResolver::findHostName(const HostDirectory& dire
 std::vector<DosEntry> HostPathResolver::list(const HostDirectory& directory,
                                              const WildcardMatcher& names, bool directories) {
   std::vector<DosEntry> entries;
-  const Listing& listing = listingOf(directory.hostPath);
-  const int descriptor = ::open(directory.hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  Listing& listing = listingOf(directory.hostPath);
+  int descriptor = -1;
+  bool opened = false;  // the directory, once an entry must be read from the host
   for (const ListedName& name : listing.names) {
     if ((name.directory && !directories) || !names.matches(name.dosName)) {
       continue;
     }
-    if (auto entry = describe(directory, name.dosName, name.hostName, descriptor)) {
-      if (entry->directory && !directories) {
-        continue;
-      }
-      entries.push_back(std::move(*entry));
+    if (auto known = listing.details.find(name.hostName); known != listing.details.end()) {
+      entries.push_back(known->second);
+      continue;
     }
+    if (!opened) {
+      descriptor = ::open(directory.hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      opened = true;
+    }
+    bool keepable = false;
+    std::optional<DosEntry> entry =
+        describe(directory, name.dosName, name.hostName, descriptor, &keepable);
+    if (!entry || (entry->directory && !directories)) {
+      continue;
+    }
+    if (keepable && listing.watch >= 0) {
+      listing.details.emplace(name.hostName, *entry);
+    }
+    entries.push_back(std::move(*entry));
   }
   if (descriptor >= 0) {
     ::close(descriptor);
