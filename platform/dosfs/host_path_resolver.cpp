@@ -72,13 +72,14 @@ void dropChangedListing(int watch, const std::string& name, bool contentsOnly) {
   auto& cache = listingCache();
   for (auto listing = cache.begin(); listing != cache.end();) {
     auto next = std::next(listing);
-    if (listing->second.watch != watch) {
-    } else if (!contentsOnly) {
-      dropListing(listing);
-    } else if (name.empty()) {
-      listing->second.details.clear();  // the directory's own permissions
-    } else {
-      listing->second.details.erase(name);
+    if (listing->second.watch == watch) {
+      if (!contentsOnly) {
+        dropListing(listing);
+      } else if (name.empty()) {
+        listing->second.details.clear();  // the directory's own permissions
+      } else {
+        listing->second.details.erase(name);
+      }
     }
     listing = next;
   }
@@ -191,8 +192,8 @@ bool isInside(const std::string& path, const std::string& root) {
 }
 
 // One entry's details, read through the directory's descriptor when one is
-// open (a shorter walk for the host than the whole path).
-// Keepable tells whether the details may be kept while the directory's watch is quiet.
+// open (a shorter walk for the host than the whole path); keepable tells
+// whether they may be kept while the directory's watch is quiet.
 std::optional<DosEntry> describe(const HostDirectory& directory, const std::string& dosName,
                                  const std::string& hostName, int descriptor = -1,
                                  bool* keepable = nullptr) {
