@@ -11,7 +11,9 @@ namespace {
 
 constexpr std::uint32_t kNameChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 constexpr std::uint32_t kSelfChanges = IN_DELETE_SELF | IN_MOVE_SELF;
-constexpr std::uint32_t kChanges = kNameChanges | kSelfChanges | IN_MODIFY | IN_ONLYDIR;
+// A file's attributes, times and permissions change without its directory changing.
+constexpr std::uint32_t kDetailChanges = IN_MODIFY | IN_ATTRIB;
+constexpr std::uint32_t kChanges = kNameChanges | kSelfChanges | kDetailChanges | IN_ONLYDIR;
 
 }  // namespace
 
@@ -84,8 +86,9 @@ void DirectoryWatch::collect() {
       offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       if ((event->mask & IN_Q_OVERFLOW) != 0) {
         tell(-1, "", false);
-      } else if ((event->mask & (kNameChanges | kSelfChanges | IN_MODIFY)) != 0) {
-        tell(event->wd, event->len > 0 ? event->name : "", (event->mask & IN_MODIFY) != 0);
+      } else if ((event->mask & (kNameChanges | kSelfChanges | kDetailChanges)) != 0) {
+        tell(event->wd, event->len > 0 ? event->name : "",
+             (event->mask & (kNameChanges | kSelfChanges)) == 0);
       }
     }
   }

@@ -12,7 +12,7 @@ class DirectoryWatch {
  public:
   // Told of each change: the directory's watch (-1 when news were lost and
   // anything may have changed), the entry's host name ("" the directory itself)
-  // and whether only a file's contents changed.
+  // and whether only an entry's contents or attributes changed.
   using Listener = void (*)(int watch, const std::string& name, bool contentsOnly);
 
   static DirectoryWatch& instance();

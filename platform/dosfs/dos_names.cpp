@@ -123,9 +123,14 @@ bool isPlainDosName(const std::string& hostName) {
   return canonicalDosName(hostName).has_value();
 }
 
-WildcardMatcher::WildcardMatcher(const std::string& pattern) : pattern_(entryForm(pattern)) {}
+WildcardMatcher::WildcardMatcher(const std::string& pattern)
+    : pattern_(entryForm(pattern)),
+      matchesAll_(std::all_of(pattern_.begin(), pattern_.end(), [](char c) { return c == '?'; })) {}
 
 bool WildcardMatcher::matches(const std::string& dosName) const {
+  if (matchesAll_) {
+    return true;
+  }
   std::array<char, 11> name = entryForm(dosName);
   for (std::size_t i = 0; i < name.size(); ++i) {
     if (pattern_[i] != '?' && pattern_[i] != name[i]) {

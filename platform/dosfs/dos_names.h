@@ -37,6 +37,7 @@ class WildcardMatcher {
 
  private:
   std::array<char, 11> pattern_;
+  bool matchesAll_;  // *.*, the usual pattern, needs no look at the names
 };
 
 // The DOS names handed out earlier in a directory, which keep naming their

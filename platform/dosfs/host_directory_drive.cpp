@@ -239,15 +239,40 @@ DosError createNew(const HostDirectory& directory, const std::string& name,
   return DosError::none;
 }
 
+// The files of a directory share few times, and the local time of one is
+// dear: each is worked out once a find.
+class Stamps {
+ public:
+  DosTimestamp of(std::int64_t seconds) {
+    if (!known_ || seconds != seconds_) {
+      stamp_ = dosTimestamp(seconds);
+      seconds_ = seconds;
+      known_ = true;
+    }
+    return stamp_;
+  }
+
+ private:
+  bool known_ = false;
+  std::int64_t seconds_ = 0;
+  DosTimestamp stamp_{};
+};
+
 DriveEntry driveEntryOf(const std::string& name, unsigned attributes, std::uint64_t size,
-                        std::int64_t modified) {
+                        std::int64_t modified, Stamps& stamps) {
   DriveEntry entry;
   entry.dosName = name;
   entry.attributes = attributes;
   entry.size = size;
-  entry.stamp = dosTimestamp(modified);
+  entry.stamp = stamps.of(modified);
   entry.modified = modified;
   return entry;
+}
+
+DriveEntry driveEntryOf(const std::string& name, unsigned attributes, std::uint64_t size,
+                        std::int64_t modified) {
+  Stamps stamps;
+  return driveEntryOf(name, attributes, size, modified, stamps);
 }
 
 // The time stamp of the directory itself, or of the one the given levels up.
@@ -286,13 +311,14 @@ DosError HostDirectoryDrive::find(const char* path, unsigned mask,
       entries.push_back(driveEntryOf("..", kAttributeDirectory, 0, modifiedOf(directory, 1)));
     }
   }
-  for (const DosEntry& entry : HostPathResolver::list(directory, matcher)) {
-    if (entry.directory && (mask & kAttributeDirectory) == 0) {
-      continue;  // no need to read what would leave it out anyway
-    }
+  // No need to read what the mask would leave out anyway.
+  const bool directories = (mask & kAttributeDirectory) != 0;
+  Stamps stamps;
+  for (const DosEntry& entry : HostPathResolver::list(directory, matcher, directories)) {
     unsigned attributes = readAttributes(entry);
     if (shownByMask(attributes, mask)) {
-      entries.push_back(driveEntryOf(entry.dosName, attributes, entry.size, entry.modified));
+      entries.push_back(
+          driveEntryOf(entry.dosName, attributes, entry.size, entry.modified, stamps));
     }
   }
   return DosError::none;

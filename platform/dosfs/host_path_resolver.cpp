@@ -1,6 +1,7 @@
 #include "platform/dosfs/host_path_resolver.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,14 +21,25 @@ namespace kv {
 
 namespace {
 
+struct ListedName {
+  std::string dosName;
+  std::string hostName;
+  bool directory;  // the host listed a directory itself, no link to one
+  bool operator<(const ListedName& other) const { return dosName < other.dosName; }
+};
+
 // The DOS names of one host directory, by DOS name.
 struct Listing {
   dev_t device = 0;
   ino_t inode = 0;
   timespec modified{};
   int watch = -1;  // the host tells of changes to the directory through this watch
-  std::vector<std::pair<std::string, std::string>> names;  // DOS name, host name
+  std::vector<ListedName> names;
   std::unordered_map<std::string, std::size_t> byDosName;
+  // The details of its plain files, by host name, kept until the watch tells
+  // of a change to one. A file with a second name elsewhere can change
+  // unseen there, so only a file of one name is kept.
+  std::unordered_map<std::string, DosEntry> details;
 };
 
 constexpr std::size_t kCachedListings = 256;
@@ -50,11 +62,9 @@ void dropAllListings() {
   cache.clear();
 }
 
-// Forgets a listing the host has changed the names of since it was read.
-void dropChangedListing(int watch, const std::string&, bool contentsOnly) {
-  if (contentsOnly) {
-    return;
-  }
+// Forgets a listing the host has changed the names of since it was read, and
+// the details of an entry whose contents or attributes it has changed.
+void dropChangedListing(int watch, const std::string& name, bool contentsOnly) {
   if (watch < 0) {
     dropAllListings();
     return;
@@ -63,7 +73,13 @@ void dropChangedListing(int watch, const std::string&, bool contentsOnly) {
   for (auto listing = cache.begin(); listing != cache.end();) {
     auto next = std::next(listing);
     if (listing->second.watch == watch) {
-      dropListing(listing);
+      if (!contentsOnly) {
+        dropListing(listing);
+      } else if (name.empty()) {
+        listing->second.details.clear();  // the directory's own permissions
+      } else {
+        listing->second.details.erase(name);
+      }
     }
     listing = next;
   }
@@ -71,17 +87,21 @@ void dropChangedListing(int watch, const std::string&, bool contentsOnly) {
 
 Listing readListing(const std::string& hostDirectory, const struct ::stat& info) {
   Listing listing;
-  std::vector<std::string> hostNames;
+  std::vector<std::pair<std::string, bool>> found;  // host name, a directory
   if (DIR* directory = ::opendir(hostDirectory.c_str())) {
     while (const dirent* entry = ::readdir(directory)) {
       std::string name = entry->d_name;
       if (name != "." && name != "..") {
-        hostNames.push_back(std::move(name));
+        found.emplace_back(std::move(name), entry->d_type == DT_DIR);
       }
     }
     ::closedir(directory);
   }
-  std::sort(hostNames.begin(), hostNames.end());
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> hostNames;
+  for (const auto& [name, isDirectory] : found) {
+    hostNames.push_back(name);
+  }
   // Every process of the machine gives a host name the DOS name it was first
   // handed out under.
   Machine::Lock lock(Machine::instance());
@@ -92,11 +112,11 @@ Listing readListing(const std::string& hostDirectory, const struct ::stat& info)
         (!kept.dosNameOf(hostNames[i]) && !kept.keep(hostNames[i], dosNames[i]))) {
       continue;  // a name that cannot be kept is not shown
     }
-    listing.names.emplace_back(dosNames[i], hostNames[i]);
+    listing.names.push_back({dosNames[i], hostNames[i], found[i].second});
   }
   std::sort(listing.names.begin(), listing.names.end());
   for (std::size_t i = 0; i < listing.names.size(); ++i) {
-    listing.byDosName.emplace(listing.names[i].first, i);
+    listing.byDosName.emplace(listing.names[i].dosName, i);
   }
   return listing;
 }
@@ -110,7 +130,7 @@ bool sameDirectory(const Listing& listing, const struct ::stat& info) {
 // A listing is remembered while the host watches its directory for changes.
 // Without a watch only a settled directory is remembered: one changed within
 // the last moments may change again within the same tick of its time stamp.
-const Listing& listingOf(const std::string& hostDirectory) {
+Listing& listingOf(const std::string& hostDirectory) {
   static Listing uncached;
   auto& cache = listingCache();
   DirectoryWatch::instance().listen(dropChangedListing);
@@ -171,33 +191,40 @@ bool isInside(const std::string& path, const std::string& root) {
           path[root.size()] == '/');
 }
 
-bool isLink(const std::string& path) {
-  struct ::stat link {};
-  return ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
-}
-
+// One entry's details, read through the directory's descriptor when one is
+// open (a shorter walk for the host than the whole path); keepable tells
+// whether they may be kept while the directory's watch is quiet.
 std::optional<DosEntry> describe(const HostDirectory& directory, const std::string& dosName,
-                                 const std::string& hostName) {
+                                 const std::string& hostName, int descriptor = -1,
+                                 bool* keepable = nullptr) {
   DosEntry entry;
   entry.dosName = dosName;
   entry.hostPath = directory.hostPath + "/" + hostName;
-  // A diskette may come from anywhere: a link on it that leads off it is not
-  // followed, so nothing done on the diskette reaches the user's own files.
-  const DriveSlot* slot = driveSlot(directory.drive);
-  if (slot != nullptr && slot->kind == DriveKind::diskette && isLink(entry.hostPath) &&
-      !isInside(realPath(entry.hostPath), directory.realChain.front())) {
+  const int base = descriptor >= 0 ? descriptor : AT_FDCWD;
+  const char* name = descriptor >= 0 ? hostName.c_str() : entry.hostPath.c_str();
+  struct ::stat info {};
+  if (::fstatat(base, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
     return std::nullopt;
   }
-  struct ::stat info {};
-  if (::stat(entry.hostPath.c_str(), &info) != 0) {
-    return std::nullopt;  // a dangling or looping link
+  const bool link = S_ISLNK(info.st_mode);
+  if (link) {
+    // A diskette may come from anywhere: a link on it that leads off it is not
+    // followed, so nothing done on the diskette reaches the user's own files.
+    const DriveSlot* slot = driveSlot(directory.drive);
+    if (slot != nullptr && slot->kind == DriveKind::diskette &&
+        !isInside(realPath(entry.hostPath), directory.realChain.front())) {
+      return std::nullopt;
+    }
+    if (::fstatat(base, name, &info, 0) != 0) {
+      return std::nullopt;  // a dangling or looping link
+    }
   }
   if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
     return std::nullopt;  // devices, pipes and sockets are no DOS files
   }
   entry.directory = S_ISDIR(info.st_mode);
   if (entry.directory) {
-    entry.link = isLink(entry.hostPath);
+    entry.link = link;
     if (entry.link && leadsBack(realPath(entry.hostPath), directory.realChain)) {
       return std::nullopt;
     }
@@ -208,6 +235,9 @@ std::optional<DosEntry> describe(const HostDirectory& directory, const std::stri
   entry.modified = info.st_mtim.tv_sec;
   entry.inode = info.st_ino;
   entry.changed = info.st_ctim.tv_sec * 1000000000LL + info.st_ctim.tv_nsec;
+  if (keepable != nullptr) {
+    *keepable = !link && !entry.directory && info.st_nlink == 1;
+  }
   return entry;
 }
 
@@ -373,30 +403,50 @@ std::optional<DosEntry> HostPathResolver::find(const HostDirectory& directory,
   if (found == listing.byDosName.end()) {
     return std::nullopt;
   }
-  return describe(directory, dosName, listing.names[found->second].second);
+  return describe(directory, dosName, listing.names[found->second].hostName);
 }
 
 std::optional<DosEntry> HostPathResolver::findHostName(const HostDirectory& directory,
                                                        const std::string& hostName) {
-  for (const auto& [dosName, name] : listingOf(directory.hostPath).names) {
-    if (name == hostName) {
-      return describe(directory, dosName, name);
+  for (const ListedName& name : listingOf(directory.hostPath).names) {
+    if (name.hostName == hostName) {
+      return describe(directory, name.dosName, name.hostName);
     }
   }
   return std::nullopt;
 }
 
 std::vector<DosEntry> HostPathResolver::list(const HostDirectory& directory,
-                                             const WildcardMatcher& names) {
+                                             const WildcardMatcher& names, bool directories) {
   std::vector<DosEntry> entries;
-  const Listing& listing = listingOf(directory.hostPath);
-  for (const auto& [dosName, hostName] : listing.names) {
-    if (!names.matches(dosName)) {
+  Listing& listing = listingOf(directory.hostPath);
+  int descriptor = -1;
+  bool opened = false;  // the directory, once an entry must be read from the host
+  for (const ListedName& name : listing.names) {
+    if ((name.directory && !directories) || !names.matches(name.dosName)) {
       continue;
     }
-    if (auto entry = describe(directory, dosName, hostName)) {
-      entries.push_back(std::move(*entry));
+    if (auto known = listing.details.find(name.hostName); known != listing.details.end()) {
+      entries.push_back(known->second);
+      continue;
     }
+    if (!opened) {
+      descriptor = ::open(directory.hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      opened = true;
+    }
+    bool keepable = false;
+    std::optional<DosEntry> entry =
+        describe(directory, name.dosName, name.hostName, descriptor, &keepable);
+    if (!entry || (entry->directory && !directories)) {
+      continue;
+    }
+    if (keepable && listing.watch >= 0) {
+      listing.details.emplace(name.hostName, *entry);
+    }
+    entries.push_back(std::move(*entry));
+  }
+  if (descriptor >= 0) {
+    ::close(descriptor);
   }
   return entries;
 }

@@ -65,9 +65,11 @@ class HostPathResolver {
   // The entry of a host name of the directory, if DOS can see it.
   static std::optional<DosEntry> findHostName(const HostDirectory& directory,
                                               const std::string& hostName);
-  // Every entry DOS can see whose name matches, by name. Only those are read
-  // from the host, so a narrow find in a large directory stays cheap.
-  static std::vector<DosEntry> list(const HostDirectory& directory, const WildcardMatcher& names);
+  // Every entry DOS can see whose name matches, by name, its sub-directories
+  // only when asked. Only those are read from the host, so a narrow find in a
+  // large directory stays cheap.
+  static std::vector<DosEntry> list(const HostDirectory& directory, const WildcardMatcher& names,
+                                    bool directories = true);
   // How many directory entries the host directory holds (aliases included).
   static std::size_t entryCount(const std::string& hostDirectory);
 

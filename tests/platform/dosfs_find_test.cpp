@@ -3,6 +3,7 @@
 #include <utime.h>
 
 #include <ctime>
+#include <functional>
 
 namespace dosfstest {
 namespace {
@@ -202,6 +203,69 @@ TEST_F(DosFind, HostAttributeChangesShowAtOnce) {
   fs::remove(host("c/FILE.TXT"));
   writeHostFile("c/FILE.TXT", 1);
   EXPECT_EQ(attributesFound(), 0u);
+}
+
+// What the host changes of a file a find has already reported, without
+// touching its directory's names, shows at the next find; so does a change
+// made through a second name the file has in another directory.
+TEST_F(DosFind, HostDetailChangesShowAtOnce) {
+  struct Change {
+    const char* what;
+    std::function<void(const std::string& file)> make;
+    std::uint32_t size;
+    unsigned attributes;
+    unsigned date;            // 0: not looked at
+    bool secondName = false;  // the file has another name, elsewhere, from the start
+  };
+  std::tm when{};
+  when.tm_year = 1994 - 1900;
+  when.tm_mon = 6;  // July
+  when.tm_mday = 14;
+  when.tm_hour = 12;
+  when.tm_isdst = -1;
+  const std::time_t then = std::mktime(&when);
+  const unsigned thenDate = ((1994 - 1980) << 9) | (7 << 5) | 14;
+  const std::string elsewhere = host("other");
+  const std::vector<Change> changes = {
+      {"appended", [](const std::string& f) { std::ofstream(f, std::ios::app) << "more"; }, 8, 0,
+       0},
+      {"truncated", [](const std::string& f) { fs::resize_file(f, 1); }, 1, 0, 0},
+      {"time set",
+       [then](const std::string& f) {
+         utimbuf times{then, then};
+         ::utime(f.c_str(), &times);
+       },
+       4, 0, thenDate},
+      {"made read-only", [](const std::string& f) { ::chmod(f.c_str(), 0444); }, 4, 0x01, 0},
+      {"written through its name elsewhere",
+       [elsewhere](const std::string&) { std::ofstream(elsewhere, std::ios::app) << "far"; }, 7, 0,
+       0, true},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    fs::remove(elsewhere);
+    writeHostFile("c/dir/FILE.TXT", 4);
+    writeHostFile("c/dir/KEEP.TXT", 2);
+    if (change.secondName) {
+      fs::create_hard_link(host("c/dir/FILE.TXT"), elsewhere);
+    }
+    startStandardDrives();
+    dos::find_t result;
+    ASSERT_EQ(dos::_dos_findfirst("C:\\DIR\\*.*", 0x27, &result), 0u);
+    ASSERT_EQ(dos::_dos_findnext(&result), 0u);
+    change.make(host("c/dir/FILE.TXT"));
+    ASSERT_EQ(dos::_dos_findfirst("C:\\DIR\\*.*", 0x27, &result), 0u);
+    EXPECT_STREQ(result.name, "FILE.TXT");
+    EXPECT_EQ(std::uint32_t{result.size}, change.size);
+    EXPECT_EQ(unsigned{static_cast<unsigned char>(result.attrib)}, change.attributes);
+    if (change.date != 0) {
+      EXPECT_EQ(unsigned{result.wr_date}, change.date);
+    }
+    ASSERT_EQ(dos::_dos_findnext(&result), 0u);
+    EXPECT_EQ(std::uint32_t{result.size}, 2u);
+    ::chmod(host("c/dir/FILE.TXT").c_str(), 0644);
+    fs::remove(host("c/dir/FILE.TXT"));
+  }
 }
 
 TEST_F(DosFind, LinksAreFollowedButNeverRoundInACircle) {
