@@ -1,0 +1,149 @@
+// From the hand-over to the way out, through the menu: the estimator before
+// a backup, copy or xcopy to a diskette, the confirmation by keys and
+// buttons, the command run in text mode and the main screen built again.
+#include <string>
+
+#include "menu_run.h"
+
+namespace menurun {
+namespace {
+
+class ExecThroughMenu : public MenuRun {
+ protected:
+  void SetUp() override {
+    MenuRun::SetUp();
+    HostFile(C("WORK/ONE.TXT"), Pattern(1000, 1));
+    HostFile(C("WORK/TWO.TXT"), Pattern(3000, 2));
+    tree_.dir("A/DISK01");
+    tree_.dir("B/DISK01");
+    tree_.dir("D");
+  }
+
+  std::string Drives() const {
+    return "A=floppy:1.44M:" + tree_.path() + "/A;B=floppy:1.2M:" + tree_.path() +
+           "/B;D=" + tree_.path() + "/D";
+  }
+};
+
+TEST_F(ExecThroughMenu, TheEstimatorRunsForABackupCopyOrXcopyToADisketteOnly) {
+  // Each script ends at the hand-over to the runner of WORK's two files.
+  struct Case {
+    const char* what;
+    const char* keys;
+    const char* kind;  // the estimator's first line, or nullptr when it does not run
+    const char* line;  // the command line confirmed when it does not run
+  } const cases[] = {
+      {"backup to A:", "0{DOWN}{ENTER}{ENTER}{ENTER}{ENTER}n{ENTER}", "1.44MB 3 1/2 Diskette",
+       nullptr},
+      {"backup to B:", "0{DOWN}{ENTER}{ENTER}{ENTER}{ENTER}nB:", "1.2MB 5 1/4 Diskette", nullptr},
+      {"copy to A:", "2{DOWN}{ENTER}{ENTER}{ENTER}{ENTER}{ESC}{ENTER}{ENTER}",
+       "1.44MB 3 1/2 Diskette", nullptr},
+      {"xcopy to B:", "3{DOWN}{ENTER}{ENTER}{ENTER}{ENTER}yB:{ENTER}", "1.2MB 5 1/4 Diskette",
+       nullptr},
+      {"copy to the hard disk D:", "2{DOWN}{ENTER}{ENTER}{ENTER}{ENTER}{ESC}D:{ENTER}", nullptr,
+       "COPY C:\\WORK\\*.* D:\\"},
+      {"xcopy to the hard disk C:", "3{DOWN}{ENTER}{ENTER}{ENTER}{ENTER}nC:{ENTER}", nullptr,
+       "XCOPY C:\\WORK\\*.* C:\\"},
+      {"restore from B: to A:", "1{ESC}B:nA:{ENTER}{ENTER}", nullptr, "RESTORE B: A:\\*.*"},
+      {"restore from A: to C:", "1{ESC}{ENTER}y{ENTER}{ENTER}{ENTER}", nullptr,
+       "RESTORE A: C:\\*.* /S"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunResult run = Run(std::string(c.keys) + "{DUMP}", Drives());
+    EXPECT_EQ(run.status, kUsedUp) << run.stderr_text;
+    const Screen s = ReadScreen(run.dump_dir, "01");
+    if (c.kind != nullptr) {
+      EXPECT_NE(RowOf(s, c.kind), 0) << Row(s, 18);
+      // Both files in whole 512-byte clusters of either diskette.
+      EXPECT_EQ(After(s, "To Drive Bytes:"), "4096");
+      EXPECT_EQ(After(s, "Diskettes Required Is :"), "1");
+      EXPECT_EQ(RowOf(s, "ESC To Terminate"), 0) << "the estimator comes first";
+    } else {
+      EXPECT_EQ(RowOf(s, "Diskettes Required"), 0);
+      EXPECT_EQ(MessageLine(s), c.line);
+      EXPECT_EQ(Trim(s.Text(13, 13, 54)), "ESC To Terminate - Any Key To Contunue");
+    }
+  }
+}
+
+TEST_F(ExecThroughMenu, AKeyAtTheEstimatorLeadsToTheConfirmation) {
+  const RunResult run =
+      Run("3{DOWN}{ENTER}{ENTER}{ENTER}{ENTER}n{ENTER}{ENTER}x{DUMP}", Drives(), true);
+  EXPECT_EQ(run.status, kUsedUp) << run.stderr_text;
+  const Screen s = ReadScreen(run.dump_dir, "01");
+  EXPECT_EQ(MessageLine(s), "XCOPY C:\\WORK\\*.* A:\\");
+  EXPECT_EQ(Trim(s.Text(13, 13, 54)), "ESC To Terminate - Any Key To Contunue");
+}
+
+TEST_F(ExecThroughMenu, TheConfirmationCancelsOnEscOrBothButtonsAndGoesOnOtherwise) {
+  tree_.dir("C/SAVE");
+  // An xcopy to the hard disk: no estimator before the confirmation.
+  const std::string to_save = "3{DOWN}{DOWN}{ENTER}{ENTER}{ENTER}{ENTER}nC:SAVE{ENTER}";
+  struct Case {
+    const char* answer;
+    bool runs;
+  } const cases[] = {
+      {"{ESC}", false},        {"{BOTH 15 40}", false},  {"{BOTH 3 3}", false},
+      {"{CLICK 15 40}", true}, {"{RCLICK 20 10}", true}, {"x", true},
+      {"{ENTER}", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    std::filesystem::remove_all(C("SAVE/ONE.TXT"));
+    std::filesystem::remove_all(C("SAVE/TWO.TXT"));
+    const RunResult run = Run(to_save + "{DUMP}" + c.answer + "{DUMP}x{DUMP}", "", /*mouse=*/true);
+    EXPECT_EQ(run.status, kUsedUp) << run.stderr_text;
+    EXPECT_EQ(MessageLine(ReadScreen(run.dump_dir, "01")), "XCOPY C:\\WORK\\*.* C:\\SAVE");
+    const Screen after = ReadScreen(run.dump_dir, "02");
+    EXPECT_EQ(std::filesystem::exists(C("SAVE/ONE.TXT")), c.runs);
+    if (!c.runs) {
+      EXPECT_TRUE(AtFunctionPrompt(after)) << Row(after, 12);
+      continue;
+    }
+    ASSERT_EQ(after.text.size(), 25u) << "the command runs in the text mode";
+    EXPECT_EQ(after.Text(15, 50, 17), "Press A Key . . .");
+    EXPECT_EQ(Slurp(C("SAVE/TWO.TXT")), Pattern(3000, 2));
+    EXPECT_TRUE(AtFunctionPrompt(ReadScreen(run.dump_dir, "03")));
+  }
+}
+
+TEST_F(ExecThroughMenu, ABackupRunsInTextModeAndTheMainScreenIsBuiltAgain) {
+  tree_.dir("C/DOS");
+  HostFile(C("WORK/SUB/THREE.TXT"), Pattern(10, 3));
+  // C:\, C:\DOS, C:\WORK; with sub-directories, to A:; a key at the
+  // estimator, one at the confirmation and one at BACKUP's prompt.
+  const RunResult run =
+      Run("0{DOWN}{DOWN}{ENTER}{ENTER}{ENTER}{ENTER}y{ENTER}x{DUMP}x{DUMP}x{DUMP}x{DUMP}{ESC}",
+          Drives());
+  EXPECT_EQ(run.status, 0) << run.stderr_text;
+
+  const Screen confirm = ReadScreen(run.dump_dir, "01");
+  EXPECT_EQ(MessageLine(confirm), "C:\\DOS\\BACKUP C:\\WORK\\*.* A: /S");
+
+  const Screen prompt = ReadScreen(run.dump_dir, "02");
+  ASSERT_EQ(prompt.text.size(), 25u);
+  EXPECT_EQ(Row(prompt, 1), "") << "the screen was cleared first";
+  EXPECT_NE(RowOf(prompt, "Insert backup diskette 01 in drive A:"), 0);
+
+  const Screen done = ReadScreen(run.dump_dir, "03");
+  ASSERT_EQ(done.text.size(), 25u);
+  const int listed = RowOf(done, "\\WORK\\ONE.TXT");
+  EXPECT_NE(listed, 0);
+  EXPECT_EQ(Row(done, listed + 1), "\\WORK\\TWO.TXT");
+  EXPECT_EQ(Row(done, listed + 2), "\\WORK\\SUB\\THREE.TXT");
+  EXPECT_EQ(done.Text(15, 50, 17), "Press A Key . . .");
+
+  const Screen menu = ReadScreen(run.dump_dir, "04");
+  EXPECT_TRUE(AtFunctionPrompt(menu));
+  EXPECT_EQ(menu.Text(3, 34, 7), "Vandrel") << "the whole main screen is drawn again";
+  EXPECT_EQ(Trim(menu.Text(5, 30, 31)), "");
+  EXPECT_EQ(Trim(menu.Text(15, 22, 40)), "C:\\");
+
+  const std::string disk = tree_.path() + "/A/DISK01/";
+  EXPECT_EQ(Slurp(disk + "BACKUP.001"), Pattern(1000, 1) + Pattern(3000, 2) + Pattern(10, 3));
+  EXPECT_TRUE(std::filesystem::exists(disk + "CONTROL.001"));
+}
+
+}  // namespace
+}  // namespace menurun
