@@ -181,8 +181,9 @@ void DupFile(char* source, char* target, short from_drive, short to_drive, short
       error_number = errno;
       DupFileError("Write Error");
     }
-    if (*status == 0 && work.to_attr != 0 && work.to_attr <= kFindMask &&
-        !SetAttr(target, work.to_attr, false)) {
+    // Written even when normal: a drive that gives a new file the archive
+    // bit, as DOS did, would otherwise leave a new target with it.
+    if (*status == 0 && work.to_attr <= kFindMask && !SetAttr(target, work.to_attr, false)) {
       *status = -1;
       error_number = errno;
       DupFileError("Couldn't Reset To File To Attribute");

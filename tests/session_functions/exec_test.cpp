@@ -103,7 +103,7 @@ TEST_F(ExecThroughMenu, TheConfirmationCancelsOnEscOrBothButtonsAndGoesOnOtherwi
     }
     ASSERT_EQ(after.text.size(), 25u) << "the command runs in the text mode";
     EXPECT_EQ(after.Text(15, 50, 17), "Press A Key . . .");
-    EXPECT_EQ(Slurp(C("SAVE/TWO.TXT")), Pattern(3000, 2));
+    EXPECT_TRUE(Same(Slurp(C("SAVE/TWO.TXT")), Pattern(3000, 2)));
     EXPECT_TRUE(AtFunctionPrompt(ReadScreen(run.dump_dir, "03")));
   }
 }
@@ -141,7 +141,8 @@ TEST_F(ExecThroughMenu, ABackupRunsInTextModeAndTheMainScreenIsBuiltAgain) {
   EXPECT_EQ(Trim(menu.Text(15, 22, 40)), "C:\\");
 
   const std::string disk = tree_.path() + "/A/DISK01/";
-  EXPECT_EQ(Slurp(disk + "BACKUP.001"), Pattern(1000, 1) + Pattern(3000, 2) + Pattern(10, 3));
+  EXPECT_TRUE(
+      Same(Slurp(disk + "BACKUP.001"), Pattern(1000, 1) + Pattern(3000, 2) + Pattern(10, 3)));
   EXPECT_TRUE(std::filesystem::exists(disk + "CONTROL.001"));
 }
 

@@ -84,6 +84,19 @@ inline std::string Pattern(size_t size, unsigned seed) {
   return bytes;
 }
 
+// Two files' bytes alike; a difference is told by its size or offset, not
+// by a dump of either.
+inline ::testing::AssertionResult Same(const std::string& got, const std::string& expected) {
+  if (got == expected) return ::testing::AssertionSuccess();
+  if (got.size() != expected.size()) {
+    return ::testing::AssertionFailure()
+           << got.size() << " bytes where " << expected.size() << " were expected";
+  }
+  size_t at = 0;
+  while (got[at] == expected[at]) at++;
+  return ::testing::AssertionFailure() << "the bytes differ from offset " << at;
+}
+
 // A host file's DOS attribute as the machine keeps it: read-only from the
 // owner's write permission, the other bits from the extended attribute.
 inline unsigned HostAttr(const std::string& path) {
