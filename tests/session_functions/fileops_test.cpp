@@ -159,6 +159,22 @@ TEST_F(FileOpsThroughMenu, EraseOfEverythingAsMarkedWaitsForNothing) {
   EXPECT_FALSE(fs::exists(C("WORK/B.TXT")));
 }
 
+TEST_F(FileOpsThroughMenu, AFileWhosePathWouldBeCutIsNotErasedAsAnother) {
+  // C:\ and five directories down to FOX, 47 characters; AB fits a list
+  // entry whole, AB.TXT cut to 50 characters would read as AB.
+  const std::string fox = "ALPHADIR/BRAVODIR/CHARLIE1/DELTADIR/ECHO/FOX/";
+  HostFile(C(fox + "AB"), "the file AB");
+  HostFile(C(fox + "AB.TXT"), "the file AB.TXT");
+  // An erase of *.TXT there; a selection, if any, ended with all kept, and
+  // the confirmation answered.
+  const RunResult run = Run(
+      "6{DOWN}{DOWN}{DOWN}{DOWN}{DOWN}{DOWN}{ENTER}{ENTER}{ENTER}*.TXT{ENTER}{DUMP}{ESC}xx{DUMP}");
+  EXPECT_EQ(run.status, kUsedUp) << run.stderr_text;
+  EXPECT_EQ(Trim(ReadScreen(run.dump_dir, "01").Text(17, 4, 50)), "") << "nothing to offer";
+  EXPECT_EQ(Slurp(C(fox + "AB")), "the file AB");
+  EXPECT_EQ(Slurp(C(fox + "AB.TXT")), "the file AB.TXT");
+}
+
 TEST_F(FileOpsThroughMenu, CreateAsksBeforeItEmptiesAnExistingFile) {
   struct Case {
     const char* what;
