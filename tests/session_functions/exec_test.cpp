@@ -108,6 +108,53 @@ TEST_F(ExecThroughMenu, TheConfirmationCancelsOnEscOrBothButtonsAndGoesOnOtherwi
   }
 }
 
+TEST_F(ExecThroughMenu, ALineReachingPastTheMessageLineLeavesNothingBehind) {
+  HostFile(C("ALPHADIR/BRAVODIR/CHARLIE1/DELTADIR/ECHO/A"), "a");
+  HostFile(C("WORK/A.TXT"), "a");
+  tree_.dir("A/DISK01/SAVEDIR1/SAVEDIR2/SAVEDIR3/S12");
+  // C:\, five directories down to ECHO, then WORK. A to directory of 30
+  // characters is taken as soon as it is full.
+  struct Case {
+    const char* what;
+    const char* keys;
+    const char* row11;  // the line as shown, over rows 11 and 12 when wide
+    const char* row12;
+  } const cases[] = {
+      {"a line of 52 characters, centred up to column 66",
+       "2{DOWN}{DOWN}{DOWN}{DOWN}{DOWN}{DOWN}{ENTER}{ENTER}{ENTER}A.TXT{ENTER}{ESC}{ENTER}"
+       "SAVEDIR1\\SAVEDIR2\\SAVEDIR3\\S12{ENTER}x",
+       "", "COPY C:\\WORK\\A.TXT A:\\SAVEDIR1\\SAVEDIR2\\SAVEDIR3\\S12"},
+      {"a line of 82 characters",
+       "2{DOWN}{DOWN}{DOWN}{DOWN}{DOWN}{ENTER}{ENTER}{ENTER}{ENTER}{ESC}{ENTER}"
+       "SAVEDIR1\\SAVEDIR2\\SAVEDIR3{ENTER}x",
+       "COPY C:\\ALPHADIR\\BRAVODIR\\CHARLIE1\\DELTADIR\\ECHO\\*.* A:\\SAVEDIR1\\SAVEDIR2\\SA",
+       "VEDIR3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunResult run = Run(std::string(c.keys) + "{DUMP}x{DUMP}", Drives());
+    EXPECT_EQ(run.status, kUsedUp) << run.stderr_text;
+    const Screen confirm = ReadScreen(run.dump_dir, "01");
+    EXPECT_EQ(Trim(confirm.Text(11, 3, 76)), std::string(c.row11).empty() ? "7=Create" : c.row11);
+    EXPECT_EQ(MessageLine(confirm), c.row12);
+    // Copy does its own work and comes back to the function prompt without
+    // the main screen being drawn again.
+    const Screen menu = ReadScreen(run.dump_dir, "02");
+    EXPECT_TRUE(AtFunctionPrompt(menu));
+    EXPECT_EQ(Trim(menu.Text(11, 3, 64)), "");
+    EXPECT_EQ(Trim(menu.Text(12, 3, 64)), "Enter Function Code - ESC To Terminate");
+    EXPECT_EQ(Trim(menu.Text(13, 3, 64)), "");
+    const char* const labels[] = {"7=Create", "8=Resize", "9=Tree"};
+    for (int row = 11; row <= 13; row++) {
+      EXPECT_EQ(Trim(menu.Text(row, 68, 10)), labels[row - 11]);
+      EXPECT_EQ(menu.Colours(row, 68, 6), "EEEEEE");
+    }
+  }
+  EXPECT_TRUE(
+      std::filesystem::exists(tree_.path() + "/A/DISK01/SAVEDIR1/SAVEDIR2/SAVEDIR3/S12/A.TXT"));
+  EXPECT_TRUE(std::filesystem::exists(tree_.path() + "/A/DISK01/SAVEDIR1/SAVEDIR2/SAVEDIR3/A"));
+}
+
 TEST_F(ExecThroughMenu, ABackupRunsInTextModeAndTheMainScreenIsBuiltAgain) {
   tree_.dir("C/DOS");
   HostFile(C("WORK/SUB/THREE.TXT"), Pattern(10, 3));
