@@ -59,10 +59,17 @@ class DisketteBox {
   bool images_;
 };
 
-class CopyOverDiskettes : public MenuRun, public ::testing::WithParamInterface<bool> {};
+struct CopyCase {
+  const char* name;
+  bool images;
+  bool mouse;  // the estimator, the confirmation and the prompt answered by buttons
+};
+
+class CopyOverDiskettes : public MenuRun, public ::testing::WithParamInterface<CopyCase> {};
 
 TEST_P(CopyOverDiskettes, MarkedFilesGoFirstFitWithOnePromptForTheSecondDiskette) {
-  const DisketteBox box(tree_.path() + "/A", GetParam());
+  const DisketteBox box(tree_.path() + "/A", GetParam().images);
+  const std::string answer = GetParam().mouse ? "{CLICK 20 20}" : "x";
   const std::string big = Pattern(700 * 1024, 1), mid = Pattern(500 * 1024, 2),
                     note = Pattern(100, 3), small = Pattern(300 * 1024, 4);
   HostFile(C("WORK/BIG.DAT"), big);
@@ -77,10 +84,10 @@ TEST_P(CopyOverDiskettes, MarkedFilesGoFirstFitWithOnePromptForTheSecondDiskette
 
   // Marks on BIG, MID and SMALL (NOTE passed over); the to drive A:, its
   // root; a key at the estimator and one at the confirmation.
-  const RunResult run = Run(std::string(kCopyWorkSelect) +
-                                "{ENTER}{ENTER}{DOWN}{ENTER}{ESC}{ENTER}{ENTER}x{DUMP}x{DUMP}"
-                                "{SWAP A}x{DUMP}",
-                            box.Drive());
+  const RunResult run =
+      Run(std::string(kCopyWorkSelect) + "{ENTER}{ENTER}{DOWN}{ENTER}{ESC}{ENTER}{ENTER}" + answer +
+              "{DUMP}" + answer + "{DUMP}{SWAP A}" + answer + "{DUMP}",
+          box.Drive(), GetParam().mouse);
   EXPECT_EQ(run.status, kUsedUp) << run.stderr_text;
 
   const Screen confirm = ReadScreen(run.dump_dir, "01");
@@ -117,9 +124,12 @@ TEST_P(CopyOverDiskettes, MarkedFilesGoFirstFitWithOnePromptForTheSecondDiskette
   EXPECT_TRUE(Same(Slurp(C("WORK/MID.DAT")), mid));
 }
 
-INSTANTIATE_TEST_SUITE_P(BoxOf, CopyOverDiskettes, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "Images" : "Directories";
+INSTANTIATE_TEST_SUITE_P(BoxOf, CopyOverDiskettes,
+                         ::testing::Values(CopyCase{"Directories", false, false},
+                                           CopyCase{"Images", true, false},
+                                           CopyCase{"DirectoriesByButtons", false, true}),
+                         [](const ::testing::TestParamInfo<CopyCase>& info) {
+                           return std::string(info.param.name);
                          });
 
 using FileOpsThroughMenu = MenuRun;
