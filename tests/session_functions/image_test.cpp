@@ -65,6 +65,27 @@ TEST_F(ImageThroughMenu, MarkedFilesAreCopiedIntoADirectoryMadeOnTheImage) {
   EXPECT_EQ(fattools::check(image_), "");
 }
 
+TEST_F(ImageThroughMenu, AFileThatNoLongerFitsIsReportedAndTheCopyGoesOn) {
+  const std::string big = Pattern(700 * 1024, 1), small = Pattern(100 * 1024, 2);
+  HostFile(C("WORK/BIG.DAT"), big);
+  HostFile(C("WORK/SMALL.DAT"), small);
+  // The plan counts a whole empty diskette; this one is mostly full.
+  Put("FILL.BIN", std::string(1200 * 1024, '\0'));
+  const RunResult run =
+      RunOnImage(std::string(kCopyWorkSelect) + "{ESC}{ENTER}{ENTER}xx{DUMP}x{DUMP}");
+  EXPECT_EQ(run.status, kUsedUp) << run.stderr_text;
+  const Screen report = ReadScreen(run.dump_dir, "01");
+  EXPECT_EQ(report.Text(13, 10, 29), "Not Enough Room On To Drive: ");
+  EXPECT_NE(Trim(report.Text(13, 39, 40)), "") << "the system's text follows";
+  const Screen menu = ReadScreen(run.dump_dir, "02");
+  EXPECT_TRUE(AtFunctionPrompt(menu));
+  EXPECT_EQ(Row(menu, 13), "9=Tree") << "the report is not left behind";
+
+  EXPECT_EQ(Listed(""), "::/FILL.BIN\n::/SMALL.DAT\n");
+  EXPECT_TRUE(Same(Bytes("SMALL.DAT"), small));
+  EXPECT_EQ(fattools::check(image_), "");
+}
+
 TEST_F(ImageThroughMenu, ABackupOntoTheImageIsRestoredThroughTheMenu) {
   const std::string one = Pattern(20000, 1), two = Pattern(700, 2), three = Pattern(3, 3);
   HostFile(C("WORK/ONE.DAT"), one);
