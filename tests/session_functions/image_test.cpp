@@ -86,6 +86,20 @@ TEST_F(ImageThroughMenu, AFileThatNoLongerFitsIsReportedAndTheCopyGoesOn) {
   EXPECT_EQ(fattools::check(image_), "");
 }
 
+TEST_F(ImageThroughMenu, AnEstimatorEndingWithZeroAbandonsTheCopySilently) {
+  // A 320K diskette holds no more than 360000 bytes, which the estimator
+  // does not take for a backup diskette.
+  fs::remove(image_);
+  fattools::makeImage(image_, "320");
+  HostFile(C("WORK/A.TXT"), "a");
+  const RunResult run = RunOnImage(std::string(kCopyWorkSelect) + "{ESC}{ENTER}{ENTER}{DUMP}");
+  EXPECT_EQ(run.status, kUsedUp) << run.stderr_text;
+  const Screen s = ReadScreen(run.dump_dir, "01");
+  EXPECT_TRUE(AtFunctionPrompt(s)) << "no confirmation, no key: " << Row(s, 12);
+  EXPECT_EQ(Row(s, 18), "") << "no figures";
+  EXPECT_EQ(Listed(""), "");
+}
+
 TEST_F(ImageThroughMenu, ABackupOntoTheImageIsRestoredThroughTheMenu) {
   const std::string one = Pattern(20000, 1), two = Pattern(700, 2), three = Pattern(3, 3);
   HostFile(C("WORK/ONE.DAT"), one);
