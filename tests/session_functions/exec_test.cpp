@@ -195,3 +195,59 @@ TEST_F(ExecThroughMenu, ABackupRunsInTextModeAndTheMainScreenIsBuiltAgain) {
 
 }  // namespace
 }  // namespace menurun
+
+namespace menurun {
+namespace {
+
+class DiskCopyThroughMenu : public MenuRun, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DiskCopyThroughMenu, TheWholeDisketteIsCopiedInOneDriveBySwapping) {
+  const DisketteBox box(tree_.path() + "/A", GetParam());
+  box.Put(1, "X.TXT", Pattern(3000, 1), 0x01);
+  box.Dir(1, "DIR");
+  box.Put(1, "DIR/Y.TXT", Pattern(10, 2), 0);
+  box.Put(2, "OLD.TXT", "the target's old file", 0);
+  // A key at the confirmation and at the source prompt; the target put in
+  // and a key; no second diskette; a key at "Press A Key".
+  const RunResult run = Run("5{ENTER}{ENTER}{DUMP}xx{SWAP A}xn{DUMP}x{DUMP}", box.Drive());
+  EXPECT_EQ(run.status, kUsedUp) << run.stderr_text;
+  EXPECT_EQ(MessageLine(ReadScreen(run.dump_dir, "01")), "DISKCOPY A: A:");
+  const Screen done = ReadScreen(run.dump_dir, "02");
+  ASSERT_EQ(done.text.size(), 25u);
+  EXPECT_NE(RowOf(done, "Insert TARGET diskette in drive A:"), 0);
+  EXPECT_EQ(done.Text(15, 50, 17), "Press A Key . . .");
+  EXPECT_TRUE(AtFunctionPrompt(ReadScreen(run.dump_dir, "03")));
+
+  EXPECT_TRUE(Same(box.Bytes(2, "X.TXT"), Pattern(3000, 1)));
+  EXPECT_EQ(box.Attr(2, "X.TXT") & 0x01u, 0x01u);
+  EXPECT_TRUE(Same(box.Bytes(2, "DIR/Y.TXT"), Pattern(10, 2)));
+  EXPECT_FALSE(box.Holds(2, "OLD.TXT"));
+  EXPECT_EQ(box.Check(2), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(BoxOf, DiskCopyThroughMenu, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Images" : "Directories";
+                         });
+
+TEST_F(MenuRun, TreeRunsInTextModeAndTheMainScreenIsBuiltAgain) {
+  tree_.dir("C/WORK/SUB/DEEP");
+  tree_.dir("C/WORK/OTHER");
+  const RunResult run = Run("9{DOWN}{ENTER}{ENTER}{ENTER}{DUMP}x{DUMP}x{DUMP}");
+  EXPECT_EQ(run.status, kUsedUp) << run.stderr_text;
+  EXPECT_EQ(MessageLine(ReadScreen(run.dump_dir, "01")), "TREE C:\\WORK");
+  const Screen tree = ReadScreen(run.dump_dir, "02");
+  ASSERT_EQ(tree.text.size(), 25u);
+  const int top = RowOf(tree, "C:\\WORK");
+  ASSERT_NE(top, 0);
+  EXPECT_NE(tree.text[top].find("OTHER"), std::string::npos);
+  EXPECT_NE(tree.text[top + 1].find("SUB"), std::string::npos);
+  EXPECT_NE(tree.text[top + 2].find("DEEP"), std::string::npos);
+  EXPECT_EQ(tree.Text(15, 50, 17), "Press A Key . . .");
+  const Screen menu = ReadScreen(run.dump_dir, "03");
+  EXPECT_TRUE(AtFunctionPrompt(menu));
+  EXPECT_EQ(menu.Text(3, 34, 7), "Vandrel");
+}
+
+}  // namespace
+}  // namespace menurun

@@ -135,6 +135,63 @@ inline unsigned ImageAttr(const std::string& image, const std::string& path) {
   return attr;
 }
 
+// A box of two 1.44M diskettes in drive A:, host directories or images.
+class DisketteBox {
+ public:
+  DisketteBox(const std::string& box, bool images) : box_(box), images_(images) {
+    std::filesystem::create_directories(box_);
+    for (int n = 1; n <= 2; n++) {
+      if (images_) {
+        fattools::makeImage(Disk(n), "1440");
+      } else {
+        std::filesystem::create_directories(Disk(n));
+      }
+    }
+  }
+
+  std::string Drive() const { return "A=floppy:1.44M:" + box_; }
+
+  void Dir(int n, const std::string& name) const {
+    if (images_) {
+      fattools::run("mmd -i '" + Disk(n) + "' '::" + name + "'");
+    } else {
+      std::filesystem::create_directories(Disk(n) + "/" + name);
+    }
+  }
+
+  void Put(int n, const std::string& name, const std::string& bytes, unsigned attr) const {
+    if (!images_) {
+      std::ofstream(Disk(n) + "/" + name, std::ios::binary) << bytes;
+      SetHostAttr(Disk(n) + "/" + name, attr);
+      return;
+    }
+    const std::string host = box_ + "/put.tmp";
+    std::ofstream(host, std::ios::binary) << bytes;
+    fattools::run("mcopy -i '" + Disk(n) + "' '" + host + "' '::" + name + "'");
+    if ((attr & 1) != 0) fattools::run("mattrib -i '" + Disk(n) + "' +r '::" + name + "'");
+    std::filesystem::remove(host);
+  }
+
+  // The file's bytes, empty when it is not there.
+  std::string Bytes(int n, const std::string& name) const {
+    return images_ ? fattools::mtype(Disk(n), "::" + name) : Slurp(Disk(n) + "/" + name);
+  }
+  bool Holds(int n, const std::string& name) const { return Attr(n, name) != 0xFFFF; }
+  unsigned Attr(int n, const std::string& name) const {
+    return images_ ? ImageAttr(Disk(n), name) : HostAttr(Disk(n) + "/" + name);
+  }
+  // Empty when the diskette is sound (an image by fsck.fat's judgement).
+  std::string Check(int n) const { return images_ ? fattools::check(Disk(n)) : ""; }
+
+ private:
+  std::string Disk(int n) const {
+    return box_ + "/DISK0" + std::to_string(n) + (images_ ? ".img" : "");
+  }
+
+  std::string box_;
+  bool images_;
+};
+
 class MenuRun : public ::testing::Test {
  protected:
   void SetUp() override {
