@@ -161,5 +161,33 @@ TEST_F(ImageThroughMenu, EraseCreateAndResizeWorkOnTheImage) {
   EXPECT_EQ(fattools::check(image_), "");
 }
 
+TEST_F(MenuRun, ABackupOverTwoImageDiskettesIsRestoredFromThem) {
+  const DisketteBox box(tree_.path() + "/A", true);
+  const std::string one = Pattern(1000000, 1), two = Pattern(900000, 2);
+  HostFile(C("WORK/ONE.DAT"), one);
+  HostFile(C("WORK/TWO.DAT"), two);
+  // Without sub-directories; keys at the estimator, the confirmation and
+  // BACKUP's first prompt, the second diskette put in and a key, then
+  // "Press A Key".
+  const RunResult backup =
+      Run("0{DOWN}{ENTER}{ENTER}{ENTER}{ENTER}n{ENTER}{DUMP}xxx{SWAP A}xx{ESC}", box.Drive());
+  EXPECT_EQ(backup.status, 0) << backup.stderr_text;
+  EXPECT_EQ(After(ReadScreen(backup.dump_dir, "01"), "Diskettes Required Is :"), "2");
+  EXPECT_TRUE(box.Holds(1, "CONTROL.001"));
+  EXPECT_TRUE(box.Holds(2, "CONTROL.002"));
+  EXPECT_TRUE(Same(box.Bytes(1, "BACKUP.001") + box.Bytes(2, "BACKUP.002"), one + two));
+  EXPECT_EQ(box.Check(1), "");
+  EXPECT_EQ(box.Check(2), "");
+
+  std::filesystem::remove_all(C("WORK"));
+  // The first diskette is back in the drive at the start of the run.
+  const RunResult restore =
+      Run("1{ESC}{ENTER}y{ENTER}{ENTER}{ENTER}xx{SWAP A}xx{DUMP}{ESC}", box.Drive());
+  EXPECT_EQ(restore.status, 0) << restore.stderr_text;
+  EXPECT_TRUE(AtFunctionPrompt(ReadScreen(restore.dump_dir, "01")));
+  EXPECT_TRUE(Same(Slurp(C("WORK/ONE.DAT")), one));
+  EXPECT_TRUE(Same(Slurp(C("WORK/TWO.DAT")), two));
+}
+
 }  // namespace
 }  // namespace menurun
