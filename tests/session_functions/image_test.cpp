@@ -65,6 +65,26 @@ TEST_F(ImageThroughMenu, MarkedFilesAreCopiedIntoADirectoryMadeOnTheImage) {
   EXPECT_EQ(fattools::check(image_), "");
 }
 
+TEST_F(ImageThroughMenu, XcopyWithSubDirectoriesFillsADirectoryMadeOnTheImage) {
+  const std::string a = Pattern(2000, 1), b = Pattern(600, 2);
+  HostFile(C("WORK/A.TXT"), a);
+  HostFile(C("WORK/SUB/B.TXT"), b);
+  // With sub-directories, to A:\SAVE made at the question; keys at the
+  // estimator, the confirmation and "Press A Key".
+  const RunResult run =
+      RunOnImage("3{DOWN}{ENTER}{ENTER}{ENTER}{ENTER}y{ENTER}SAVE{ENTER}yx{DUMP}x{DUMP}x{DUMP}");
+  EXPECT_EQ(run.status, kUsedUp) << run.stderr_text;
+  EXPECT_EQ(MessageLine(ReadScreen(run.dump_dir, "01")), "XCOPY C:\\WORK\\*.* A:\\SAVE /S");
+  const Screen copied = ReadScreen(run.dump_dir, "02");
+  ASSERT_EQ(copied.text.size(), 25u);
+  EXPECT_EQ(After(copied, "2 File(s)"), "copied");
+  EXPECT_TRUE(AtFunctionPrompt(ReadScreen(run.dump_dir, "03")));
+  EXPECT_EQ(Listed("SAVE"), "::/SAVE/A.TXT\n::/SAVE/SUB/\n");
+  EXPECT_TRUE(Same(Bytes("SAVE/A.TXT"), a));
+  EXPECT_TRUE(Same(Bytes("SAVE/SUB/B.TXT"), b));
+  EXPECT_EQ(fattools::check(image_), "");
+}
+
 TEST_F(ImageThroughMenu, AFileThatNoLongerFitsIsReportedAndTheCopyGoesOn) {
   const std::string big = Pattern(700 * 1024, 1), small = Pattern(100 * 1024, 2);
   HostFile(C("WORK/BIG.DAT"), big);
