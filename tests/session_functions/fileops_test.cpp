@@ -185,7 +185,8 @@ TEST_F(FileOpsThroughMenu, ResizeCutsOrExtendsAfterItsOwnConfirmation) {
     const char* keys;  // from the size field on
     bool mouse;
     long after;
-    const char* outcome;  // row 25, nullptr when cancelled
+    const char* outcome;        // row 25, nullptr when cancelled
+    const char* dir = "WORK/";  // where the file is; "" for the root
   } const cases[] = {
       {"cut", 1000, "400{ENTER}x", false, 400, "New File Size Is:      400"},
       {"extended", 400, "1000{ENTER}x", false, 1000, "New File Size Is:      1000"},
@@ -194,15 +195,19 @@ TEST_F(FileOpsThroughMenu, ResizeCutsOrExtendsAfterItsOwnConfirmation) {
       {"ESC cancels", 1000, "400{ENTER}{ESC}", false, 1000, nullptr},
       {"both buttons cancel", 1000, "400{ENTER}{BOTH 15 40}", true, 1000, nullptr},
       {"a missing file is made empty", -1, "{ESC}", false, 0, nullptr},
+      {"a file in the root", 1000, "10{ENTER}x", false, 10, "New File Size Is:      10", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(C("WORK"));
     tree_.dir("C/WORK");
-    if (c.before >= 0) HostFile(C("WORK/DATA.BIN"), bytes.substr(0, c.before));
+    fs::remove(C("DATA.BIN"));
+    const std::string path = C(std::string(c.dir) + "DATA.BIN");
+    if (c.before >= 0) HostFile(path, bytes.substr(0, c.before));
+    // The list holds C:\ and C:\WORK.
+    const std::string pick = *c.dir == '\0' ? "{ENTER}" : "{DOWN}{ENTER}";
     const RunResult run = Run(
-        std::string("8{DOWN}{ENTER}{ENTER}{ENTER}DATA.BIN{ENTER}{DUMP}") + c.keys + "{DUMP}x{DUMP}",
-        "", c.mouse);
+        "8" + pick + "{ENTER}{ENTER}DATA.BIN{ENTER}{DUMP}" + c.keys + "{DUMP}x{DUMP}", "", c.mouse);
     EXPECT_EQ(run.status, kUsedUp) << run.stderr_text;
     const Screen asked = ReadScreen(run.dump_dir, "01");
     EXPECT_EQ(After(asked, "Current Size Is:"), std::to_string(c.before < 0 ? 0 : c.before));
@@ -218,7 +223,7 @@ TEST_F(FileOpsThroughMenu, ResizeCutsOrExtendsAfterItsOwnConfirmation) {
     std::string expected = bytes.substr(0, c.before < 0 ? 0 : c.before);
     if (c.after > static_cast<long>(expected.size())) expected.resize(c.after, '\0');
     expected.resize(c.after);
-    EXPECT_TRUE(Same(Slurp(C("WORK/DATA.BIN")), expected));
+    EXPECT_TRUE(Same(Slurp(path), expected));
   }
 }
 
