@@ -57,6 +57,10 @@ TEST_F(ExecThroughMenu, TheEstimatorRunsForABackupCopyOrXcopyToADisketteOnly) {
       EXPECT_NE(RowOf(s, c.kind), 0) << Row(s, 18);
       // Both files in whole 512-byte clusters of either diskette.
       EXPECT_EQ(After(s, "To Drive Bytes:"), "4096");
+      // An empty diskette of its kind: 2847 or 2371 clusters of 512 bytes.
+      const std::string capacity = c.kind[2] == '4' ? "1457664" : "1213952";
+      EXPECT_EQ(After(s, "Total Bytes On Disk :"), capacity);
+      EXPECT_EQ(After(s, "Available Bytes :"), capacity);
       EXPECT_EQ(After(s, "Diskettes Required Is :"), "1");
       EXPECT_EQ(RowOf(s, "ESC To Terminate"), 0) << "the estimator comes first";
     } else {
