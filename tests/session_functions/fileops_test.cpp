@@ -227,5 +227,21 @@ TEST_F(FileOpsThroughMenu, ResizeCutsOrExtendsAfterItsOwnConfirmation) {
   }
 }
 
+TEST_F(FileOpsThroughMenu, ResizeConfirmsTheSizeAsItWillBeSet) {
+  HostFile(C("WORK/DATA.BIN"), Pattern(1000, 9));
+  struct Case {
+    const char* typed;
+    const char* shown;
+  } const cases[] = {{"400", "400"}, {"1O00", "1"}, {"abc", "0"}, {"0400", "400"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const RunResult run = Run(std::string("8{DOWN}{ENTER}{ENTER}{ENTER}DATA.BIN{ENTER}") + c.typed +
+                              "{ENTER}{DUMP}{ESC}");
+    EXPECT_EQ(run.status, kUsedUp) << run.stderr_text;
+    EXPECT_EQ(After(ReadScreen(run.dump_dir, "01"), "File Size Will Be:"), c.shown);
+    EXPECT_EQ(fs::file_size(C("WORK/DATA.BIN")), 1000u);
+  }
+}
+
 }  // namespace
 }  // namespace menurun
