@@ -85,6 +85,21 @@ TEST_F(ImageThroughMenu, XcopyWithSubDirectoriesFillsADirectoryMadeOnTheImage) {
   EXPECT_EQ(fattools::check(image_), "");
 }
 
+TEST_F(ImageThroughMenu, AFileIsNeverCopiedOntoItself) {
+  const std::string bytes = Pattern(100000, 1);
+  Put("A.BIN", bytes);
+  // From A:, whose list is offered first, to A:'s root (its default), all
+  // files kept; keys at the estimator, the confirmation and the report.
+  const RunResult run =
+      RunOnImage("2{ESC}A:{ESC}{ENTER}{ENTER}{ENTER}{ESC}{ENTER}{ENTER}xx{DUMP}x{DUMP}");
+  EXPECT_EQ(run.status, kUsedUp) << run.stderr_text;
+  EXPECT_EQ(MessageLine(ReadScreen(run.dump_dir, "01")).substr(0, 15), "COPY A:\\*.* A:\\");
+  EXPECT_EQ(ReadScreen(run.dump_dir, "01").Text(13, 10, 33), "File Cannot Be Copied Onto Itself");
+  EXPECT_TRUE(AtFunctionPrompt(ReadScreen(run.dump_dir, "02")));
+  EXPECT_TRUE(Same(Bytes("A.BIN"), bytes));
+  EXPECT_EQ(fattools::check(image_), "");
+}
+
 TEST_F(ImageThroughMenu, AFileThatNoLongerFitsIsReportedAndTheCopyGoesOn) {
   const std::string big = Pattern(700 * 1024, 1), small = Pattern(100 * 1024, 2);
   HostFile(C("WORK/BIG.DAT"), big);
