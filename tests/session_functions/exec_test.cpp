@@ -71,6 +71,25 @@ TEST_F(ExecThroughMenu, TheEstimatorRunsForABackupCopyOrXcopyToADisketteOnly) {
   }
 }
 
+TEST_F(ExecThroughMenu, AnEstimatorThatCannotStartIsReportedAndNothingIsCopied) {
+  // A program directory with the interpreter but no estimator.
+  const std::string programs = tree_.dir("programs");
+  std::filesystem::create_symlink(std::string(KV_BIN_DIR) + "/kvcommand", programs + "/kvcommand");
+  session::Options options;
+  options.keys = "2{DOWN}{ENTER}{ENTER}{ENTER}{ENTER}{ESC}{ENTER}{ENTER}{DUMP}x{DUMP}";
+  options.drive_c = c_;
+  options.mouse = false;
+  options.env["KV_DRIVES"] = "C=" + c_ + ";" + Drives();
+  options.env["KV_PROGRAM_DIR"] = programs;
+  const RunResult run = session::RunKvmenu(options, tree_);
+  EXPECT_EQ(run.status, kUsedUp) << run.stderr_text;
+  const Screen report = ReadScreen(run.dump_dir, "01");
+  EXPECT_NE(RowOf(report, "ilen -1 No such file or directory"), 0);
+  EXPECT_EQ(RowOf(report, "Contunue"), 0) << "no line is confirmed";
+  EXPECT_TRUE(AtFunctionPrompt(ReadScreen(run.dump_dir, "02")));
+  EXPECT_FALSE(std::filesystem::exists(tree_.path() + "/A/DISK01/ONE.TXT"));
+}
+
 TEST_F(ExecThroughMenu, AKeyAtTheEstimatorLeadsToTheConfirmation) {
   const RunResult run =
       Run("3{DOWN}{ENTER}{ENTER}{ENTER}{ENTER}n{ENTER}{ENTER}x{DUMP}", Drives(), true);
