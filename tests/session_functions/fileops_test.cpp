@@ -243,5 +243,17 @@ TEST_F(FileOpsThroughMenu, ResizeConfirmsTheSizeAsItWillBeSet) {
   }
 }
 
+TEST_F(FileOpsThroughMenu, ResizeOfAReadOnlyFileSaysItCannotOpenIt) {
+  HostFile(C("WORK/RO.TXT"), "kept");
+  SetHostAttr(C("WORK/RO.TXT"), 0x01);
+  const RunResult run = Run("8{DOWN}{ENTER}{ENTER}{ENTER}RO.TXT{ENTER}{DUMP}x{DUMP}");
+  EXPECT_EQ(run.status, kUsedUp) << run.stderr_text;
+  const Screen s = ReadScreen(run.dump_dir, "01");
+  EXPECT_EQ(Trim(s.Text(27, 20, 40)), "Unable To Open C:\\WORK\\RO.TXT");
+  EXPECT_EQ(Trim(s.Text(28, 13, 54)), "Press A Key . . . .");
+  EXPECT_TRUE(AtFunctionPrompt(ReadScreen(run.dump_dir, "02")));
+  EXPECT_EQ(Slurp(C("WORK/RO.TXT")), "kept");
+}
+
 }  // namespace
 }  // namespace menurun
