@@ -27,8 +27,8 @@ using session::Screen;
 
 constexpr int kUsedUp = 3;  // the key script ended while a program waited
 
-// Keys from the function code to the hand-over, with the list of C: holding
-// only C:\ and C:\WORK (the second entry).
+// Keys of a Copy from C:\WORK up to its file selection, the directory list
+// of C: holding only C:\ and C:\WORK.
 constexpr char kCopyWorkSelect[] = "2{DOWN}{ENTER}{ENTER}{ENTER}{ENTER}";
 
 inline std::string Trim(std::string text) {
