@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr short kShownWidth = 76;    // what fits inside the frame, boxed
-constexpr short kMessageWidth = 53;  // the message line, columns 13 to 65
+constexpr short kShownWidth = 76;  // what fits inside the frame, boxed
+constexpr short kMessageEnd = 65;  // the message line, columns 13 to 65
 const char kPrompt[] = "ESC To Terminate - Any Key To Contunue";
 
 // A line too wide for one row is shown whole over rows 11 and 12.
@@ -25,8 +25,8 @@ void ShowWide(short length) {
   InpMes(13, 0, kPrompt);
 }
 
-// A line wider than the message line covers the function labels beside it:
-// afterwards its rows are cleared and the labels written again.
+// A line reaching past the message line covers the function labels beside
+// it: afterwards its rows are cleared and the labels written again.
 void ClearWide() {
   static const char* const labels[] = {"7=Create", "8=Resize", "9=Tree"};
   for (short row = 11; row <= 13; row++) {
@@ -62,6 +62,7 @@ short ExecConfirm() {
     if (ch == 0) ch = static_cast<short>(dos::getch());
     if (ch == 27) go_on = 0;
   }
-  if (length > kMessageWidth) ClearWide();
+  // Centred, a line of 52 or 53 characters already ends past the message line.
+  if (wide || (80 - length) / 2 + length > kMessageEnd) ClearWide();
   return go_on;
 }

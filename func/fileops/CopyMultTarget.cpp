@@ -39,12 +39,21 @@ bool TargetName(const char* entry, char* target) {
   return true;
 }
 
-void ReportFailure() {
+// Row 13 holds a report at a time; the function label at its end is put
+// back, since nothing draws it again before the next screen build.
+void ClearReport() {
   ClrArea(13, 4, bclr, 74);
+  gfx::_settextposition(13, 68);
+  writString("9=Tree", tclr, page);
+}
+
+void ReportFailure() {
+  ClearReport();
   gfx::_settextposition(13, 10);
   dos::perror(file_err);
   if (dos::getch() == 0) dos::getch();
   StrBlank(file_err, 1, 70);
+  ClearReport();
 }
 
 void AskForDiskette() {

@@ -1,3 +1,4 @@
+#include <ctype.h>
 #include <errno.h>
 #include <string.h>
 
@@ -39,6 +40,20 @@ bool Remove(const char* path) {
 }
 
 bool Plain(unsigned attr) { return attr == 0 || attr == kArchive; }
+
+// DOS names in any case.
+bool SameName(const char* a, const char* b) {
+  for (; *a != '\0' && toupper((unsigned char)*a) == toupper((unsigned char)*b); a++, b++) {
+  }
+  return toupper((unsigned char)*a) == toupper((unsigned char)*b);
+}
+
+// The file part of a path, after its last backslash or its drive.
+const char* NamePart(const char* path) {
+  const char* name = strrchr(path, '\\');
+  if (name == nullptr) name = strchr(path, ':');
+  return name == nullptr ? path : name + 1;
+}
 
 // The directory part of a full path, or the root of its drive when the path
 // names a file in the root.
@@ -84,6 +99,7 @@ const char* CopySteps(char* source, char* target, short from_drive, short to_dri
   struct dos::find_t found;
   const char* failure;
   char dir[51];
+  char from_dir[51];
   static char buffer[kTransfer];
   unsigned got, put;
   unsigned long cluster, free_bytes, need;
@@ -96,8 +112,8 @@ const char* CopySteps(char* source, char* target, short from_drive, short to_dri
   dos::_dos_setdrive(from_drive, &number_of_drives);
   DirOf(source, dir);
   if (dos::chdir(dir) != 0) return "Couldn't Change To From Directory";
-  dos::_getdcwd(from_drive, dir, 51);
-  CurDirPrint(dir, 15, 22);
+  dos::_getdcwd(from_drive, from_dir, 51);
+  CurDirPrint(from_dir, 15, 22);
 
   if (!GetAttr(source, &work->saved_attr)) return "Couldn't Get From File Attributes";
   work->to_attr = work->saved_attr;
@@ -128,6 +144,11 @@ const char* CopySteps(char* source, char* target, short from_drive, short to_dri
   }
   dos::_getdcwd(to_drive, dir, 51);
   CurDirPrint(dir, 15, 22);
+  // Removing the target would remove the source being read.
+  if (SameName(dir, from_dir) && SameName(NamePart(target), NamePart(source))) {
+    errno = EEXIST;
+    return "File Cannot Be Copied Onto Itself";
+  }
 
   if (dos::_dos_findfirst(target, kFindMask, &found) != 0) {
     work->to_attr = 0;  // a new target is normal
@@ -181,8 +202,9 @@ void DupFile(char* source, char* target, short from_drive, short to_drive, short
       error_number = errno;
       DupFileError("Write Error");
     }
-    if (*status == 0 && work.to_attr != 0 && work.to_attr <= kFindMask &&
-        !SetAttr(target, work.to_attr, false)) {
+    // Written even when normal: a drive that gives a new file the archive
+    // bit, as DOS did, would otherwise leave a new target with it.
+    if (*status == 0 && work.to_attr <= kFindMask && !SetAttr(target, work.to_attr, false)) {
       *status = -1;
       error_number = errno;
       DupFileError("Couldn't Reset To File To Attribute");

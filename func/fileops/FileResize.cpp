@@ -70,7 +70,9 @@ void FileResize() {
     new_size = atol(inkey);
     file_size = new_size;
     WriteAt(23, 25, "File Size Will Be:", tclr);
-    WriteAt(23, 48, inkey, htclr);
+    // The size as it will be set: a slip such as 1O00 is confirmed as the 1 it reads as.
+    dos::ltoa(new_size, length_text, 10);
+    WriteAt(23, 48, length_text, htclr);
     InpMes(27, 0, "ESC To Terminate - Any Key To Continue");
     WaitForAnswer();
     if (m2 != 3 && !(m2 == 0 && ch == 27)) {

@@ -16,10 +16,13 @@ void EnvArray(const char* directory, const char* name, short width, short* count
   StrTerm(entry, 50, &len);
   len++;
 
-  // A path longer than the entry is cut after its 50th character.
-  if (EntryTextLen(name, 50) > 0) {
-    if (len > 3 && len < 50) entry[len++] = '\\';
-    for (short i = 0; name[i] != '\0' && len < 50; i++) entry[len++] = name[i];
+  // A file whose path does not fit the entry is left out: cut short, the
+  // path could name another file, which a copy or an erase would then take.
+  const short name_len = EntryTextLen(name, 50);
+  if (name_len > 0) {
+    if (len > 3) entry[len++] = '\\';
+    if (len + name_len > 50) return;
+    for (short i = 0; i < name_len; i++) entry[len++] = name[i];
   }
   UnTerm(entry, 50);
   entry[width] = '\0';

@@ -198,10 +198,12 @@ TEST_F(FileSearchTest, FilesLargerThanDosCouldHold) {
   EXPECT_EQ(bytes_to_copy, 0xFFFFFFFFu) << "a total stops at its largest value";
 }
 
-TEST_F(FileSearchTest, APathLongerThanAnEntryIsCutAtFifty) {
+TEST_F(FileSearchTest, AFileWhosePathWouldNotFitAnEntryIsLeftOut) {
   const std::string deep = "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE";
+  // Cut at 50 characters, LONGNAME.TXT would read as the file LO.
   File(deep + "/LONGNAME.TXT");
-  Search("C:\\", "*.TXT", 1);
+  File(deep + "/LO");
+  Search("C:\\", "*.*", 1);
   ASSERT_EQ(show_num, 0);
   EXPECT_EQ(std::string(showarr[0], 51),
             "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\LO" + std::string(1, '\0'));
