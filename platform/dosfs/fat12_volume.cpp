@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <utility>
 
 #include "platform/dosfs/dos_attributes.h"
 
@@ -89,6 +91,19 @@ bool isLiveShortEntry(const std::uint8_t* raw) {
   return raw[0] != 0 && raw[0] != kDeleted && raw[11] != kLongName;
 }
 
+Fat12Entry decodeEntry(const std::uint8_t* raw, std::uint64_t offset) {
+  Fat12Entry entry;
+  entry.name = decodeName(raw);
+  std::copy(raw, raw + entry.storedName.size(), entry.storedName.begin());
+  entry.attributes = raw[11];
+  entry.time = get16(raw + 22);
+  entry.date = get16(raw + 24);
+  entry.firstCluster = get16(raw + 26);
+  entry.size = get32(raw + 28);
+  entry.offset = offset;
+  return entry;
+}
+
 void encodeEntry(std::uint8_t* raw, const std::array<char, 11>& name, std::uint8_t attributes,
                  std::uint16_t firstCluster, std::uint32_t size, DosTimestamp stamp) {
   std::memset(raw, 0, kEntryBytes);
@@ -117,6 +132,29 @@ std::array<char, 11> fatNameForm(const std::string& name) {
     form[0] = 0x05;
   }
   return form;
+}
+
+}  // namespace
+
+// The files this process holds open on one image.
+struct Fat12OpenFiles {
+  std::vector<std::weak_ptr<Fat12File>> files;
+};
+
+namespace {
+
+// Found by the image's device and inode, as two drives may hold one image.
+// The volumes keep the image's inode, so it names no other file meanwhile.
+std::shared_ptr<Fat12OpenFiles> openFilesOfImage(const struct ::stat& image) {
+  static std::map<std::pair<dev_t, ino_t>, std::weak_ptr<Fat12OpenFiles>> images;
+  std::erase_if(images, [](const auto& each) { return each.second.expired(); });
+  std::weak_ptr<Fat12OpenFiles>& kept = images[{image.st_dev, image.st_ino}];
+  std::shared_ptr<Fat12OpenFiles> files = kept.lock();
+  if (!files) {
+    files = std::make_shared<Fat12OpenFiles>();
+    kept = files;
+  }
+  return files;
 }
 
 }  // namespace
@@ -210,8 +248,12 @@ std::optional<Fat12Layout> Fat12Layout::read(const std::uint8_t* boot, const std
 
 // --- Opening and formatting ---------------------------------------------------
 
-Fat12Volume::Fat12Volume(int descriptor, bool writable, const Fat12Layout& layout)
-    : descriptor_(descriptor), writable_(writable), layout_(layout) {}
+Fat12Volume::Fat12Volume(int descriptor, bool writable, const Fat12Layout& layout,
+                         std::shared_ptr<Fat12OpenFiles> openFiles)
+    : descriptor_(descriptor),
+      writable_(writable),
+      layout_(layout),
+      openFiles_(std::move(openFiles)) {}
 
 Fat12Volume::~Fat12Volume() { ::close(descriptor_); }
 
@@ -249,7 +291,7 @@ DosError Fat12Volume::open(const std::string& imagePath, std::unique_ptr<Fat12Vo
     ::close(descriptor);
     return DosError::notReady;
   }
-  volume.reset(new Fat12Volume(descriptor, writable, *layout));
+  volume.reset(new Fat12Volume(descriptor, writable, *layout, openFilesOfImage(info)));
   return volume->load();
 }
 
@@ -558,18 +600,9 @@ DosError Fat12Volume::list(std::uint16_t directory, std::vector<Fat12Entry>& ent
     if (raw[0] == 0) {
       break;  // the end of the directory
     }
-    if (!isLiveShortEntry(raw)) {
-      continue;
+    if (isLiveShortEntry(raw)) {
+      entries.push_back(decodeEntry(raw, read.offsets[i]));
     }
-    Fat12Entry entry;
-    entry.name = decodeName(raw);
-    entry.attributes = raw[11];
-    entry.time = get16(raw + 22);
-    entry.date = get16(raw + 24);
-    entry.firstCluster = get16(raw + 26);
-    entry.size = get32(raw + 28);
-    entry.offset = read.offsets[i];
-    entries.push_back(std::move(entry));
   }
   return DosError::none;
 }
@@ -627,37 +660,101 @@ DosError Fat12Volume::fileEntry(std::uint64_t offset, Fat12Entry& entry) {
   if (!isLiveShortEntry(raw)) {
     return DosError::fileNotFound;  // removed meanwhile
   }
-  entry.name = decodeName(raw);
-  entry.attributes = raw[11];
-  entry.time = get16(raw + 22);
-  entry.date = get16(raw + 24);
-  entry.firstCluster = get16(raw + 26);
-  entry.size = get32(raw + 28);
-  entry.offset = offset;
+  entry = decodeEntry(raw, offset);
   if (entry.firstCluster != 0 && !inRange(entry.firstCluster)) {
     return kDamagedImage;
   }
   return DosError::none;
 }
 
-DosError Fat12Volume::entryAt(std::uint64_t offset, Fat12Entry& entry) {
+// --- Open files ------------------------------------------------------------------
+
+std::vector<std::shared_ptr<Fat12File>> Fat12Volume::openFilesOf(const Fat12Entry& current) {
+  std::vector<std::shared_ptr<Fat12File>> holding;
+  std::erase_if(openFiles_->files, [](const auto& file) { return file.expired(); });
+  for (const std::weak_ptr<Fat12File>& each : openFiles_->files) {
+    std::shared_ptr<Fat12File> file = each.lock();
+    if (file->ended_ || file->offset_ != current.offset) {
+      continue;
+    }
+    // A file without clusters may have got some through another program's handle.
+    if (file->storedName_ == current.storedName &&
+        (file->firstCluster_ == 0 || file->firstCluster_ == current.firstCluster)) {
+      file->firstCluster_ = current.firstCluster;
+      holding.push_back(std::move(file));
+    } else {
+      file->ended_ = true;
+    }
+  }
+  return holding;
+}
+
+void Fat12Volume::endOpenFiles(std::uint64_t offset) {
+  for (const std::weak_ptr<Fat12File>& each : openFiles_->files) {
+    if (std::shared_ptr<Fat12File> file = each.lock(); file && file->offset_ == offset) {
+      file->ended_ = true;
+    }
+  }
+}
+
+DosError Fat12Volume::openFile(std::uint64_t offset, std::shared_ptr<Fat12File>& file) {
   if (DosError error = load(); error != DosError::none) {
     return error;
   }
-  return fileEntry(offset, entry);
+  Fat12Entry entry;
+  if (DosError error = fileEntry(offset, entry); error != DosError::none) {
+    return error;
+  }
+  openFilesOf(entry);  // ends those left from a file that was there before
+  file = std::make_shared<Fat12File>();
+  file->offset_ = offset;
+  file->storedName_ = entry.storedName;
+  file->firstCluster_ = entry.firstCluster;
+  openFiles_->files.push_back(file);
+  return DosError::none;
 }
 
-DosError Fat12Volume::storeEntry(const Fat12Entry& entry) const {
+DosError Fat12Volume::heldEntry(Fat12File& file, Fat12Entry& entry) {
+  if (file.ended_) {
+    return kEndedFile;
+  }
+  DosError error = fileEntry(file.offset_, entry);
+  if (error == DosError::fileNotFound) {
+    endOpenFiles(file.offset_);  // removed by another program
+    return kEndedFile;
+  }
+  if (error != DosError::none) {
+    return error;
+  }
+  openFilesOf(entry);
+  return file.ended_ ? kEndedFile : DosError::none;
+}
+
+DosError Fat12Volume::entryOf(Fat12File& file, Fat12Entry& entry) {
+  if (DosError error = load(); error != DosError::none) {
+    return error;
+  }
+  return heldEntry(file, entry);
+}
+
+DosError Fat12Volume::storeEntry(const Fat12Entry& entry) {
   std::uint8_t raw[kEntryBytes];
   if (DosError error = readAt(entry.offset, raw, sizeof raw); error != DosError::none) {
     return error;
   }
+  std::vector<std::shared_ptr<Fat12File>> holding = openFilesOf(decodeEntry(raw, entry.offset));
   raw[11] = entry.attributes;
   put16(raw + 22, entry.time);
   put16(raw + 24, entry.date);
   put16(raw + 26, entry.firstCluster);
   put32(raw + 28, entry.size);
-  return writeAt(entry.offset, raw, sizeof raw);
+  if (DosError error = writeAt(entry.offset, raw, sizeof raw); error != DosError::none) {
+    return error;
+  }
+  for (const std::shared_ptr<Fat12File>& file : holding) {
+    file->firstCluster_ = entry.firstCluster;
+  }
+  return DosError::none;
 }
 
 DosError Fat12Volume::freeSlot(std::uint16_t directory, std::uint64_t& offset,
@@ -677,6 +774,7 @@ DosError Fat12Volume::freeSlot(std::uint16_t directory, std::uint64_t& offset,
         }
       }
       offset = read.offsets[i];
+      endOpenFiles(offset);  // what they held is gone, whoever removed it
       return DosError::none;
     }
   }
@@ -699,6 +797,7 @@ DosError Fat12Volume::freeSlot(std::uint16_t directory, std::uint64_t& offset,
     return error;
   }
   offset = clusterOffset(grown[0]);
+  endOpenFiles(offset);
   return DosError::none;
 }
 
@@ -805,6 +904,7 @@ DosError Fat12Volume::remove(std::uint16_t directory, const Fat12Entry& entry) {
       return error;
     }
   }
+  endOpenFiles(entry.offset);
   for (std::uint16_t cluster : clusters) {
     link(cluster, 0);
   }
@@ -838,6 +938,14 @@ DosError Fat12Volume::rename(std::uint16_t directory, const Fat12Entry& entry, s
   std::array<char, 11> form = fatNameForm(name);
   std::memcpy(raw, form.data(), form.size());
   raw[12] &= static_cast<std::uint8_t>(~kLowerCaseFlags);  // DOS's names are upper case
+  // Its open files go with it.
+  std::vector<std::shared_ptr<Fat12File>> holding = openFilesOf(current);
+  auto follow = [&holding, &raw](std::uint64_t offset) {
+    for (const std::shared_ptr<Fat12File>& file : holding) {
+      file->offset_ = offset;
+      std::copy(raw, raw + file->storedName_.size(), file->storedName_.begin());
+    }
+  };
   if (directory == target) {
     // The long name goes first, so wherever a process stops the entry is sound.
     for (std::uint64_t offset : longName) {
@@ -845,7 +953,11 @@ DosError Fat12Volume::rename(std::uint16_t directory, const Fat12Entry& entry, s
         return error;
       }
     }
-    return writeAt(entry.offset, raw, sizeof raw);
+    if (DosError error = writeAt(entry.offset, raw, sizeof raw); error != DosError::none) {
+      return error;
+    }
+    follow(entry.offset);
+    return DosError::none;
   }
   std::uint64_t offset = 0;
   if (DosError error = freeSlot(target, offset, 0); error != DosError::none) {
@@ -854,6 +966,7 @@ DosError Fat12Volume::rename(std::uint16_t directory, const Fat12Entry& entry, s
   if (DosError error = writeAt(offset, raw, sizeof raw); error != DosError::none) {
     return error;
   }
+  follow(offset);
   // Only then does the old entry go, its clusters kept: a process stopped in
   // between leaves two entries sharing them, which a check mends to one file.
   longName.push_back(entry.offset);
@@ -878,7 +991,7 @@ DosError Fat12Volume::setAttributes(std::uint64_t offset, std::uint8_t attribute
   return storeEntry(entry);
 }
 
-DosError Fat12Volume::setStamp(std::uint64_t offset, DosTimestamp stamp) {
+DosError Fat12Volume::setStamp(Fat12File& file, DosTimestamp stamp) {
   if (DosError error = load(); error != DosError::none) {
     return error;
   }
@@ -886,7 +999,7 @@ DosError Fat12Volume::setStamp(std::uint64_t offset, DosTimestamp stamp) {
     return DosError::accessDenied;
   }
   Fat12Entry entry;
-  if (DosError error = fileEntry(offset, entry); error != DosError::none) {
+  if (DosError error = heldEntry(file, entry); error != DosError::none) {
     return error;
   }
   entry.time = stamp.time;
@@ -894,14 +1007,14 @@ DosError Fat12Volume::setStamp(std::uint64_t offset, DosTimestamp stamp) {
   return storeEntry(entry);
 }
 
-DosError Fat12Volume::read(std::uint64_t offset, std::uint64_t position, void* buffer,
-                           unsigned count, unsigned& done) {
+DosError Fat12Volume::read(Fat12File& file, std::uint64_t position, void* buffer, unsigned count,
+                           unsigned& done) {
   done = 0;
   if (DosError error = load(); error != DosError::none) {
     return error;
   }
   Fat12Entry entry;
-  if (DosError error = fileEntry(offset, entry); error != DosError::none) {
+  if (DosError error = heldEntry(file, entry); error != DosError::none) {
     return error;
   }
   if (position >= entry.size || count == 0) {
@@ -946,7 +1059,7 @@ DosError Fat12Volume::grow(Fat12Entry& entry, std::vector<std::uint16_t>& cluste
   return DosError::none;
 }
 
-DosError Fat12Volume::write(std::uint64_t offset, std::uint64_t position, const void* buffer,
+DosError Fat12Volume::write(Fat12File& file, std::uint64_t position, const void* buffer,
                             unsigned count, unsigned& done) {
   done = 0;
   if (DosError error = load(); error != DosError::none) {
@@ -956,7 +1069,7 @@ DosError Fat12Volume::write(std::uint64_t offset, std::uint64_t position, const 
     return DosError::accessDenied;
   }
   Fat12Entry entry;
-  if (DosError error = fileEntry(offset, entry); error != DosError::none) {
+  if (DosError error = heldEntry(file, entry); error != DosError::none) {
     return error;
   }
   std::vector<std::uint16_t> clusters;
@@ -1002,7 +1115,7 @@ DosError Fat12Volume::write(std::uint64_t offset, std::uint64_t position, const 
   return room < count ? DosError::diskFull : DosError::none;
 }
 
-DosError Fat12Volume::resize(std::uint64_t offset, std::uint64_t size) {
+DosError Fat12Volume::resize(Fat12File& file, std::uint64_t size) {
   if (DosError error = load(); error != DosError::none) {
     return error;
   }
@@ -1010,7 +1123,7 @@ DosError Fat12Volume::resize(std::uint64_t offset, std::uint64_t size) {
     return DosError::accessDenied;
   }
   Fat12Entry entry;
-  if (DosError error = fileEntry(offset, entry); error != DosError::none) {
+  if (DosError error = heldEntry(file, entry); error != DosError::none) {
     return error;
   }
   std::vector<std::uint16_t> clusters;

@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -81,12 +82,32 @@ struct Fat12Entry {
   std::uint16_t time = 0;
   std::uint16_t date = 0;
   std::uint16_t firstCluster = 0;
-  std::uint64_t offset = 0;  // of its 32 bytes in the image
+  std::uint64_t offset = 0;                   // of its 32 bytes in the image
+  std::array<std::uint8_t, 11> storedName{};  // the name's bytes as the entry holds them
   bool isDirectory() const { return (attributes & kFatDirectory) != 0; }
 };
 
 // A directory is named by its first cluster; the root by 0.
 constexpr std::uint16_t kRootDirectory = 0;
+
+// A file this process holds open on an image: its entry as last seen. Every
+// volume of the process over that image keeps its open files up to date, so
+// a rename here moves them with their entry and a removal here ends them.
+// What other programs did shows at each call: an entry that no longer holds
+// the stored name and first cluster the file had (a file without clusters
+// may have got some) is another file's, and the open file has ended.
+class Fat12File {
+  friend class Fat12Volume;
+  std::uint64_t offset_ = 0;  // of its entry's 32 bytes in the image
+  std::array<std::uint8_t, 11> storedName_{};
+  std::uint16_t firstCluster_ = 0;
+  bool ended_ = false;
+};
+
+// What an ended open file gives for every call.
+constexpr DosError kEndedFile = DosError::invalidHandle;
+
+struct Fat12OpenFiles;
 
 class Fat12Volume {
  public:
@@ -112,8 +133,11 @@ class Fat12Volume {
   // The label entry of the root, if it has one.
   DosError volumeLabel(std::optional<Fat12Entry>& label);
   DosError freeClusters(std::uint32_t& count);
-  // The entry at offset as it stands now.
-  DosError entryAt(std::uint64_t offset, Fat12Entry& entry);
+
+  // Opens the file whose entry is at offset.
+  DosError openFile(std::uint64_t offset, std::shared_ptr<Fat12File>& file);
+  // The open file's entry as it stands now.
+  DosError entryOf(Fat12File& file, Fat12Entry& entry);
 
   // A new empty file (archive set, as DOS made it); a full root or a directory
   // that cannot grow is access denied.
@@ -130,15 +154,16 @@ class Fat12Volume {
   DosError rename(std::uint16_t directory, const Fat12Entry& entry, std::uint16_t target,
                   const std::string& name);
   DosError setAttributes(std::uint64_t offset, std::uint8_t attributes);
-  DosError setStamp(std::uint64_t offset, DosTimestamp stamp);
 
-  DosError read(std::uint64_t offset, std::uint64_t position, void* buffer, unsigned count,
+  // An open file that has ended fails these with kEndedFile and nothing is touched.
+  DosError setStamp(Fat12File& file, DosTimestamp stamp);
+  DosError read(Fat12File& file, std::uint64_t position, void* buffer, unsigned count,
                 unsigned& done);
   // Writes what fits; disk full when that is not all.
-  DosError write(std::uint64_t offset, std::uint64_t position, const void* buffer, unsigned count,
+  DosError write(Fat12File& file, std::uint64_t position, const void* buffer, unsigned count,
                  unsigned& done);
   // Cuts or extends with zero bytes; disk full, and no change, when it does not fit.
-  DosError resize(std::uint64_t offset, std::uint64_t size);
+  DosError resize(Fat12File& file, std::uint64_t size);
 
  private:
   struct Directory {
@@ -147,7 +172,8 @@ class Fat12Volume {
     std::vector<std::uint16_t> clusters;  // empty for the root
   };
 
-  Fat12Volume(int descriptor, bool writable, const Fat12Layout& layout);
+  Fat12Volume(int descriptor, bool writable, const Fat12Layout& layout,
+              std::shared_ptr<Fat12OpenFiles> openFiles);
 
   DosError load();
   DosError flushFat();
@@ -175,13 +201,22 @@ class Fat12Volume {
   // A free slot of the directory, grown by a zeroed cluster when it has none.
   DosError freeSlot(std::uint16_t directory, std::uint64_t& offset, std::uint32_t spareClusters);
   DosError fileEntry(std::uint64_t offset, Fat12Entry& entry);
-  DosError storeEntry(const Fat12Entry& entry) const;
+  // The entry of an open file, or kEndedFile once it is another file's.
+  DosError heldEntry(Fat12File& file, Fat12Entry& entry);
+  // Stores the entry's changed fields; its open files follow its first cluster.
+  DosError storeEntry(const Fat12Entry& entry);
+  // The open files of the entry as it stands; the others whose entry was at
+  // its offset end, for theirs is gone.
+  std::vector<std::shared_ptr<Fat12File>> openFilesOf(const Fat12Entry& current);
+  // Ends the open files whose entry was at offset.
+  void endOpenFiles(std::uint64_t offset);
   // Grows the file's chain to hold size bytes; the new clusters are returned too.
   DosError grow(Fat12Entry& entry, std::vector<std::uint16_t>& clusters, std::uint64_t size);
 
   int descriptor_;
   bool writable_;
   Fat12Layout layout_;
+  std::shared_ptr<Fat12OpenFiles> openFiles_;  // of every volume of the image in this process
   std::vector<std::uint8_t> fat_;
   std::size_t dirtyFrom_ = 0;
   std::size_t dirtyTo_ = 0;  // one past the last changed byte of the FAT

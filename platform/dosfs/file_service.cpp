@@ -193,6 +193,7 @@ DosError resizeFile(int handle, std::int64_t size) {
 }
 
 DosError fileTime(int handle, std::int64_t& seconds) {
+  Machine::Lock lock(Machine::instance());
   OpenFile* file = openFileOf(handle);
   if (file == nullptr) {
     return DosError::invalidHandle;

@@ -38,13 +38,15 @@ DriveEntry driveEntryOf(const Fat12Entry& entry) {
   return shown;
 }
 
+// Once its file is removed, or renamed by another program, every call fails
+// (kEndedFile) and the image is not touched.
 class ImageFile : public DriveFile {
  public:
-  ImageFile(std::shared_ptr<Fat12Volume> volume, std::uint64_t entry)
-      : volume_(std::move(volume)), entry_(entry) {}
+  ImageFile(std::shared_ptr<Fat12Volume> volume, std::shared_ptr<Fat12File> file)
+      : volume_(std::move(volume)), file_(std::move(file)) {}
 
   DosError read(void* buffer, unsigned count, unsigned& done) override {
-    DosError error = volume_->read(entry_, position_, buffer, count, done);
+    DosError error = volume_->read(*file_, position_, buffer, count, done);
     position_ += done;
     return error;
   }
@@ -59,33 +61,33 @@ class ImageFile : public DriveFile {
       position_ = static_cast<std::uint64_t>(end);
     }
     if (count == 0) {
-      return volume_->resize(entry_, position_);
+      return volume_->resize(*file_, position_);
     }
-    DosError error = volume_->write(entry_, position_, buffer, count, done);
+    DosError error = volume_->write(*file_, position_, buffer, count, done);
     position_ += done;
     return error;
   }
 
   DosError length(std::int64_t& length) override {
     Fat12Entry entry;
-    DosError error = volume_->entryAt(entry_, entry);
+    DosError error = volume_->entryOf(*file_, entry);
     length = error == DosError::none ? entry.size : 0;
     return error;
   }
 
   DosError resize(std::int64_t size) override {
-    return volume_->resize(entry_, static_cast<std::uint64_t>(size));
+    return volume_->resize(*file_, static_cast<std::uint64_t>(size));
   }
 
   DosError modified(std::int64_t& seconds) override {
     Fat12Entry entry;
-    DosError error = volume_->entryAt(entry_, entry);
+    DosError error = volume_->entryOf(*file_, entry);
     seconds = error == DosError::none ? secondsOf(entry.date, entry.time) : 0;
     return error;
   }
 
   DosError setModified(std::int64_t seconds) override {
-    return volume_->setStamp(entry_, dosTimestamp(seconds));
+    return volume_->setStamp(*file_, dosTimestamp(seconds));
   }
 
   // Every write has reached the image already.
@@ -93,7 +95,7 @@ class ImageFile : public DriveFile {
 
  private:
   std::shared_ptr<Fat12Volume> volume_;
-  std::uint64_t entry_;
+  std::shared_ptr<Fat12File> file_;
   std::uint64_t position_ = 0;
 };
 
@@ -257,6 +259,7 @@ DosError ImageDrive::open(const char* path, const OpenRequest& request, bool fre
   if (!entry && !request.create) {
     return DosError::fileNotFound;
   }
+  std::shared_ptr<Fat12File> opened;
   if (entry) {
     if (request.exclusive) {
       return DosError::fileExists;
@@ -265,8 +268,11 @@ DosError ImageDrive::open(const char* path, const OpenRequest& request, bool fre
     if (entry->isDirectory() || ((request.write || request.truncate) && readOnly)) {
       return DosError::accessDenied;
     }
+    if (DosError error = volume_->openFile(entry->offset, opened); error != DosError::none) {
+      return error;
+    }
     if (request.truncate) {
-      if (DosError error = volume_->resize(entry->offset, 0); error != DosError::none) {
+      if (DosError error = volume_->resize(*opened, 0); error != DosError::none) {
         return error;
       }
       if (request.attributesWhenEmptied) {
@@ -285,9 +291,11 @@ DosError ImageDrive::open(const char* path, const OpenRequest& request, bool fre
         error != DosError::none) {
       return error;
     }
-    entry = made;
+    if (DosError error = volume_->openFile(made.offset, opened); error != DosError::none) {
+      return error;
+    }
   }
-  file = std::make_unique<ImageFile>(volume_, entry->offset);
+  file = std::make_unique<ImageFile>(volume_, std::move(opened));
   return DosError::none;
 }
 

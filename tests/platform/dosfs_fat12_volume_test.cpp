@@ -22,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using kv::DosError;
 using kv::Fat12Entry;
+using kv::Fat12File;
 using kv::Fat12Volume;
 using kv::kRootDirectory;
 using namespace fattools;
@@ -34,10 +35,18 @@ class Fat12VolumeTest : public FatToolsTest {
     return volume;
   }
 
+  // The entry's file, opened as a handle opens it.
+  static std::shared_ptr<Fat12File> open(Fat12Volume& volume, const Fat12Entry& entry) {
+    std::shared_ptr<Fat12File> file;
+    EXPECT_EQ(volume.openFile(entry.offset, file), DosError::none) << entry.name;
+    return file ? file : std::make_shared<Fat12File>();
+  }
+
   std::string readAll(Fat12Volume& volume, const Fat12Entry& entry) {
     std::string bytes(entry.size + 100, '\0');
     unsigned done = 0;
-    EXPECT_EQ(volume.read(entry.offset, 0, bytes.data(), static_cast<unsigned>(bytes.size()), done),
+    EXPECT_EQ(volume.read(*open(volume, entry), 0, bytes.data(),
+                          static_cast<unsigned>(bytes.size()), done),
               DosError::none);
     bytes.resize(done);
     return bytes;
@@ -48,9 +57,9 @@ class Fat12VolumeTest : public FatToolsTest {
     Fat12Entry made;
     EXPECT_EQ(volume.create(directory, name, 0, made), DosError::none) << name;
     unsigned done = 0;
-    EXPECT_EQ(
-        volume.write(made.offset, 0, contents.data(), static_cast<unsigned>(contents.size()), done),
-        DosError::none);
+    EXPECT_EQ(volume.write(*open(volume, made), 0, contents.data(),
+                           static_cast<unsigned>(contents.size()), done),
+              DosError::none);
     EXPECT_EQ(done, contents.size());
     return made;
   }
@@ -146,12 +155,12 @@ TEST_F(Fat12VolumeTest, FilesWrittenRemovedAndWrittenAgainPassTheCheckAndReadBac
             DosError::none);
   // Written again into the holes the removals left, past them and in place.
   makeFile(*volume, kRootDirectory, "FOUR.TXT", std::string(20000, '4'));
-  Fat12Entry one = entry(*volume, kRootDirectory, "ONE.TXT");
+  auto one = open(*volume, entry(*volume, kRootDirectory, "ONE.TXT"));
   unsigned done = 0;
-  ASSERT_EQ(volume->write(one.offset, 4990, "0123456789ABCDEF", 16, done), DosError::none);
-  Fat12Entry three = entry(*volume, kRootDirectory, "THREE.TXT");
-  ASSERT_EQ(volume->resize(three.offset, 100), DosError::none);
-  ASSERT_EQ(volume->write(three.offset, 200, "X", 1, done), DosError::none);  // a gap of zeros
+  ASSERT_EQ(volume->write(*one, 4990, "0123456789ABCDEF", 16, done), DosError::none);
+  auto three = open(*volume, entry(*volume, kRootDirectory, "THREE.TXT"));
+  ASSERT_EQ(volume->resize(*three, 100), DosError::none);
+  ASSERT_EQ(volume->write(*three, 200, "X", 1, done), DosError::none);  // a gap of zeros
 
   EXPECT_EQ(check(image), "");
   EXPECT_EQ(mtype(image, "::ONE.TXT"), std::string(4990, '1') + "0123456789ABCDEF");
@@ -183,20 +192,21 @@ TEST_F(Fat12VolumeTest, AFullDiskWritesWhatFitsAndAFullRootRefusesTheNextFile) {
   std::uint32_t free = 0;
   ASSERT_EQ(volume->freeClusters(free), DosError::none);
   ASSERT_EQ(volume->create(kRootDirectory, "FULL.DAT", 0, made), DosError::none);
+  auto full = open(*volume, made);
   std::string piece(2048, 'f');
   unsigned done = 0;
   std::uint64_t total = 0;
   DosError error = DosError::none;
   while (error == DosError::none) {
-    error = volume->write(made.offset, total, piece.data(), 2048, done);
+    error = volume->write(*full, total, piece.data(), 2048, done);
     total += done;
   }
   EXPECT_EQ(error, DosError::diskFull);
   EXPECT_EQ(total, std::uint64_t{free} * clusterBytes);
   ASSERT_EQ(volume->freeClusters(free), DosError::none);
   EXPECT_EQ(free, 0u);
-  EXPECT_EQ(volume->write(made.offset, total, "x", 1, done), DosError::diskFull);
-  EXPECT_EQ(volume->resize(made.offset, total + 1), DosError::diskFull);
+  EXPECT_EQ(volume->write(*full, total, "x", 1, done), DosError::diskFull);
+  EXPECT_EQ(volume->resize(*full, total + 1), DosError::diskFull);
   EXPECT_EQ(volume->makeDirectory(kRootDirectory, "NOROOM"), DosError::accessDenied);
   EXPECT_EQ(volume->create(sub, "NOROOM", 0, made), DosError::accessDenied);
 
@@ -311,8 +321,9 @@ TEST_F(Fat12VolumeTest, DamagedImagesGiveAnErrorAndAreNeverWrittenOutsideTheFile
         ASSERT_TRUE(found);
         char buffer[4096];
         unsigned done = 0;
-        EXPECT_EQ(volume->read(found->offset, 0, buffer, sizeof buffer, done), damage.onRead);
-        EXPECT_EQ(volume->write(found->offset, 3000, "x", 1, done), damage.onRead);
+        auto file = open(*volume, *found);
+        EXPECT_EQ(volume->read(*file, 0, buffer, sizeof buffer, done), damage.onRead);
+        EXPECT_EQ(volume->write(*file, 3000, "x", 1, done), damage.onRead);
         EXPECT_EQ(volume->remove(kRootDirectory, *found), damage.onRead);
       } else {
         EXPECT_EQ(error, damage.onRead);
@@ -354,9 +365,12 @@ TEST_F(Fat12VolumeTest, ScrambledImagesNeverLeadOutsideTheFileSystem) {
       for (const Fat12Entry& entry : entries) {
         char buffer[8192];
         unsigned done = 0;
-        volume->read(entry.offset, 0, buffer, sizeof buffer, done);
-        volume->write(entry.offset, entry.size, buffer, 700, done);
-        volume->resize(entry.offset, 3);
+        std::shared_ptr<Fat12File> file;
+        if (volume->openFile(entry.offset, file) == DosError::none) {
+          volume->read(*file, 0, buffer, sizeof buffer, done);
+          volume->write(*file, entry.size, buffer, 700, done);
+          volume->resize(*file, 3);
+        }
         volume->remove(directory, entry);
       }
       Fat12Entry made;
@@ -398,15 +412,17 @@ TEST_F(Fat12VolumeTest, AProcessKilledWhileWritingLeavesARepairableImageWithItsC
           volume->remove(kRootDirectory, *old);
         }
         Fat12Entry made;
-        if (volume->create(kRootDirectory, name, 0, made) != DosError::none) {
+        std::shared_ptr<Fat12File> file;
+        if (volume->create(kRootDirectory, name, 0, made) != DosError::none ||
+            volume->openFile(made.offset, file) != DosError::none) {
           continue;
         }
         unsigned done = 0;
         for (int i = 0; i < 20; ++i) {
-          volume->write(made.offset, std::uint64_t(i) * piece.size(), piece.data(),
+          volume->write(*file, std::uint64_t(i) * piece.size(), piece.data(),
                         static_cast<unsigned>(piece.size()), done);
         }
-        volume->resize(made.offset, n % 7000);
+        volume->resize(*file, n % 7000);
       }
     }
     ::usleep(2000 + round * 3000);

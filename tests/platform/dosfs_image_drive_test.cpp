@@ -72,7 +72,60 @@ class ImageDrives : public DosDrivesTest {
     dos::_dos_close(handle);
     return status;
   }
+
+  // Runs ImageDrivesChild.<test> in a program of its own; gives its exit status.
+  static int runChild(const std::string& test) {
+    pid_t child = ::fork();
+    if (child == 0) {
+      ::setenv("KV_IMAGE_CHILD", "1", 1);
+      std::string filter = "--gtest_filter=ImageDrivesChild." + test;
+      const char* self = "/proc/self/exe";
+      ::execl(self, self, filter.c_str(), nullptr);
+      ::_exit(99);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+      return -1;
+    }
+    return WEXITSTATUS(status);
+  }
+
+  // What the calls through a handle give, one line: the DOS error of each.
+  static std::string callsThrough(int handle) {
+    char buffer[16];
+    unsigned done = 0;
+    unsigned date = 0;
+    unsigned time = 0;
+    unsigned wrote = dos::_dos_write(handle, "STALE", 5, &done);
+    unsigned read = dos::_dos_read(handle, buffer, sizeof buffer, &done);
+    dos::_doserrno = 0;
+    long length = dos::filelength(handle);
+    int lengthError = length < 0 ? dos::_doserrno : 0;
+    dos::_doserrno = 0;
+    int resized = dos::chsize(handle, 2) == 0 ? 0 : dos::_doserrno;
+    unsigned stamp = dos::_dos_getftime(handle, &date, &time);
+    return "write " + std::to_string(wrote) + ", read " + std::to_string(read) + ", length " +
+           std::to_string(lengthError) + ", resize " + std::to_string(resized) + ", time " +
+           std::to_string(stamp);
+  }
 };
+
+// mtools' spelling of a DOS path on an image.
+std::string toolPath(const std::string& dosPath) {
+  std::string path = "::" + dosPath.substr(3);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+// The 11 bytes an entry stores for a path's last name.
+std::string storedName(const std::string& path) {
+  std::string name = path.substr(path.rfind('\\') + 1);
+  std::size_t dot = name.find('.');
+  std::string base = name.substr(0, dot);
+  std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
+  return base + std::string(8 - base.size(), ' ') + extension +
+         std::string(3 - extension.size(), ' ');
+}
 
 TEST_F(ImageDrives, AnImageOfTheToolsListsAndReadsWithItsNamesSizesAttributesTimesAndLabel) {
   std::string disk = image("old.img", "720", "LETTERS");
@@ -322,18 +375,7 @@ TEST_F(ImageDrives, AChildProgramAndItsParentShareTheImage) {
   int handle = -1;
   ASSERT_EQ(dos::_dos_open("A:\\PARENT.TXT", 2, &handle), 0u);
   EXPECT_EQ(findAll("A:\\*.*", 0).size(), 1u);
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::setenv("KV_IMAGE_CHILD", "1", 1);
-    const char* self = "/proc/self/exe";
-    ::execl(self, self, "--gtest_filter=ImageDrivesChild.*", nullptr);
-    ::_exit(99);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(runChild("WritesOnTheImage"), 0);
   unsigned written = 0;
   ASSERT_EQ(dos::_dos_write(handle, "FROM", 4, &written), 0u);
   dos::_dos_close(handle);
@@ -341,6 +383,144 @@ TEST_F(ImageDrives, AChildProgramAndItsParentShareTheImage) {
   EXPECT_EQ(readDos("A:\\PARENT.TXT"), "FROM the parent");
   EXPECT_EQ(findAll("A:\\SUB\\*.*", 0x10).size(), 2u);
   EXPECT_EQ(check(disk), "");
+}
+
+// A handle whose file is removed, or moved by a rename, while it is open never
+// reaches the file made afterwards in the slot its entry had, nor leaves
+// clusters no entry holds.
+TEST_F(ImageDrives, AHandleWhoseFileIsRemovedOrMovedNeverReachesAnotherFile) {
+  struct Case {
+    const char* what;
+    const char* opened;  // holds 3000 bytes, or none when empty
+    bool empty;
+    const char* movedTo;   // where a rename puts it; removed when null
+    const char* changing;  // the path the removal or rename goes through
+    const char* made;      // afterwards, holding "new file" unless the opened file was empty
+    bool takesTheSlot;
+  };
+  const Case cases[] = {
+      {"removed, another file in its slot", "A:\\OPEN.TXT", false, nullptr, "A:\\OPEN.TXT",
+       "A:\\NEW.TXT", true},
+      {"removed, a file of its name in its slot", "A:\\OPEN.TXT", false, nullptr, "A:\\OPEN.TXT",
+       "A:\\OPEN.TXT", true},
+      {"empty and removed, an empty file of its name in its slot", "A:\\OPEN.TXT", true, nullptr,
+       "A:\\OPEN.TXT", "A:\\OPEN.TXT", true},
+      {"removed in a sub-directory", "A:\\SUB\\INNER.TXT", false, nullptr, "A:\\SUB\\INNER.TXT",
+       "A:\\SUB\\NEW.TXT", true},
+      {"removed through another drive of the image, a file of its name in its slot", "A:\\OPEN.TXT",
+       false, nullptr, "B:\\OPEN.TXT", "B:\\OPEN.TXT", true},
+      {"renamed in its directory", "A:\\OPEN.TXT", false, "A:\\RENAMED.TXT", "A:\\OPEN.TXT",
+       "A:\\OPEN.TXT", false},
+      {"moved to another directory", "A:\\OPEN.TXT", false, "A:\\SUB\\MOVED.TXT", "A:\\OPEN.TXT",
+       "A:\\NEW.TXT", true},
+  };
+  const std::string old(3000, 'o');
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    std::string disk = image("h.img", "1440");
+    startMachine("C=" + host("c") + ";A=image:" + disk + ";B=image:" + disk);
+    ASSERT_EQ(dos::mkdir("A:\\SUB"), 0);
+    std::string contents = test.empty ? "" : old;
+    ASSERT_EQ(writeDos(test.opened, contents), 0u);
+    ASSERT_EQ(writeDos("A:\\KEEP.TXT", "kept"), 0u);
+    std::string bytes = fattools::readBytes(disk, 0, fs::file_size(disk));
+    std::uint64_t slot = bytes.find(storedName(test.opened));
+    ASSERT_NE(slot, std::string::npos);
+    int handle = -1;
+    ASSERT_EQ(dos::_dos_open(test.opened, 2, &handle), 0u);
+
+    if (test.movedTo == nullptr) {
+      ASSERT_EQ(dos::remove(test.changing), 0);
+    } else {
+      ASSERT_EQ(dos::rename(test.changing, test.movedTo), 0);
+    }
+    std::string made = test.empty ? "" : "new file";
+    ASSERT_EQ(writeDos(test.made, made), 0u);
+    if (test.takesTheSlot) {
+      ASSERT_EQ(fattools::readBytes(disk, slot, 11), storedName(test.made));
+    }
+    std::string before = fattools::readBytes(disk, 0, fs::file_size(disk));
+    if (test.movedTo == nullptr) {
+      EXPECT_EQ(callsThrough(handle), "write 6, read 6, length 6, resize 6, time 6");
+      EXPECT_TRUE(fattools::readBytes(disk, 0, fs::file_size(disk)) == before) << "image changed";
+      EXPECT_EQ(dos::_dos_close(handle), 0u);
+    } else {
+      // The handle goes with its file to its new entry.
+      EXPECT_EQ(callsThrough(handle), "write 0, read 0, length 0, resize 0, time 0");
+      unsigned done = 0;
+      EXPECT_EQ(dos::_dos_write(handle, "MORE", 4, &done), 0u);
+      EXPECT_EQ(dos::_dos_close(handle), 0u);
+      // STALE written, 16 bytes read, cut to 2 bytes, then written on at 21.
+      EXPECT_EQ(mtype(disk, toolPath(test.movedTo)), "ST" + std::string(19, '\0') + "MORE");
+    }
+    EXPECT_EQ(check(disk), "");
+    EXPECT_EQ(mtype(disk, toolPath(test.made)), made);
+    EXPECT_EQ(mtype(disk, "::KEEP.TXT"), "kept");
+    kv::Machine::resetForTesting();
+    fs::remove(disk);
+  }
+}
+
+// Handles on one file see each other's changes: a cut to nothing and the new
+// chain that follows.
+TEST_F(ImageDrives, HandlesOnOneFileFollowEachOthersChanges) {
+  std::string disk = image("one.img", "1440");
+  startMachine("C=" + host("c") + ";A=image:" + disk);
+  ASSERT_EQ(writeDos("A:\\OPEN.TXT", std::string(3000, 'o')), 0u);
+  int first = -1;
+  int second = -1;
+  ASSERT_EQ(dos::_dos_open("A:\\OPEN.TXT", 2, &first), 0u);
+  ASSERT_EQ(dos::_dos_open("A:\\OPEN.TXT", 2, &second), 0u);
+  ASSERT_EQ(dos::chsize(second, 0), 0);
+  unsigned done = 0;
+  ASSERT_EQ(dos::_dos_write(second, "fresh", 5, &done), 0u);
+  EXPECT_EQ(dos::filelength(first), 5);
+  char buffer[32];
+  ASSERT_EQ(dos::_dos_read(first, buffer, sizeof buffer, &done), 0u);
+  EXPECT_EQ(std::string(buffer, done), "fresh");
+  ASSERT_EQ(dos::_dos_write(first, "!", 1, &done), 0u);
+  EXPECT_EQ(dos::_dos_close(second), 0u);
+  ASSERT_EQ(writeDos("A:\\OPEN.TXT", "made again, longer"), 0u);  // emptied on creation
+  ASSERT_EQ(dos::_dos_read(first, buffer, sizeof buffer, &done), 0u);
+  EXPECT_EQ(std::string(buffer, done), "gain, longer");  // from where "fresh!" ended
+  EXPECT_EQ(dos::_dos_close(first), 0u);
+  EXPECT_EQ(check(disk), "");
+  EXPECT_EQ(mtype(disk, "::OPEN.TXT"), "made again, longer");
+}
+
+// Another program removes, renames and writes files this one holds open: the
+// handle of a removed or renamed file ends, that of a file it wrote on reads
+// what it wrote.
+TEST_F(ImageDrives, HandlesOnFilesAnotherProgramChangesEndOrFollow) {
+  std::string disk = image("two.img", "1440");
+  startMachine("C=" + host("c") + ";A=image:" + disk);
+  ASSERT_EQ(writeDos("A:\\OPEN.TXT", std::string(3000, 'o')), 0u);
+  ASSERT_EQ(writeDos("A:\\NAMED.TXT", "named"), 0u);
+  ASSERT_EQ(writeDos("A:\\EMPTY.TXT", ""), 0u);
+  std::uint64_t slot = fattools::readBytes(disk, 0, fs::file_size(disk)).find("OPEN    TXT");
+  int removed = -1;
+  int renamed = -1;
+  int written = -1;
+  ASSERT_EQ(dos::_dos_open("A:\\OPEN.TXT", 2, &removed), 0u);
+  ASSERT_EQ(dos::_dos_open("A:\\NAMED.TXT", 2, &renamed), 0u);
+  ASSERT_EQ(dos::_dos_open("A:\\EMPTY.TXT", 2, &written), 0u);
+  ASSERT_EQ(runChild("ChangesFilesItsParentHoldsOpen"), 0);
+  ASSERT_EQ(fattools::readBytes(disk, slot, 11), "NEW     TXT");
+  std::string before = fattools::readBytes(disk, 0, fs::file_size(disk));
+  EXPECT_EQ(callsThrough(removed), "write 6, read 6, length 6, resize 6, time 6");
+  EXPECT_EQ(callsThrough(renamed), "write 6, read 6, length 6, resize 6, time 6");
+  EXPECT_TRUE(fattools::readBytes(disk, 0, fs::file_size(disk)) == before) << "image changed";
+  char buffer[32];
+  unsigned done = 0;
+  ASSERT_EQ(dos::_dos_read(written, buffer, sizeof buffer, &done), 0u);
+  EXPECT_EQ(std::string(buffer, done), "from the child");
+  for (int handle : {removed, renamed, written}) {
+    EXPECT_EQ(dos::_dos_close(handle), 0u);
+  }
+  EXPECT_EQ(check(disk), "");
+  EXPECT_EQ(mtype(disk, "::NEW.TXT"), "new file");
+  EXPECT_EQ(mtype(disk, "::RENAMED.TXT"), "named");
+  EXPECT_EQ(mtype(disk, "::EMPTY.TXT"), "from the child");
 }
 
 TEST(ImageDrivesChild, WritesOnTheImage) {
@@ -355,6 +535,24 @@ TEST(ImageDrivesChild, WritesOnTheImage) {
   ASSERT_EQ(dos::_dos_write(handle, bytes.data(), 5000, &written), 0u);
   dos::_dos_close(handle);
   ASSERT_EQ(dos::mkdir("A:\\SUB"), 0);
+}
+
+TEST(ImageDrivesChild, ChangesFilesItsParentHoldsOpen) {
+  if (std::getenv("KV_IMAGE_CHILD") == nullptr) {
+    GTEST_SKIP() << "runs as the child of HandlesOnFilesAnotherProgramChangesEndOrFollow";
+  }
+  ASSERT_EQ(dos::remove("A:\\OPEN.TXT"), 0);
+  ASSERT_EQ(dos::rename("A:\\NAMED.TXT", "A:\\RENAMED.TXT"), 0);
+  const std::pair<const char*, std::string> writes[] = {{"A:\\NEW.TXT", "new file"},
+                                                        {"A:\\EMPTY.TXT", "from the child"}};
+  for (const auto& [path, bytes] : writes) {
+    int handle = -1;
+    ASSERT_EQ(dos::_dos_creat(path, 0, &handle), 0u);
+    unsigned written = 0;
+    ASSERT_EQ(dos::_dos_write(handle, bytes.data(), static_cast<unsigned>(bytes.size()), &written),
+              0u);
+    dos::_dos_close(handle);
+  }
 }
 
 }  // namespace
