@@ -20,6 +20,7 @@
 #include "func/strings/strings.h"
 #include "platform/core/machine.h"
 #include "platform/graph.h"
+#include "tests/support/menu_state.h"
 
 namespace exectest {
 
@@ -48,29 +49,8 @@ class ExecMachine : public testing::Test {
     ::setenv("KV_DRIVES", drives.c_str(), 1);
     ::setenv("KV_PROGRAM_DIR", KV_BIN_DIR, 1);
     ::setenv("COMSPEC", "C:\\DOS\\COMMAND.COM", 1);
-    ::setenv("KV_KEYS", keys, 1);
-    ::unsetenv("KV_KEYS_FILE");
-    ::unsetenv("KV_SCREEN_DUMP");
-    if (mouse_driver) {
-      ::unsetenv("KV_MOUSE");
-    } else {
-      ::setenv("KV_MOUSE", "0", 1);
-    }
-
-    ASSERT_NE(gfx::_setvideomode(gfx::_VRES16COLOR), 0);
-    SetFactors();
-    page = 0;
-    lchr = lchr_sv = 46;
-    blkchr = ' ';
-    border_clr = 7;
-    bclr = 0;
-    tclr = 14;
-    alt_tclr = 10;
-    htclr = 15;
-    hwin = 11;
-    mos_sup = 'Y';
-    mosyn[0] = mouse_driver ? 'Y' : 'N';
-    mosyn[1] = '\0';
+    testsupport::MachineEnvironment(keys, mouse_driver);
+    testsupport::MenuScreenState(mouse_driver ? 'Y' : 'N');
     no_boot = 0;
     Set_Help_Screen();
 

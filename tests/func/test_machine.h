@@ -11,6 +11,7 @@
 #include "func/state.h"
 #include "platform/core/machine.h"
 #include "platform/graph.h"
+#include "tests/support/menu_state.h"
 
 namespace test {
 
@@ -31,32 +32,8 @@ class MachineTest : public ::testing::Test {
     drive_c_ = MakeTempDir();
     ASSERT_FALSE(drive_c_.empty());
     setenv("KV_DRIVES", ("C=" + drive_c_).c_str(), 1);
-    if (keys != nullptr) {
-      setenv("KV_KEYS", keys, 1);
-    } else {
-      unsetenv("KV_KEYS");
-    }
-    unsetenv("KV_KEYS_FILE");
-    unsetenv("KV_SCREEN_DUMP");
-    if (mouse_driver) {
-      unsetenv("KV_MOUSE");
-    } else {
-      setenv("KV_MOUSE", "0", 1);
-    }
-    ASSERT_NE(gfx::_setvideomode(gfx::_VRES16COLOR), 0);
-    SetFactors();
-    page = 0;
-    lchr = lchr_sv = 46;
-    blkchr = ' ';
-    tclr = 14;
-    htclr = 15;
-    bclr = 0;
-    hwin = 11;
-    alt_tclr = 10;
-    border_clr = 7;
-    mosyn[0] = 'N';
-    mosyn[1] = '\0';
-    mos_sup = 'Y';
+    testsupport::MachineEnvironment(keys, mouse_driver);
+    testsupport::MenuScreenState('N');
   }
 
   void TearDown() override {
