@@ -48,7 +48,7 @@ extern short fr_drive;
 extern short t_drive;
 extern unsigned new_drive;          // current drive as DOS reports it after a selection
 extern unsigned number_of_drives;   // logical drive count of every drive selection
-extern char drive_letters[26];      // no NUL: drive n is drive_letters[n - 1]
+extern char drive_letters[26];      // no NUL: drive n is drive_letters[n - 1]; in func/paths
 extern std::uint32_t cluster_size;  // bytes per cluster
 
 // --- Colours (palette indexes) ---------------------------------------------

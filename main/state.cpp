@@ -39,8 +39,6 @@ short fr_drive;
 short t_drive;
 unsigned new_drive;
 unsigned number_of_drives;
-char drive_letters[26] = {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M',
-                          'N', 'O', 'P', 'Q', 'R', 'S', 'T', 'U', 'V', 'W', 'X', 'Y', 'Z'};
 std::uint32_t cluster_size;
 
 short tclr;

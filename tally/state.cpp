@@ -33,8 +33,6 @@ short stat_ret;
 const std::uint32_t dr_size[4] = {1440000, 1200000, 720000, 360000};
 const char dr_desc[4][32] = {"1.44MB 3 1/2 Diskette", "1.2MB 5 1/4 Diskette",
                              "720KB 3 1/2 Diskette", "360KB 5 1/4 Diskette"};
-char drive_letters[26] = {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M',
-                          'N', 'O', 'P', 'Q', 'R', 'S', 'T', 'U', 'V', 'W', 'X', 'Y', 'Z'};
 char inkey[52];
 
 // The text grid of the 640 by 480 screen KVMENU leaves.
