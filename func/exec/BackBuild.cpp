@@ -25,10 +25,7 @@ void BackBuild() {
   LineAdd(work_str, 128, dos_dir);
   LineAdd(work_str, 128, "\\");
   LineWord(work_str, 128, bckup);
-  LineAdd(work_str, 128, dr_spec);
-  LineAdd(work_str, 128, "\\");
-  LineAdd(work_str, 128, search_dir);
-  LinePart(work_str, 128, searchfile);
+  LinePath(work_str, 128, dr_spec, search_dir, searchfile);
   LineAdd(work_str, 128, " ");
   LineAdd(work_str, 128, to_dr_spec);
   if (sub_switch == 1) LineAdd(work_str, 128, " /S");

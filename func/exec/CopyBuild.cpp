@@ -11,18 +11,12 @@ void CopyBuild() {
 
   // The to path; the multi-diskette copy reads it from dir_path.
   LineStart(dir_path, 50);
-  LineAdd(dir_path, 50, to_dr_spec);
-  LineAdd(dir_path, 50, "\\");
-  LineAdd(dir_path, 50, to_search_dir);
-  LinePart(dir_path, 50, to_searchfile);
+  LinePath(dir_path, 50, to_dr_spec, to_search_dir, to_searchfile);
   if (dos_func_code[0] == '3' && sub_switch == 1) LineAdd(dir_path, 50, " /S");
 
   LineStart(work_str, 128);
   LineAdd(work_str, 128, dos_func_code[0] == '3' ? "XCOPY " : "COPY ");
-  LineAdd(work_str, 128, dr_spec);
-  LineAdd(work_str, 128, "\\");
-  LineAdd(work_str, 128, search_dir);
-  LinePart(work_str, 128, searchfile);
+  LinePath(work_str, 128, dr_spec, search_dir, searchfile);
   LineAdd(work_str, 128, " ");
   LineAdd(work_str, 128, dir_path);
 }

@@ -12,10 +12,7 @@ void RestBuild() {
   LineWord(work_str, 128, restre);
   LineAdd(work_str, 128, dr_spec);
   LineAdd(work_str, 128, " ");
-  LineAdd(work_str, 128, to_dr_spec);
-  LineAdd(work_str, 128, "\\");
-  LineAdd(work_str, 128, to_search_dir);
-  LinePart(work_str, 128, to_searchfile);
+  LinePath(work_str, 128, to_dr_spec, to_search_dir, to_searchfile);
   if (sub_switch == 1) LineAdd(work_str, 128, " /S");
 
   ClrArea(12, 13, bclr, 56);

@@ -34,6 +34,8 @@ void LineAdd(char* line, short width, const char* text);
 void LineWord(char* line, short width, const char* name);
 // A file name, after a backslash unless the line ends in one; nothing for "".
 void LinePart(char* line, short width, const char* name);
+// A drive's directory and file as the fields give them: drive\dir, then the file.
+void LinePath(char* line, short width, const char* drive_spec, const char* dir, const char* name);
 // Makes dos_dir current on its drive, and that drive current when select is 1;
 // the drive number, 0 when dos_dir names none.
 short DosDirCurrent(short select);
