@@ -14,12 +14,7 @@ void DosRun() {
   gfx::_settextposition(15, 50);
   writString("Press A Key . . .", htclr, page);
   MouseCursorOn();
-  if (MouseInUse()) {
-    m1 = 4;
-    m3 = 316;
-    m4 = 92;
-    mouse(&m1, &m2, &m3, &m4);
-  }
+  MouseSetPos(6, 40);
   MouseGetStatus();
   MouseCursorOff();
   if (m2 == 0 && dos::getch() == 0) dos::getch();

@@ -75,12 +75,7 @@ void AskForDiskette() {
 
   MouseInit();
   MouseCursorOn();
-  if (MouseInUse()) {
-    m1 = 4;
-    m3 = 316;
-    m4 = 92;
-    mouse(&m1, &m2, &m3, &m4);
-  }
+  MouseSetPos(6, 40);
   MouseGetStatus();
   MouseCursorOff();
   if (m2 == 0 && dos::getch() == 0) dos::getch();
