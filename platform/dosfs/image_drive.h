@@ -44,6 +44,8 @@ class ImageDrive : public Drive {
                          Directory& out);
   DosError openParent(const char* path, bool wildcards, Directory& directory, std::string& name);
   DosError openWhole(const char* path, Directory& directory);
+  // The entry the path names; the root, which has none, leaves entry empty.
+  DosError findNamed(const char* path, std::optional<Fat12Entry>& entry);
   DosError findEntry(const Directory& directory, const std::string& name,
                      std::optional<Fat12Entry>& entry);
 
