@@ -145,6 +145,8 @@ DosError ImageDrive::openDirectory(const std::vector<std::string>& components, s
     if (entry->firstCluster == kRootDirectory) {
       return kDamagedImage;  // a sub-directory without clusters of its own
     }
+    out.parentCluster = out.cluster;
+    out.entry = *entry;
     out.cluster = entry->firstCluster;
     out.components.push_back(components[i]);
   }
@@ -380,20 +382,7 @@ DosError ImageDrive::removeDirectory(const char* path) {
       error != DosError::none) {
     return error;
   }
-  Directory parent;
-  if (DosError error = openDirectory(target.components, target.components.size() - 1, parent);
-      error != DosError::none) {
-    return error;
-  }
-  std::optional<Fat12Entry> entry;
-  if (DosError error = findEntry(parent, target.components.back(), entry);
-      error != DosError::none) {
-    return error;
-  }
-  if (!entry) {
-    return DosError::pathNotFound;
-  }
-  return volume_->remove(parent.cluster, *entry);
+  return volume_->remove(target.parentCluster, target.entry);
 }
 
 DosError ImageDrive::rename(const char* from, const char* to) {

@@ -36,6 +36,9 @@ class ImageDrive : public Drive {
   struct Directory {
     std::uint16_t cluster = kRootDirectory;
     std::vector<std::string> components;
+    // Below the root: the directory holding it and its entry there.
+    std::uint16_t parentCluster = kRootDirectory;
+    Fat12Entry entry;
     bool isRoot() const { return components.empty(); }
   };
 
