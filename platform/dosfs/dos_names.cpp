@@ -15,7 +15,8 @@ constexpr std::size_t kExtensionLength = 3;
 
 char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
-// The name in the 11-character form of a directory entry, blank padded.
+}  // namespace
+
 std::array<char, 11> entryForm(const std::string& name) {
   std::array<char, 11> form;
   form.fill(' ');
@@ -39,6 +40,8 @@ std::array<char, 11> entryForm(const std::string& name) {
   fill(extension, form.data() + kBaseLength, kExtensionLength);
   return form;
 }
+
+namespace {
 
 // What an alias keeps of a host name's part: name characters upper-cased,
 // characters DOS cannot show as _, blanks, dots and non-ASCII bytes dropped.

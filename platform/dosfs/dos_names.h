@@ -26,6 +26,10 @@ std::optional<std::string> dosNameAsTyped(const std::string& name, bool wildcard
 // True when the host name is a valid 8.3 name as it stands (any case).
 bool isPlainDosName(const std::string& hostName);
 
+// The name in the 11-character form of a directory entry, blank padded and
+// upper-cased; a * fills the rest of its part with ?.
+std::array<char, 11> entryForm(const std::string& name);
+
 // Matches names against a DOS pattern the way DOS did: the 8-character name and
 // the 3-character extension are matched separately, * fills the rest of its part
 // with ?, and ? also matches the blank padding.

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/dosfs/dos_attributes.h"
+#include "platform/dosfs/dos_names.h"
 
 namespace kv {
 
@@ -115,19 +116,9 @@ void encodeEntry(std::uint8_t* raw, const std::array<char, 11>& name, std::uint8
   put32(raw + 28, size);
 }
 
-// The 11-byte form of a DOS name in a directory entry, blank padded.
+// The name as stored: a first byte that reads as the deleted mark is kept as 0x05.
 std::array<char, 11> fatNameForm(const std::string& name) {
-  std::array<char, 11> form;
-  form.fill(' ');
-  if (name == "." || name == "..") {
-    std::copy(name.begin(), name.end(), form.begin());
-    return form;
-  }
-  std::size_t dot = name.find('.');
-  std::string base = name.substr(0, std::min<std::size_t>(dot, 8));
-  std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1, 3);
-  std::copy(base.begin(), base.end(), form.begin());
-  std::copy(extension.begin(), extension.end(), form.begin() + 8);
+  std::array<char, 11> form = entryForm(name);
   if (static_cast<std::uint8_t>(form[0]) == kDeleted) {
     form[0] = 0x05;
   }

@@ -145,6 +145,8 @@ DosError ImageDrive::openDirectory(const std::vector<std::string>& components, s
     if (entry->firstCluster == kRootDirectory) {
       return kDamagedImage;  // a sub-directory without clusters of its own
     }
+    out.parentCluster = out.cluster;
+    out.entry = *entry;
     out.cluster = entry->firstCluster;
     out.components.push_back(components[i]);
   }
@@ -181,6 +183,31 @@ DosError ImageDrive::openWhole(const char* path, Directory& directory) {
   return openDirectory(parsed.components, parsed.components.size(), directory);
 }
 
+DosError ImageDrive::findNamed(const char* path, std::optional<Fat12Entry>& entry) {
+  entry.reset();
+  DosPath parsed;
+  if (DosError error = HostPathResolver::parse(path, false, parsed); error != DosError::none) {
+    return error;
+  }
+  Directory directory;
+  std::size_t parents = parsed.components.empty() ? 0 : parsed.components.size() - 1;
+  if (DosError error = openDirectory(parsed.components, parents, directory);
+      error != DosError::none) {
+    return error;
+  }
+  if (parsed.components.empty()) {
+    return DosError::none;
+  }
+  if (DosError error = findEntry(directory, parsed.components.back(), entry);
+      error != DosError::none) {
+    return error;
+  }
+  if (!entry || (parsed.endsWithSeparator && !entry->isDirectory())) {
+    return DosError::fileNotFound;
+  }
+  return DosError::none;
+}
+
 DosError ImageDrive::find(const char* path, unsigned mask, std::vector<DriveEntry>& entries) {
   entries.clear();
   Directory directory;
@@ -213,30 +240,16 @@ DosError ImageDrive::find(const char* path, unsigned mask, std::vector<DriveEntr
 }
 
 DosError ImageDrive::lookup(const char* path, DriveEntry& entry) {
-  DosPath parsed;
-  if (DosError error = HostPathResolver::parse(path, false, parsed); error != DosError::none) {
+  std::optional<Fat12Entry> found;
+  if (DosError error = findNamed(path, found); error != DosError::none) {
     return error;
   }
-  Directory directory;
-  std::size_t parents = parsed.components.empty() ? 0 : parsed.components.size() - 1;
-  if (DosError error = openDirectory(parsed.components, parents, directory);
-      error != DosError::none) {
-    return error;
-  }
-  if (parsed.components.empty()) {
+  if (!found) {
     entry = DriveEntry{};
     entry.attributes = kAttributeDirectory;
     entry.stamp = {static_cast<std::uint16_t>((1 << 5) | 1), 0};
     entry.modified = secondsOf(entry.stamp.date, entry.stamp.time);
     return DosError::none;
-  }
-  std::optional<Fat12Entry> found;
-  if (DosError error = findEntry(directory, parsed.components.back(), found);
-      error != DosError::none) {
-    return error;
-  }
-  if (!found || (parsed.endsWithSeparator && !found->isDirectory())) {
-    return DosError::fileNotFound;
   }
   entry = driveEntryOf(*found);
   return DosError::none;
@@ -319,26 +332,12 @@ DosError ImageDrive::remove(const char* path) {
 }
 
 DosError ImageDrive::setAttributes(const char* path, unsigned attributes) {
-  DosPath parsed;
-  if (DosError error = HostPathResolver::parse(path, false, parsed); error != DosError::none) {
-    return error;
-  }
-  Directory directory;
-  std::size_t parents = parsed.components.empty() ? 0 : parsed.components.size() - 1;
-  if (DosError error = openDirectory(parsed.components, parents, directory);
-      error != DosError::none) {
-    return error;
-  }
-  if (parsed.components.empty()) {
-    return DosError::fileNotFound;  // the root has no entry to hold attributes
-  }
   std::optional<Fat12Entry> entry;
-  if (DosError error = findEntry(directory, parsed.components.back(), entry);
-      error != DosError::none) {
+  if (DosError error = findNamed(path, entry); error != DosError::none) {
     return error;
   }
-  if (!entry || (parsed.endsWithSeparator && !entry->isDirectory())) {
-    return DosError::fileNotFound;
+  if (!entry) {
+    return DosError::fileNotFound;  // the root has no entry to hold attributes
   }
   if (entry->isDirectory()) {
     // A directory keeps its directory bit; read-only means nothing for it.
@@ -383,20 +382,7 @@ DosError ImageDrive::removeDirectory(const char* path) {
       error != DosError::none) {
     return error;
   }
-  Directory parent;
-  if (DosError error = openDirectory(target.components, target.components.size() - 1, parent);
-      error != DosError::none) {
-    return error;
-  }
-  std::optional<Fat12Entry> entry;
-  if (DosError error = findEntry(parent, target.components.back(), entry);
-      error != DosError::none) {
-    return error;
-  }
-  if (!entry) {
-    return DosError::pathNotFound;
-  }
-  return volume_->remove(parent.cluster, *entry);
+  return volume_->remove(target.parentCluster, target.entry);
 }
 
 DosError ImageDrive::rename(const char* from, const char* to) {

@@ -36,6 +36,9 @@ class ImageDrive : public Drive {
   struct Directory {
     std::uint16_t cluster = kRootDirectory;
     std::vector<std::string> components;
+    // Below the root: the directory holding it and its entry there.
+    std::uint16_t parentCluster = kRootDirectory;
+    Fat12Entry entry;
     bool isRoot() const { return components.empty(); }
   };
 
@@ -44,6 +47,8 @@ class ImageDrive : public Drive {
                          Directory& out);
   DosError openParent(const char* path, bool wildcards, Directory& directory, std::string& name);
   DosError openWhole(const char* path, Directory& directory);
+  // The entry the path names; the root, which has none, leaves entry empty.
+  DosError findNamed(const char* path, std::optional<Fat12Entry>& entry);
   DosError findEntry(const Directory& directory, const std::string& name,
                      std::optional<Fat12Entry>& entry);
 
