@@ -13,16 +13,6 @@ static_assert(kFileAttributes == (dos::_A_RDONLY | dos::_A_HIDDEN | dos::_A_SYST
 namespace {
 
 constexpr int kControlC = 3;
-constexpr unsigned kNotReady = 0x80;
-constexpr unsigned kNoSuchDrive = 0x01;
-
-unsigned VerifyStatus(int drive) {
-  dos::diskinfo_t info{};
-  info.drive = static_cast<unsigned short>(drive - 1);
-  info.nsectors = 1;
-  info.sector = 1;
-  return dos::_bios_disk(dos::_DISK_VERIFY, &info) >> 8;
-}
 
 }  // namespace
 
@@ -58,10 +48,6 @@ int DriveOf(const std::string& text) {
 
 const char* SetDirectory(int drive) { return IsDisketteDrive(drive) ? "\\" : "\\BACKUP\\"; }
 
-int IsDisketteDrive(int drive) {
-  return (drive == 1 || drive == 2) && VerifyStatus(drive) != kNoSuchDrive;
-}
-
 int StrikeAnyKey() {
   dos::printf("Strike any key when ready . . . ");
   int key = ReadKey();
@@ -74,17 +60,14 @@ int StrikeAnyKey() {
 }
 
 int DriveReady(int drive) {
-  while (IsDisketteDrive(drive) && VerifyStatus(drive) == kNotReady) {
-    dos::printf("\nNot ready error reading drive %c\n", 'A' + drive - 1);
-    int answer = AskLetter("Abort, Retry, Fail?", "ARF");
-    if (answer == 'A' || answer == 0) {
-      return kEndedByUser;  // aborted, or ended with Ctrl-C
-    }
-    if (answer == 'F') {
+  switch (NotReadyAnswer(drive, "reading")) {
+    case 'R':
+      return kDone;
+    case 'F':
       return kError;
-    }
+    default:
+      return kEndedByUser;  // aborted, or ended with Ctrl-C
   }
-  return kDone;
 }
 
 int ReadWholeFile(const char* path, std::vector<unsigned char>& bytes) {

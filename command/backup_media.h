@@ -25,7 +25,6 @@ std::vector<std::string> SplitWords(const char* args);
 
 // A drive letter and colon at the start of text: its number (1 = A), else 0.
 int DriveOf(const std::string& text);
-int IsDisketteDrive(int drive);
 
 // Waits for a key after "Strike any key when ready . . ."; 0 when the user
 // ended the command with Ctrl-C.

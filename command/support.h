@@ -79,8 +79,13 @@ int ReadAnswer();
 // "Press any key to continue . . ." and a key.
 void PressAnyKey();
 
+// A: or B: when the machine has that drive.
+int IsDisketteDrive(int drive);
 // For a diskette drive: when it holds no diskette, DOS's "Not ready" question
-// until a retry finds one (1) or the user gives up (0). Other drives give 1.
+// until a retry finds one ('R') or the user gives up ('A', 'F', or 0 for
+// Ctrl-C). Other drives give 'R'.
+int NotReadyAnswer(int drive, const char* doing);
+// NotReadyAnswer as 1 for ready, 0 for given up.
 int DriveReady(int drive, const char* doing);
 // The drive of a path parameter once it exists and is ready for reading or
 // writing (doing); 0 after DOS's message, or when the user gives up.
