@@ -46,6 +46,15 @@ int DriveOf(const std::string& text) {
   return std::toupper(static_cast<unsigned char>(text[0])) - 'A' + 1;
 }
 
+int SetDrive(const std::string& text) {
+  return text.size() == 2 || text == text.substr(0, 2) + "\\" ? DriveOf(text) : 0;
+}
+
+int Fail(const char* message) {
+  dos::printf("%s\n", message);
+  return kError;
+}
+
 const char* SetDirectory(int drive) { return IsDisketteDrive(drive) ? "\\" : "\\BACKUP\\"; }
 
 int StrikeAnyKey() {

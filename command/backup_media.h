@@ -25,6 +25,11 @@ std::vector<std::string> SplitWords(const char* args);
 
 // A drive letter and colon at the start of text: its number (1 = A), else 0.
 int DriveOf(const std::string& text);
+// The drive of a parameter that names a drive alone, "A:" or "A:\"; else 0.
+int SetDrive(const std::string& text);
+
+// Writes DOS's message; gives kError to end with.
+int Fail(const char* message);
 
 // Waits for a key after "Strike any key when ready . . ."; 0 when the user
 // ended the command with Ctrl-C.

@@ -15,11 +15,6 @@ using backup_format::Control;
 using backup_format::FilePart;
 using namespace backup_media;
 
-int Fail(const char* message) {
-  dos::printf("%s\n", message);
-  return kError;
-}
-
 // A later time stamp than the saved one: the file changed after the backup.
 int Newer(unsigned date, unsigned time, const FilePart& saved) {
   return (date << 16 | time) > (saved.date << 16 | saved.time);
@@ -409,8 +404,8 @@ int CmdRestore(const char* args) {
   if (names.size() != 2) {
     return Fail("Invalid number of parameters");
   }
-  int source = DriveOf(names[0]);
-  if (source == 0 || (names[0].size() != 2 && names[0] != names[0].substr(0, 2) + "\\")) {
+  int source = SetDrive(names[0]);
+  if (source == 0) {
     return Fail("Invalid parameter");
   }
   if (!DriveExists(source)) {
