@@ -262,18 +262,6 @@ class RestoreRun {
     return AskLetter("", "YN");
   }
 
-  void MakeDirectories(const std::string& directory) {
-    std::string made;
-    for (std::size_t i = 0; i <= directory.size(); i++) {
-      if (i == directory.size() || directory[i] == '\\') {
-        dos::mkdir(FullName(target_.drive, "", made).c_str());
-      }
-      if (i < directory.size()) {
-        made += directory[i];
-      }
-    }
-  }
-
   int Begin(const FilePart& part) {
     current_ = Restoring{};
     current_.active = 1;
@@ -292,7 +280,7 @@ class RestoreRun {
     }
     dos::printf("%s\n", ShownName(part.directory, part.name).c_str());
     if (!part.directory.empty()) {
-      MakeDirectories(part.directory);
+      MakeDirectories(FullName(target_.drive, "", part.directory).c_str());
     }
     dos::_dos_setfileattr(current_.path.c_str(), dos::_A_NORMAL);
     if (dos::_dos_creat(current_.path.c_str(), dos::_A_NORMAL, &current_.handle) != 0) {

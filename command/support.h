@@ -46,6 +46,9 @@ void JoinPath(const char* directory, const char* name, char* out);
 int HasWildcards(const char* text);
 int IsDirectory(const char* path);
 int IsFile(const char* path);
+// Makes a full path's directory and those above it that are missing; 0 when
+// one cannot be made.
+int MakeDirectories(const char* full);
 
 // DOS's matching of an 8.3 name against a pattern with "*" and "?".
 int MatchName(const char* pattern, const char* name);
