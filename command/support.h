@@ -28,7 +28,8 @@ int DriveOf(const char* path);
 int DriveExists(int drive);
 
 // The full upper-case path "C:\DIR\NAME" of a parameter, "." and ".." taken
-// out; "C:\" for a root. 0 when it has no room or climbs above the root.
+// out (".." at the root stays there); "C:\" for a root. 0 when it has no
+// room or the drive has no current directory.
 int FullPath(const char* path, char* full);
 
 // Splits a full path into its directory ("C:\DIR", "C:\" for the root) and
