@@ -14,6 +14,14 @@ namespace {
 
 constexpr int kControlC = 3;
 
+std::string Upper(const std::string& text) {
+  std::string upper = text;
+  for (char& c : upper) {
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return upper;
+}
+
 }  // namespace
 
 std::vector<std::string> SplitWords(const char* args) {
@@ -198,13 +206,5 @@ std::string ShownName(const std::string& directory, const std::string& name) {
 }
 
 int SameText(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
-
-std::string Upper(const std::string& text) {
-  std::string upper = text;
-  for (char& c : upper) {
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
-  return upper;
-}
 
 }  // namespace backup_media

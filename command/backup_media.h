@@ -64,6 +64,5 @@ std::string FullName(int drive, const std::string& directory, const std::string&
 std::string ShownName(const std::string& directory, const std::string& name);
 
 int SameText(const std::string& a, const std::string& b);
-std::string Upper(const std::string& text);
 
 }  // namespace backup_media
