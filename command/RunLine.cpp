@@ -35,6 +35,18 @@ int SameTextLength(const char* a, const char* b, int length) {
   return 1;
 }
 
+// The table's entry for the first length characters of name, or nullptr.
+const CommandEntry* FindCommand(const char* name, int length) {
+  for (int i = 0; i < command_count; i++) {
+    const CommandEntry& entry = command_table[i];
+    if (static_cast<int>(std::strlen(entry.name)) == length &&
+        SameTextLength(name, entry.name, length)) {
+      return &entry;
+    }
+  }
+  return nullptr;
+}
+
 // "A:" alone makes A the current drive.
 int IsDriveChange(const char* line) {
   if (!std::isalpha(static_cast<unsigned char>(line[0])) || line[1] != ':') {
@@ -59,15 +71,12 @@ int BuiltInStem(const char* line, int length, const CommandEntry** found) {
   if (stem == 0 || stem == length) {
     return 0;
   }
-  for (int i = 0; i < command_count; i++) {
-    const CommandEntry& entry = command_table[i];
-    if (!entry.external && static_cast<int>(std::strlen(entry.name)) == stem &&
-        SameTextLength(line, entry.name, stem)) {
-      *found = &entry;
-      return stem;
-    }
+  const CommandEntry* entry = FindCommand(line, stem);
+  if (entry == nullptr || entry->external) {
+    return 0;
   }
-  return 0;
+  *found = entry;
+  return stem;
 }
 
 int BadCommand() {
@@ -126,15 +135,10 @@ int RunLine(const char* line) {
     qualified = 1;
   }
 
-  for (int i = 0; i < command_count; i++) {
-    const CommandEntry& entry = command_table[i];
-    if (SameText(name, entry.name)) {
-      if (qualified && !entry.external) {
-        // A built-in command is no file: C:\DOS\CLS finds nothing.
-        return BadCommand();
-      }
-      return entry.run(args);
-    }
+  const CommandEntry* entry = FindCommand(name, static_cast<int>(std::strlen(name)));
+  if (entry == nullptr || (qualified && !entry->external)) {
+    // A built-in command is no file: C:\DOS\CLS finds nothing.
+    return BadCommand();
   }
-  return BadCommand();
+  return entry->run(args);
 }

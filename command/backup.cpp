@@ -29,11 +29,6 @@ struct Switches {
   int add = 0;
 };
 
-int Fail(const char* message) {
-  dos::printf("%s\n", message);
-  return kError;
-}
-
 std::uint32_t ClustersFor(std::uint64_t bytes, std::uint32_t cluster) {
   return static_cast<std::uint32_t>((bytes + cluster - 1) / cluster);
 }
@@ -448,8 +443,8 @@ int CmdBackup(const char* args) {
   if (!SplitPath(names[0], source)) {
     return Fail("Invalid drive specification");
   }
-  int target = DriveOf(names[1]);
-  if (target == 0 || (names[1].size() != 2 && names[1] != names[1].substr(0, 2) + "\\")) {
+  int target = SetDrive(names[1]);
+  if (target == 0) {
     return Fail("Invalid parameter");
   }
   if (!DriveExists(target)) {

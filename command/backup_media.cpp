@@ -13,15 +13,13 @@ static_assert(kFileAttributes == (dos::_A_RDONLY | dos::_A_HIDDEN | dos::_A_SYST
 namespace {
 
 constexpr int kControlC = 3;
-constexpr unsigned kNotReady = 0x80;
-constexpr unsigned kNoSuchDrive = 0x01;
 
-unsigned VerifyStatus(int drive) {
-  dos::diskinfo_t info{};
-  info.drive = static_cast<unsigned short>(drive - 1);
-  info.nsectors = 1;
-  info.sector = 1;
-  return dos::_bios_disk(dos::_DISK_VERIFY, &info) >> 8;
+std::string Upper(const std::string& text) {
+  std::string upper = text;
+  for (char& c : upper) {
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return upper;
 }
 
 }  // namespace
@@ -56,11 +54,16 @@ int DriveOf(const std::string& text) {
   return std::toupper(static_cast<unsigned char>(text[0])) - 'A' + 1;
 }
 
-const char* SetDirectory(int drive) { return IsDisketteDrive(drive) ? "\\" : "\\BACKUP\\"; }
-
-int IsDisketteDrive(int drive) {
-  return (drive == 1 || drive == 2) && VerifyStatus(drive) != kNoSuchDrive;
+int SetDrive(const std::string& text) {
+  return text.size() == 2 || text == text.substr(0, 2) + "\\" ? DriveOf(text) : 0;
 }
+
+int Fail(const char* message) {
+  dos::printf("%s\n", message);
+  return kError;
+}
+
+const char* SetDirectory(int drive) { return IsDisketteDrive(drive) ? "\\" : "\\BACKUP\\"; }
 
 int StrikeAnyKey() {
   dos::printf("Strike any key when ready . . . ");
@@ -74,17 +77,14 @@ int StrikeAnyKey() {
 }
 
 int DriveReady(int drive) {
-  while (IsDisketteDrive(drive) && VerifyStatus(drive) == kNotReady) {
-    dos::printf("\nNot ready error reading drive %c\n", 'A' + drive - 1);
-    int answer = AskLetter("Abort, Retry, Fail?", "ARF");
-    if (answer == 'A' || answer == 0) {
-      return kEndedByUser;  // aborted, or ended with Ctrl-C
-    }
-    if (answer == 'F') {
+  switch (NotReadyAnswer(drive, "reading")) {
+    case 'R':
+      return kDone;
+    case 'F':
       return kError;
-    }
+    default:
+      return kEndedByUser;  // aborted, or ended with Ctrl-C
   }
-  return kDone;
 }
 
 int ReadWholeFile(const char* path, std::vector<unsigned char>& bytes) {
@@ -206,13 +206,5 @@ std::string ShownName(const std::string& directory, const std::string& name) {
 }
 
 int SameText(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
-
-std::string Upper(const std::string& text) {
-  std::string upper = text;
-  for (char& c : upper) {
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
-  return upper;
-}
 
 }  // namespace backup_media

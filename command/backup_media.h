@@ -25,7 +25,11 @@ std::vector<std::string> SplitWords(const char* args);
 
 // A drive letter and colon at the start of text: its number (1 = A), else 0.
 int DriveOf(const std::string& text);
-int IsDisketteDrive(int drive);
+// The drive of a parameter that names a drive alone, "A:" or "A:\"; else 0.
+int SetDrive(const std::string& text);
+
+// Writes DOS's message; gives kError to end with.
+int Fail(const char* message);
 
 // Waits for a key after "Strike any key when ready . . ."; 0 when the user
 // ended the command with Ctrl-C.
@@ -60,6 +64,5 @@ std::string FullName(int drive, const std::string& directory, const std::string&
 std::string ShownName(const std::string& directory, const std::string& name);
 
 int SameText(const std::string& a, const std::string& b);
-std::string Upper(const std::string& text);
 
 }  // namespace backup_media

@@ -17,7 +17,6 @@ constexpr unsigned long kMaxBytes = 2949120;  // the largest diskette's room
 constexpr unsigned kEverything = dos::_A_HIDDEN | dos::_A_SYSTEM | dos::_A_SUBDIR;
 constexpr unsigned kFileBits = dos::_A_RDONLY | dos::_A_HIDDEN | dos::_A_SYSTEM | dos::_A_ARCH;
 constexpr unsigned kDirectoryBits = dos::_A_HIDDEN | dos::_A_SYSTEM | dos::_A_ARCH;
-constexpr unsigned kBadDrive = 0x01;
 
 // One file or directory of the source, below its root; a directory comes
 // before what it holds.
@@ -41,16 +40,6 @@ struct Kind {
   int sectors;
 };
 constexpr Kind kKinds[] = {{354, 40, 9}, {713, 80, 9}, {2371, 80, 15}, {2847, 80, 18}};
-
-int IsDisketteDrive(int drive) {
-  if (drive < 1 || drive > 2 || !DriveExists(drive)) {
-    return 0;
-  }
-  dos::diskinfo_t info{};
-  info.drive = static_cast<unsigned short>(drive - 1);
-  info.nsectors = 1;
-  return (dos::_bios_disk(dos::_DISK_VERIFY, &info) >> 8) != kBadDrive;
-}
 
 // "A:" alone, or nothing for the current drive.
 int DriveParameter(const char* text) {

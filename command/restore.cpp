@@ -15,11 +15,6 @@ using backup_format::Control;
 using backup_format::FilePart;
 using namespace backup_media;
 
-int Fail(const char* message) {
-  dos::printf("%s\n", message);
-  return kError;
-}
-
 // A later time stamp than the saved one: the file changed after the backup.
 int Newer(unsigned date, unsigned time, const FilePart& saved) {
   return (date << 16 | time) > (saved.date << 16 | saved.time);
@@ -267,18 +262,6 @@ class RestoreRun {
     return AskLetter("", "YN");
   }
 
-  void MakeDirectories(const std::string& directory) {
-    std::string made;
-    for (std::size_t i = 0; i <= directory.size(); i++) {
-      if (i == directory.size() || directory[i] == '\\') {
-        dos::mkdir(FullName(target_.drive, "", made).c_str());
-      }
-      if (i < directory.size()) {
-        made += directory[i];
-      }
-    }
-  }
-
   int Begin(const FilePart& part) {
     current_ = Restoring{};
     current_.active = 1;
@@ -297,7 +280,7 @@ class RestoreRun {
     }
     dos::printf("%s\n", ShownName(part.directory, part.name).c_str());
     if (!part.directory.empty()) {
-      MakeDirectories(part.directory);
+      MakeDirectories(FullName(target_.drive, "", part.directory).c_str());
     }
     dos::_dos_setfileattr(current_.path.c_str(), dos::_A_NORMAL);
     if (dos::_dos_creat(current_.path.c_str(), dos::_A_NORMAL, &current_.handle) != 0) {
@@ -409,8 +392,8 @@ int CmdRestore(const char* args) {
   if (names.size() != 2) {
     return Fail("Invalid number of parameters");
   }
-  int source = DriveOf(names[0]);
-  if (source == 0 || (names[0].size() != 2 && names[0] != names[0].substr(0, 2) + "\\")) {
+  int source = SetDrive(names[0]);
+  if (source == 0) {
     return Fail("Invalid parameter");
   }
   if (!DriveExists(source)) {

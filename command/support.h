@@ -28,7 +28,8 @@ int DriveOf(const char* path);
 int DriveExists(int drive);
 
 // The full upper-case path "C:\DIR\NAME" of a parameter, "." and ".." taken
-// out; "C:\" for a root. 0 when it has no room or climbs above the root.
+// out (".." at the root stays there); "C:\" for a root. 0 when it has no
+// room or the drive has no current directory.
 int FullPath(const char* path, char* full);
 
 // Splits a full path into its directory ("C:\DIR", "C:\" for the root) and
@@ -46,6 +47,9 @@ void JoinPath(const char* directory, const char* name, char* out);
 int HasWildcards(const char* text);
 int IsDirectory(const char* path);
 int IsFile(const char* path);
+// Makes a full path's directory and those above it that are missing; 0 when
+// one cannot be made.
+int MakeDirectories(const char* full);
 
 // DOS's matching of an 8.3 name against a pattern with "*" and "?".
 int MatchName(const char* pattern, const char* name);
@@ -79,8 +83,13 @@ int ReadAnswer();
 // "Press any key to continue . . ." and a key.
 void PressAnyKey();
 
+// A: or B: when the machine has that drive.
+int IsDisketteDrive(int drive);
 // For a diskette drive: when it holds no diskette, DOS's "Not ready" question
-// until a retry finds one (1) or the user gives up (0). Other drives give 1.
+// until a retry finds one ('R') or the user gives up ('A', 'F', or 0 for
+// Ctrl-C). Other drives give 'R'.
+int NotReadyAnswer(int drive, const char* doing);
+// NotReadyAnswer as 1 for ready, 0 for given up.
 int DriveReady(int drive, const char* doing);
 // The drive of a path parameter once it exists and is ready for reading or
 // writing (doing); 0 after DOS's message, or when the user gives up.

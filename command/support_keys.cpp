@@ -8,6 +8,14 @@ namespace {
 
 constexpr int kControlC = 3;
 constexpr unsigned kNotReady = 0x80;
+constexpr unsigned kNoSuchDrive = 0x01;
+
+unsigned VerifyStatus(int drive) {
+  dos::diskinfo_t info{};
+  info.drive = static_cast<unsigned short>(drive - 1);
+  info.nsectors = 1;
+  return dos::_bios_disk(dos::_DISK_VERIFY, &info) >> 8;
+}
 
 }  // namespace
 
@@ -41,23 +49,22 @@ void PressAnyKey() {
   dos::printf("\n");
 }
 
-int DriveReady(int drive, const char* doing) {
-  for (;;) {
-    if (drive > 2) {
-      return 1;
-    }
-    dos::diskinfo_t info{};
-    info.drive = static_cast<unsigned short>(drive - 1);
-    info.nsectors = 1;
-    if ((dos::_bios_disk(dos::_DISK_VERIFY, &info) >> 8) != kNotReady) {
-      return 1;
-    }
+int IsDisketteDrive(int drive) {
+  return drive >= 1 && drive <= 2 && DriveExists(drive) && VerifyStatus(drive) != kNoSuchDrive;
+}
+
+int NotReadyAnswer(int drive, const char* doing) {
+  while (IsDisketteDrive(drive) && VerifyStatus(drive) == kNotReady) {
     dos::printf("\nNot ready error %s drive %c\n", doing, 'A' + drive - 1);
-    if (AskLetter("Abort, Retry, Fail?", "ARF") != 'R') {
-      return 0;
+    int answer = AskLetter("Abort, Retry, Fail?", "ARF");
+    if (answer != 'R') {
+      return answer;
     }
   }
+  return 'R';
 }
+
+int DriveReady(int drive, const char* doing) { return NotReadyAnswer(drive, doing) == 'R'; }
 
 int ReadyDrive(const char* path, const char* doing) {
   int drive = DriveOf(path);

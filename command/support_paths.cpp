@@ -151,6 +151,16 @@ int IsDirectory(const char* path) {
   return dos::stat(path, &info) == 0 && (info.st_mode & kModeDirectory) != 0;
 }
 
+int MakeDirectories(const char* full) {
+  if (IsDirectory(full)) {
+    return 1;
+  }
+  char parent[kMaxPath + 1];
+  char name[kMaxPath + 1];
+  SplitPath(full, parent, name);
+  return name[0] != '\0' && MakeDirectories(parent) && dos::mkdir(full) == 0;
+}
+
 int IsFile(const char* path) {
   struct dos::stat info;
   return dos::stat(path, &info) == 0 && (info.st_mode & kModeDirectory) == 0;

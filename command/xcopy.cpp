@@ -23,16 +23,6 @@ int stopped;  // kDone while the walk goes on, else the status it ended with
 char source_pattern[kNameSize];
 char target_pattern[kNameSize];  // empty when the target is a directory
 
-int MakeDirectories(const char* full) {
-  if (IsDirectory(full)) {
-    return 1;
-  }
-  char parent[kMaxPath + 1];
-  char name[kMaxPath + 1];
-  SplitPath(full, parent, name);
-  return name[0] != '\0' && MakeDirectories(parent) && dos::mkdir(full) == 0;
-}
-
 // Whether a directory is the other one or lies inside it.
 int IsBelow(const char* inner, const char* outer) {
   std::size_t length = std::strlen(outer);
