@@ -2,6 +2,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -134,23 +135,25 @@ MappedScreen lastMapped;
 // The diskettes as the title and the line name them, made again only when
 // a drive's diskette changed: every present looks at them.
 const DisketteStatus& currentDisketteStatus(const MachineState& state) {
+  struct Drive {
+    DriveKind kind;
+    std::uint32_t insertions;
+    bool operator==(const Drive&) const = default;
+  };
   struct Cache {
     std::uint64_t machine = 0;
-    std::uint64_t fingerprint = 0;
+    std::array<Drive, kDriveCount> drives{};
     DisketteStatus status;
   };
   static Cache* cache = new Cache;  // never destroyed: the background presenter may outlive statics
-  std::uint64_t fingerprint = 14695981039346656037ULL;  // FNV-1a over each drive's insertions
-  for (const DriveSlot& slot : state.dos.drives) {
-    for (std::uint64_t part :
-         {static_cast<std::uint64_t>(slot.kind), static_cast<std::uint64_t>(slot.insertions)}) {
-      fingerprint = (fingerprint ^ part) * 1099511628211ULL;
-    }
+  std::array<Drive, kDriveCount> drives;
+  for (int index = 0; index < kDriveCount; ++index) {
+    drives[index] = {state.dos.drives[index].kind, state.dos.drives[index].insertions};
   }
-  if (cache->machine != machineEpoch() || cache->fingerprint != fingerprint) {
+  if (cache->machine != machineEpoch() || cache->drives != drives) {
     cache->status = disketteStatus(state.dos, state.terminal.program);
     cache->machine = machineEpoch();
-    cache->fingerprint = fingerprint;
+    cache->drives = drives;
   }
   return cache->status;
 }
