@@ -237,11 +237,11 @@ void present(MachineState& state) {
   }
   std::string cells;
   encoder.update(terminal.shown, wanted, rows, all, cells);
-  terminal.pen = encoder.pen();
   const bool lineSent = sendStatusLine(terminal, rows, diskettes.line, cells);
   if (lineSent) {
+    // The line moved the cursor and reset the colours.
     encoder.setCursor(-1, -1);
-    terminal.pen.known = 0;
+    encoder.setPen(TerminalPen{});
   }
   if (terminal.cursorShown && (encoder.moves() > 1 || lineSent)) {
     // Hidden while cells change across the screen, so it does not flicker
@@ -259,7 +259,6 @@ void present(MachineState& state) {
     encoder.prepareFor(
         typingCell(video, terminal.shown[cursor.row][cursor.column], cursor.row, cursor.column),
         out);
-    terminal.pen = encoder.pen();
     const std::uint8_t style = cursorStyleFor(video.cursorShape);
     if (caps.cursorStyles && terminal.cursorStyle != style) {
       out += "\x1b[" + std::to_string(style) + " q";
@@ -275,6 +274,7 @@ void present(MachineState& state) {
   }
   terminal.cursorRow = static_cast<std::int16_t>(encoder.cursorRow());
   terminal.cursorColumn = static_cast<std::int16_t>(encoder.cursorColumn());
+  terminal.pen = encoder.pen();
   writeTerminal(out);
 }
 
