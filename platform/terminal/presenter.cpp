@@ -256,7 +256,7 @@ void present(MachineState& state) {
   const bool cursorOnScreen = cursor.row < rows && cursor.column < kGridColumns;
   if (cursorWanted && cursorOnScreen) {
     encoder.moveTo(cursor.row, cursor.column, terminal.shown, out);
-    encoder.prepareFor(
+    encoder.usePen(
         typingCell(video, terminal.shown[cursor.row][cursor.column], cursor.row, cursor.column),
         out);
     const std::uint8_t style = cursorStyleFor(video.cursorShape);
