@@ -6,8 +6,6 @@
 // After the run-time header, whose members the host's macros would rename.
 #include <stdlib.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/timing.h"
 #include "func/fileops/fileops.h"
 #include "func/state.h"
 #include "platform/core/machine.h"
@@ -26,18 +25,6 @@ namespace fs = std::filesystem;
 constexpr std::size_t kFileBytes = 64u << 20;
 constexpr int kRuns = 7;
 constexpr double kGoal = 0.5;
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-template <typename Work>
-double Seconds(Work work) {
-  auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 }  // namespace
 
@@ -61,30 +48,31 @@ int main() {
   kv::machine();
   lchr = lchr_sv = 46;
 
-  const std::string cp = "cp " + root + "/c/BIG.DAT " + root + "/d/CP.DAT";
   std::vector<double> dup_times, cp_times;
   bool copies_match = true;
   for (int run = 0; run < kRuns; run++) {
-    cp_times.push_back(Seconds([&] {
-      if (std::system(cp.c_str()) != 0) copies_match = false;
+    cp_times.push_back(timing::ElapsedMs([&] {
+      if (!timing::RunQuietly({"cp", root + "/c/BIG.DAT", root + "/d/CP.DAT"})) {
+        copies_match = false;
+      }
     }));
     fs::remove(root + "/d/CP.DAT");
 
     char source[51] = "C:\\BIG.DAT";
     char target[51] = "D:\\BIG.DAT";
     short status = -1;
-    dup_times.push_back(Seconds([&] { DupFile(source, target, 3, 4, &status); }));
+    dup_times.push_back(timing::ElapsedMs([&] { DupFile(source, target, 3, 4, &status); }));
     if (status != 0 || fs::file_size(root + "/d/BIG.DAT") != kFileBytes) copies_match = false;
     fs::remove(root + "/d/BIG.DAT");
   }
   fs::remove_all(root);
 
   const double mb = static_cast<double>(kFileBytes) / (1 << 20);
-  const double dup = Median(dup_times);
-  const double host = Median(cp_times);
+  const double dup = timing::Median(dup_times);
+  const double host = timing::Median(cp_times);
   const double ratio = host / dup;
-  std::printf("DupFile 64 MB C: to D:  %7.1f ms  %7.0f MB/s\n", dup * 1e3, mb / dup);
-  std::printf("cp of the same file     %7.1f ms  %7.0f MB/s\n", host * 1e3, mb / host);
+  std::printf("DupFile 64 MB C: to D:  %7.1f ms  %7.0f MB/s\n", dup, mb / dup * 1e3);
+  std::printf("cp of the same file     %7.1f ms  %7.0f MB/s\n", host, mb / host * 1e3);
   std::printf("throughput ratio        %7.2f  (goal %.2f or more: %s)\n", ratio, kGoal,
               ratio >= kGoal ? "met" : "NOT met");
   if (!copies_match) {

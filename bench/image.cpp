@@ -6,28 +6,22 @@
 #include "platform/dos.h"
 // After the run-time header, whose members the host's macros would rename.
 #include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/timing.h"
 #include "platform/core/machine.h"
 #include "platform/dosfs/fat12_volume.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kRounds = 9;
 constexpr unsigned kChunk = 32768;  // a copy's buffer of the time
@@ -37,10 +31,6 @@ struct Load {
   int files;
   std::size_t bytes;
 };
-
-double seconds(Clock::time_point since) {
-  return std::chrono::duration<double>(Clock::now() - since).count();
-}
 
 void hostCopyOut(const std::string& path, std::vector<char>& buffer) {
   std::ifstream in(path, std::ios::binary);
@@ -58,48 +48,33 @@ double ours(const std::string& root, const Load& load) {
   fs::remove_all(root + "/back");
   fs::create_directories(root + "/back");
   std::vector<char> buffer(kChunk);
-  auto start = Clock::now();
-  for (int i = 0; i < load.files; ++i) {
-    std::string name = "F" + std::to_string(i) + ".DAT";
-    int source = ::open((root + "/src/" + name).c_str(), O_RDONLY);
-    int handle = -1;
-    dos::_dos_creat(("A:\\" + name).c_str(), 0, &handle);
-    for (ssize_t got; (got = ::read(source, buffer.data(), kChunk)) > 0;) {
-      unsigned written = 0;
-      dos::_dos_write(handle, buffer.data(), static_cast<unsigned>(got), &written);
-    }
-    dos::_dos_close(handle);
-    ::close(source);
-  }
-  for (int i = 0; i < load.files; ++i) {
-    std::string name = "F" + std::to_string(i) + ".DAT";
-    int target = ::open((root + "/back/" + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int handle = -1;
-    dos::_dos_open(("A:\\" + name).c_str(), 0, &handle);
-    for (unsigned got = 0; dos::_dos_read(handle, buffer.data(), kChunk, &got) == 0 && got > 0;) {
-      if (::write(target, buffer.data(), got) != static_cast<ssize_t>(got)) {
-        break;
+  return timing::ElapsedMs([&] {
+    for (int i = 0; i < load.files; ++i) {
+      std::string name = "F" + std::to_string(i) + ".DAT";
+      int source = ::open((root + "/src/" + name).c_str(), O_RDONLY);
+      int handle = -1;
+      dos::_dos_creat(("A:\\" + name).c_str(), 0, &handle);
+      for (ssize_t got; (got = ::read(source, buffer.data(), kChunk)) > 0;) {
+        unsigned written = 0;
+        dos::_dos_write(handle, buffer.data(), static_cast<unsigned>(got), &written);
       }
+      dos::_dos_close(handle);
+      ::close(source);
     }
-    dos::_dos_close(handle);
-    ::close(target);
-  }
-  return seconds(start);
-}
-
-int spawn(std::vector<std::string> arguments) {
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) {
-    argv.push_back(argument.data());
-  }
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  if (::posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-    return -1;
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return status;
+    for (int i = 0; i < load.files; ++i) {
+      std::string name = "F" + std::to_string(i) + ".DAT";
+      int target = ::open((root + "/back/" + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int handle = -1;
+      dos::_dos_open(("A:\\" + name).c_str(), 0, &handle);
+      for (unsigned got = 0; dos::_dos_read(handle, buffer.data(), kChunk, &got) == 0 && got > 0;) {
+        if (::write(target, buffer.data(), got) != static_cast<ssize_t>(got)) {
+          break;
+        }
+      }
+      dos::_dos_close(handle);
+      ::close(target);
+    }
+  });
 }
 
 // The same with mcopy: all files onto the image in one run, all back in another.
@@ -118,17 +93,12 @@ double theirs(const std::string& root, const Load& load) {
   out.push_back(root + "/back2");
   fs::remove_all(root + "/back2");
   fs::create_directories(root + "/back2");
-  auto start = Clock::now();
-  if (spawn(in) != 0 || spawn(out) != 0) {
-    std::fprintf(stderr, "mcopy failed\n");
-    std::exit(1);
-  }
-  return seconds(start);
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+  return timing::ElapsedMs([&] {
+    if (!timing::RunQuietly(in) || !timing::RunQuietly(out)) {
+      std::fprintf(stderr, "mcopy failed\n");
+      std::exit(1);
+    }
+  });
 }
 
 }  // namespace
@@ -166,10 +136,11 @@ int main() {
         status = 1;
       }
     }
-    double ratio = median(ourTimes) / median(theirTimes);
-    std::printf("%-22s ours %7.2f ms  mcopy %7.2f ms  ratio %.3f %s\n", load.name,
-                median(ourTimes) * 1000, median(theirTimes) * 1000, ratio,
-                ratio <= 1.0 ? "(goal <= 1.0 met)" : "(goal <= 1.0 MISSED)");
+    const double our = timing::Median(ourTimes);
+    const double their = timing::Median(theirTimes);
+    const double ratio = our / their;
+    std::printf("%-22s ours %7.2f ms  mcopy %7.2f ms  ratio %.3f %s\n", load.name, our, their,
+                ratio, ratio <= 1.0 ? "(goal <= 1.0 met)" : "(goal <= 1.0 MISSED)");
     status |= ratio <= 1.0 ? 0 : 1;
   }
   kv::Machine::resetForTesting();

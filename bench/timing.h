@@ -1,5 +1,5 @@
 // Wall-clock timing shared by the plain timing benchmarks: the median of
-// repeated runs, and the time a host command takes from start to exit.
+// repeated runs, and host commands run to compare against.
 #pragma once
 
 #include <fcntl.h>
@@ -16,24 +16,34 @@ extern char** environ;
 
 namespace timing {
 
+inline double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Milliseconds one call of work takes.
+template <typename Work>
+double ElapsedMs(Work&& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
 // Median milliseconds of runs calls of work, each after prepare (not timed).
 inline double MedianMs(int runs, const std::function<void()>& prepare,
                        const std::function<void()>& work) {
   std::vector<double> times;
   for (int i = 0; i < runs; i++) {
     prepare();
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    times.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count());
+    times.push_back(ElapsedMs(work));
   }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  return Median(times);
 }
 
-// Runs a host command with its output discarded and waits for it.
-inline void RunQuietly(const std::vector<std::string>& argv) {
+// Runs a host command with its output discarded and waits for it; true when
+// it ran and exited with status 0.
+inline bool RunQuietly(const std::vector<std::string>& argv) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -41,11 +51,13 @@ inline void RunQuietly(const std::vector<std::string>& argv) {
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   pid_t pid = 0;
+  bool succeeded = false;
   if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
     int status = 0;
-    waitpid(pid, &status, 0);
+    succeeded = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
   posix_spawn_file_actions_destroy(&actions);
+  return succeeded;
 }
 
 }  // namespace timing

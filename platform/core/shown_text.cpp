@@ -59,20 +59,20 @@ std::size_t validUtf8Length(std::string_view text) {
 std::string shownText(std::string_view text) {
   std::string shown;
   for (std::size_t at = 0; at < text.size();) {
-    std::size_t length = validUtf8Length(text.substr(at));
+    const std::size_t length = validUtf8Length(text.substr(at));
+    const std::size_t taken = std::max<std::size_t>(length, 1);
     char32_t character =
         length > 1 ? decodedUtf8(text.substr(at, length)) : static_cast<unsigned char>(text[at]);
     // C0 and C1 controls and DEL steer a terminal; a byte outside UTF-8 may too.
     bool control = character < 0x20 || (character >= 0x7F && character < 0xA0);
     if (length == 0 || control) {
-      for (std::size_t i = 0; i < std::max<std::size_t>(length, 1); ++i) {
+      for (std::size_t i = 0; i < taken; ++i) {
         appendEscaped(shown, static_cast<unsigned char>(text[at + i]));
       }
-      at += std::max<std::size_t>(length, 1);
     } else {
       shown.append(text.substr(at, length));
-      at += length;
     }
+    at += taken;
   }
   return shown;
 }

@@ -60,7 +60,7 @@ namespace {
 
 void waitAtPoll(LiveInput& live, PollPacer::Poll poll) {
   const bool came = live.pump(pollPacer.waitMs(poll, screenGeneration()));
-  pollPacer.waited(came, screenGeneration());
+  pollPacer.waited(came);
 }
 
 }  // namespace

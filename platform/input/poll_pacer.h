@@ -23,7 +23,7 @@ class PollPacer {
   // The wait for a poll starting now, with the screen at this generation.
   int waitMs(Poll poll, std::uint32_t screenGeneration);
   // The poll's wait is over; inputCame when the terminal sent something.
-  void waited(bool inputCame, std::uint32_t screenGeneration);
+  void waited(bool inputCame);
   // Input came outside a wait: the program is about to act on it.
   void inputCame() { streak_ = 0; }
 

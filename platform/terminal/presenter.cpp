@@ -2,6 +2,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -134,23 +135,25 @@ MappedScreen lastMapped;
 // The diskettes as the title and the line name them, made again only when
 // a drive's diskette changed: every present looks at them.
 const DisketteStatus& currentDisketteStatus(const MachineState& state) {
+  struct Drive {
+    DriveKind kind;
+    std::uint32_t insertions;
+    bool operator==(const Drive&) const = default;
+  };
   struct Cache {
     std::uint64_t machine = 0;
-    std::uint64_t fingerprint = 0;
+    std::array<Drive, kDriveCount> drives{};
     DisketteStatus status;
   };
   static Cache* cache = new Cache;  // never destroyed: the background presenter may outlive statics
-  std::uint64_t fingerprint = 14695981039346656037ULL;  // FNV-1a over each drive's insertions
-  for (const DriveSlot& slot : state.dos.drives) {
-    for (std::uint64_t part :
-         {static_cast<std::uint64_t>(slot.kind), static_cast<std::uint64_t>(slot.insertions)}) {
-      fingerprint = (fingerprint ^ part) * 1099511628211ULL;
-    }
+  std::array<Drive, kDriveCount> drives;
+  for (int index = 0; index < kDriveCount; ++index) {
+    drives[index] = {state.dos.drives[index].kind, state.dos.drives[index].insertions};
   }
-  if (cache->machine != machineEpoch() || cache->fingerprint != fingerprint) {
+  if (cache->machine != machineEpoch() || cache->drives != drives) {
     cache->status = disketteStatus(state.dos, state.terminal.program);
     cache->machine = machineEpoch();
-    cache->fingerprint = fingerprint;
+    cache->drives = drives;
   }
   return cache->status;
 }
@@ -234,11 +237,11 @@ void present(MachineState& state) {
   }
   std::string cells;
   encoder.update(terminal.shown, wanted, rows, all, cells);
-  terminal.pen = encoder.pen();
   const bool lineSent = sendStatusLine(terminal, rows, diskettes.line, cells);
   if (lineSent) {
+    // The line moved the cursor and reset the colours.
     encoder.setCursor(-1, -1);
-    terminal.pen.known = 0;
+    encoder.setPen(TerminalPen{});
   }
   if (terminal.cursorShown && (encoder.moves() > 1 || lineSent)) {
     // Hidden while cells change across the screen, so it does not flicker
@@ -253,10 +256,9 @@ void present(MachineState& state) {
   const bool cursorOnScreen = cursor.row < rows && cursor.column < kGridColumns;
   if (cursorWanted && cursorOnScreen) {
     encoder.moveTo(cursor.row, cursor.column, terminal.shown, out);
-    encoder.prepareFor(
+    encoder.usePen(
         typingCell(video, terminal.shown[cursor.row][cursor.column], cursor.row, cursor.column),
         out);
-    terminal.pen = encoder.pen();
     const std::uint8_t style = cursorStyleFor(video.cursorShape);
     if (caps.cursorStyles && terminal.cursorStyle != style) {
       out += "\x1b[" + std::to_string(style) + " q";
@@ -272,6 +274,7 @@ void present(MachineState& state) {
   }
   terminal.cursorRow = static_cast<std::int16_t>(encoder.cursorRow());
   terminal.cursorColumn = static_cast<std::int16_t>(encoder.cursorColumn());
+  terminal.pen = encoder.pen();
   writeTerminal(out);
 }
 

@@ -37,8 +37,8 @@ class ScreenEncoder {
   int cursorRow() const { return cursorRow_; }
   int cursorColumn() const { return cursorColumn_; }
 
-  // Sets the pen for a cell about to be written, as update does.
-  void prepareFor(const ScreenCell& cell, std::string& out) { usePen(cell, out); }
+  // Appends the cheapest change of the pen to the one a cell is written in.
+  void usePen(const ScreenCell& cell, std::string& out);
 
   // The terminal's pen, before and after.
   void setPen(const TerminalPen& pen) { pen_ = pen; }
@@ -48,7 +48,6 @@ class ScreenEncoder {
   int moves() const { return moves_; }
 
  private:
-  void usePen(const ScreenCell& cell, std::string& out);
   std::string penChange(const ScreenCell& cell, bool reversed, bool reset, TerminalPen& next) const;
   bool showsInPen(const ScreenCell& cell) const;
   // The colour as the terminal sees it at this depth: colours alike there need no change.

@@ -242,6 +242,47 @@ TEST(PresenterOnTerminal, DisketteNamesInTheTitleAndBelowTheScreen) {
   std::filesystem::remove_all(dir);
 }
 
+// The line below the screen resets the terminal's colours: cells sent after
+// it, with the text cursor shown, must not count on the colours before it.
+TEST(PresenterOnTerminal, ColoursAfterTheLineBelowTheScreenShowAsDrawn) {
+  char pattern[] = "/tmp/kvterm.XXXXXX";
+  const std::filesystem::path dir = ::mkdtemp(pattern);
+  std::filesystem::create_directories(dir / "C");
+  std::filesystem::create_directories(dir / "A" / "DISK01");
+  const std::string drives =
+      "C=" + (dir / "C").string() + ";A=floppy:1.44M:" + (dir / "A").string();
+  const PtyRun run = ptytest::runOnPty(
+      [&](PtyChild& child) {
+        ::setenv("KV_DRIVES", drives.c_str(), 1);
+        freshMachine();
+        ptytest::drawMainScreen();
+        // On the frame, in the colours of the last cell the screen sends.
+        ptytest::moveCursor(30, 1);
+        gfx::_displaycursor(gfx::_GCURSORON);
+        kv::presentScreen();
+        gfx::_setcolor(7);
+        gfx::_rectangle(gfx::_GFILLINTERIOR, 80, 280, 240, 330);
+        kv::presentScreen();
+        child.mark("changed");
+        child.type("\x0c");  // Ctrl-L: everything sent again
+        dos::kbhit();
+        kv::presentScreen();
+        child.mark("repainted");
+      },
+      35, 80);
+  ptytest::TerminalModel changed(35, 80);
+  changed.feed(run.output.substr(0, run.at("changed")));
+  ptytest::TerminalModel repainted(35, 80);
+  repainted.feed(run.output.substr(0, run.at("repainted")));
+  for (int row = 0; row < 30; ++row) {
+    for (int column = 0; column < 80; ++column) {
+      EXPECT_TRUE(changed.at(row, column) == repainted.at(row, column))
+          << "row " << row << " column " << column;
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST(PresenterOnTerminal, PointerFollowsTheMouseWhileShown) {
   const PtyRun run = ptytest::runOnPty([](PtyChild& child) {
     freshMachine();
