@@ -28,6 +28,15 @@ struct DriveSlot {
   char inserted[kMaxDisketteName];
   std::uint8_t insertedImage;  // the inserted diskette is an image file
   std::uint32_t insertions;
+  // Where the inserted diskette stands in its box, from 1, and how many the
+  // box holds; both 0 when the drive is empty.
+  std::uint16_t boxPosition;
+  std::uint16_t boxCount;
+  // The inserted diskette is a blank one a change made: its host time stamp
+  // then tells whether anything was written on it before it is taken out.
+  std::uint8_t insertedBlank;
+  std::int64_t blankSeconds;
+  std::int64_t blankNanoseconds;
 };
 
 struct DosState {

@@ -99,6 +99,9 @@ void insert(DosState& dos, int index, const std::vector<std::string>& diskettes,
       (slot.singleImage || (isImageName(diskettes[position]) &&
                             !isDirectory(std::string(slot.hostPath) + "/" + diskettes[position])));
   dos.diskette[index] = static_cast<std::int16_t>(fits ? position : -1);
+  slot.boxPosition = static_cast<std::uint16_t>(fits ? position + 1 : 0);
+  slot.boxCount = static_cast<std::uint16_t>(fits ? diskettes.size() : 0);
+  slot.insertedBlank = 0;
   ++slot.insertions;
 }
 
@@ -408,7 +411,81 @@ void initialiseDos(DosState& dos) {
   dos.currentDrive = static_cast<std::uint8_t>(start + 1);
 }
 
-bool swapDiskette(int drive) {
+namespace {
+
+// A fresh blank diskette in the box: a formatted image when the box holds
+// images, else a directory. Its name, or empty when it could not be made.
+std::string makeBlankDiskette(const DriveSlot& slot, const std::vector<std::string>& diskettes) {
+  const std::string box = slot.hostPath;
+  bool images = std::any_of(diskettes.begin(), diskettes.end(), [&box](const std::string& name) {
+    return isImageName(name) && !isDirectory(box + "/" + name);
+  });
+  auto taken = [&diskettes](const std::string& name) {
+    return std::any_of(diskettes.begin(), diskettes.end(), [&name](const std::string& other) {
+      return strcasecmp(other.c_str(), name.c_str()) == 0 ||
+             strcasecmp(other.c_str(), (name + ".img").c_str()) == 0;
+    });
+  };
+  std::string name;
+  for (int number = static_cast<int>(diskettes.size()) + 1;; ++number) {
+    char candidate[16];
+    std::snprintf(candidate, sizeof candidate, "DISK%02d", number);
+    if (!taken(candidate)) {
+      name = candidate;
+      break;
+    }
+  }
+  if (images) {
+    name += ".img";
+  }
+  bool made = images ? Fat12Volume::format(box + "/" + name, slot.disketteKind)
+                     : ::mkdir((box + "/" + name).c_str(), 0777) == 0;
+  return made ? name : std::string();
+}
+
+// Makes a blank diskette and puts it in, as the one after the box's last.
+void insertBlank(DosState& dos, int index) {
+  DriveSlot& slot = dos.drives[index];
+  const std::string box = slot.hostPath;
+  std::vector<std::string> diskettes = listDiskettes(box);
+  const std::string name = makeBlankDiskette(slot, diskettes);
+  struct ::stat info {};
+  if (name.empty() || ::stat((box + "/" + name).c_str(), &info) != 0) {
+    insert(dos, index, {}, -1);
+    return;
+  }
+  diskettes = listDiskettes(box);
+  insert(dos, index, diskettes,
+         static_cast<int>(std::lower_bound(diskettes.begin(), diskettes.end(), name) -
+                          diskettes.begin()));
+  slot.boxPosition = slot.boxCount;
+  slot.insertedBlank = 1;
+  slot.blankSeconds = info.st_mtim.tv_sec;
+  slot.blankNanoseconds = info.st_mtim.tv_nsec;
+}
+
+// The blank diskette a change put in, when nothing has been written on it
+// since: its host time stamp is the one it was made with.
+bool untouchedBlank(const DriveSlot& slot) {
+  struct ::stat info {};
+  return slot.insertedBlank && slot.inserted[0] != '\0' &&
+         ::stat((std::string(slot.hostPath) + "/" + slot.inserted).c_str(), &info) == 0 &&
+         info.st_mtim.tv_sec == slot.blankSeconds && info.st_mtim.tv_nsec == slot.blankNanoseconds;
+}
+
+// Takes an untouched blank out of the box. A directory goes only while empty.
+void discardBlank(const DriveSlot& slot) {
+  const std::string path = std::string(slot.hostPath) + "/" + slot.inserted;
+  if (slot.insertedImage) {
+    ::unlink(path.c_str());
+  } else {
+    ::rmdir(path.c_str());
+  }
+}
+
+}  // namespace
+
+bool swapDiskette(int drive, DisketteTurn turn) {
   Machine::Lock lock(Machine::instance());
   const DriveSlot* slot = driveSlot(drive);
   if (slot == nullptr || slot->kind != DriveKind::diskette) {
@@ -416,56 +493,52 @@ bool swapDiskette(int drive) {
   }
   makeBoxIfDue(drive);
   DosState& dos = dosState();
+  const int index = drive - 1;
+  dos.currentDirectory[index][0] = '\0';
   if (slot->singleImage) {
     // The one image there is goes back in, as a diskette taken out and put back.
-    insert(dos, drive - 1, {std::string(slot->inserted)}, 0);
-    dos.currentDirectory[drive - 1][0] = '\0';
+    insert(dos, index, {std::string(slot->inserted)}, 0);
     return true;
   }
-  std::string box = slot->hostPath;
-  std::vector<std::string> diskettes = listDiskettes(box);
-  // The one after the diskette in the drive, even if that one has left the box.
-  int next = 0;
-  if (slot->inserted[0] != '\0') {
-    next = static_cast<int>(
-        std::upper_bound(diskettes.begin(), diskettes.end(), std::string(slot->inserted)) -
-        diskettes.begin());
+  std::vector<std::string> diskettes = listDiskettes(slot->hostPath);
+  const std::string current = slot->inserted;
+  const int count = static_cast<int>(diskettes.size());
+  if (untouchedBlank(*slot)) {
+    // The blank stands after the box's last diskette; it is only kept while in.
+    diskettes.erase(std::remove(diskettes.begin(), diskettes.end(), current), diskettes.end());
+    if (diskettes.empty()) {
+      // Nothing else to go round to: the same blank goes back in, still blank.
+      insert(dos, index, {current}, 0);
+      dos.drives[index].insertedBlank = 1;
+      return true;
+    }
+    discardBlank(*slot);
+    insert(dos, index, diskettes,
+           turn == DisketteTurn::next ? 0 : static_cast<int>(diskettes.size()) - 1);
+    return true;
   }
-  if (next >= static_cast<int>(diskettes.size())) {
-    // After the last one comes a fresh blank diskette: a formatted image when
-    // the box holds images, else a directory.
-    bool images = std::any_of(diskettes.begin(), diskettes.end(), [&box](const std::string& name) {
-      return isImageName(name) && !isDirectory(box + "/" + name);
-    });
-    auto taken = [&diskettes](const std::string& name) {
-      return std::any_of(diskettes.begin(), diskettes.end(), [&name](const std::string& other) {
-        return strcasecmp(other.c_str(), name.c_str()) == 0 ||
-               strcasecmp(other.c_str(), (name + ".img").c_str()) == 0;
-      });
-    };
-    std::string name;
-    for (int number = static_cast<int>(diskettes.size()) + 1;; ++number) {
-      char candidate[16];
-      std::snprintf(candidate, sizeof candidate, "DISK%02d", number);
-      if (!taken(candidate)) {
-        name = candidate;
-        break;
-      }
-    }
-    next = -1;
-    if (images) {
-      name += ".img";
-    }
-    bool made = images ? Fat12Volume::format(box + "/" + name, slot->disketteKind)
-                       : ::mkdir((box + "/" + name).c_str(), 0777) == 0;
-    if (made) {
-      diskettes = listDiskettes(box);
-      next = static_cast<int>(std::lower_bound(diskettes.begin(), diskettes.end(), name) -
-                              diskettes.begin());
-    }
+  // From the diskette in the drive, even if that one has left the box; an
+  // empty drive gets the first (or the last).
+  int position;
+  if (turn == DisketteTurn::next) {
+    position =
+        current.empty()
+            ? 0
+            : static_cast<int>(std::upper_bound(diskettes.begin(), diskettes.end(), current) -
+                               diskettes.begin());
+  } else {
+    position =
+        current.empty()
+            ? count - 1
+            : static_cast<int>(std::lower_bound(diskettes.begin(), diskettes.end(), current) -
+                               diskettes.begin()) -
+                  1;
   }
-  insert(dos, drive - 1, diskettes, next);
-  dos.currentDirectory[drive - 1][0] = '\0';
+  if (position < 0 || position >= count) {
+    insertBlank(dos, index);
+  } else {
+    insert(dos, index, diskettes, position);
+  }
   return true;
 }
 

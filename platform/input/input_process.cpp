@@ -85,8 +85,9 @@ void endOfInput() {
 
 void refuseScriptSwap(const ScriptEvent& event) {
   char drive = static_cast<char>('A' + event.code - 1);
-  std::fprintf(stderr, "%s: key script at byte %u: {SWAP %c}: drive %c: holds no diskettes\n",
-               keyScriptSource().c_str(), static_cast<unsigned>(event.offset), drive, drive);
+  std::fprintf(stderr, "%s: key script at byte %u: {SWAP %c%s}: drive %c: holds no diskettes\n",
+               keyScriptSource().c_str(), static_cast<unsigned>(event.offset), drive,
+               event.kind == ScriptEventKind::SwapBack ? " BACK" : "", drive);
   std::exit(2);
 }
 

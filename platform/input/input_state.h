@@ -35,7 +35,8 @@ enum class ScriptEventKind : std::uint8_t {
   Click,        // code: the buttons pressed, at row and column
   Move,         // to row and column
   Dump,
-  Swap,  // code: the drive, 1 = A
+  Swap,      // code: the drive, 1 = A
+  SwapBack,  // the same, the other way round through the box
 };
 
 struct ScriptEvent {

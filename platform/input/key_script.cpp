@@ -263,12 +263,13 @@ class Parser {
       return plain(ScriptEventKind::Dump, 0);
     }
     if (name == "SWAP") {
-      std::string drive = arguments == 1 ? upperCased(words[1]) : "";
-      if (drive.size() != 1 || drive[0] < 'A' || drive[0] > 'Z') {
-        return reject("{SWAP} takes one drive letter, A to Z");
+      std::string drive = arguments == 1 || arguments == 2 ? upperCased(words[1]) : "";
+      bool back = arguments == 2 && upperCased(words[2]) == "BACK";
+      if (drive.size() != 1 || drive[0] < 'A' || drive[0] > 'Z' || (arguments == 2 && !back)) {
+        return reject("{SWAP} takes one drive letter, A to Z, and BACK for the way back");
       }
-      return ScriptEvent{ScriptEventKind::Swap, static_cast<std::uint8_t>(drive[0] - 'A' + 1), 0, 0,
-                         offset(at)};
+      return ScriptEvent{back ? ScriptEventKind::SwapBack : ScriptEventKind::Swap,
+                         static_cast<std::uint8_t>(drive[0] - 'A' + 1), 0, 0, offset(at)};
     }
     bool isMove = name == "MOVE";
     const auto click = std::find_if(std::begin(kClicks), std::end(kClicks),

@@ -33,9 +33,10 @@ const ScriptEvent* reachHead(KeyScript& script, ScriptOutcome& outcome) {
     if (event.kind == ScriptEventKind::Dump) {
       ++script.position;
       writeNumberedDump();
-    } else if (event.kind == ScriptEventKind::Swap) {
+    } else if (event.kind == ScriptEventKind::Swap || event.kind == ScriptEventKind::SwapBack) {
       ++script.position;
-      if (!swapDiskette(event.code)) {
+      if (!swapDiskette(event.code, event.kind == ScriptEventKind::Swap ? DisketteTurn::next
+                                                                        : DisketteTurn::previous)) {
         outcome = {ScriptStep::Fault, event};
         return nullptr;
       }

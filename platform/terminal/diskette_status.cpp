@@ -1,5 +1,7 @@
 #include "platform/terminal/diskette_status.h"
 
+#include <string>
+
 namespace kv {
 
 namespace {
@@ -29,17 +31,24 @@ DisketteStatus disketteStatus(const DosState& dos, const std::string& program) {
     drives += static_cast<char>('A' + index);
     drives += ": ";
     drives += slot.inserted[0] != '\0' ? printable(slot.inserted) : "empty";
-  }
-  DisketteStatus status;
-  status.title = drives.empty() ? program : program + " - " + drives;
-  std::string keys;
-  for (int index = 0; index < 2; ++index) {
-    if (dos.drives[index].kind == DriveKind::diskette) {
-      keys += index == 0 ? "  F11 A: next diskette" : "  F12 B: next diskette";
+    if (slot.inserted[0] != '\0' && slot.boxCount != 0) {
+      drives += " (" + std::to_string(slot.boxPosition) + "/" + std::to_string(slot.boxCount) + ")";
     }
   }
+  const bool a = dos.drives[0].kind == DriveKind::diskette;
+  const bool b = dos.drives[1].kind == DriveKind::diskette;
+  const char* keys = a && b ? "F11/F12 A:/B: next  Shift+F11/F12 previous"
+                     : a    ? "F11 A: next  Shift+F11 previous"
+                     : b    ? "F12 B: next  Shift+F12 previous"
+                            : "";
+  DisketteStatus status;
+  status.title = drives.empty() ? program : program + " - " + drives;
   if (!drives.empty()) {
-    status.line = drives + (keys.empty() ? "" : "  " + keys);
+    status.line = drives;
+    if (keys[0] != '\0') {
+      status.title += std::string(" - ") + keys;
+      status.line += std::string("    ") + keys;
+    }
   }
   return status;
 }

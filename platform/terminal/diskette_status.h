@@ -9,8 +9,8 @@
 namespace kv {
 
 struct DisketteStatus {
-  std::string title;  // "KVMENU - A: DISK02  B: empty"
-  std::string line;   // the same with the keys that change them
+  std::string title;  // "KVMENU - A: DISK02 (2/3)  B: empty" and the keys that change them
+  std::string line;   // the same below the screen
 };
 
 // From the drive map; program is the name the title starts with.

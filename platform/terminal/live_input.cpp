@@ -108,7 +108,7 @@ void TerminalInput::deliver(const std::vector<InputEvent>& events) {
       }
       case InputEvent::Kind::kKey: {
         if (const int drive = machineKeyDrive(event); drive != 0) {
-          swapDiskette(drive);
+          swapDiskette(drive, machineKeyTurn(event));
           break;
         }
         Machine::Lock lock(Machine::instance());

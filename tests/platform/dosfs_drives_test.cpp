@@ -1,6 +1,7 @@
 #include "tests/platform/dosfs_test_support.h"
 // The machine's own headers after the host's.
 #include "platform/dosfs/diskettes.h"
+#include "platform/dosfs/drive_map.h"
 
 namespace dosfstest {
 namespace {
@@ -108,6 +109,13 @@ TEST_F(DosDrives, StartingDriveIsCOrTheFirstHardDisk) {
   EXPECT_EQ(dos::_getdrive(), 5);
 }
 
+// Where the diskette in drive A: stands in its box, as "DISK02 2/3".
+std::string inDriveA() {
+  const kv::DriveSlot* slot = kv::driveSlot(1);
+  return std::string(slot->inserted) + " " + std::to_string(slot->boxPosition) + "/" +
+         std::to_string(slot->boxCount);
+}
+
 TEST_F(DosDrives, SwapTakesTheNextDisketteAndMakesBlankOnes) {
   makeDirectory("c");
   makeDirectory("box/DISK01/SUB");
@@ -116,10 +124,12 @@ TEST_F(DosDrives, SwapTakesTheNextDisketteAndMakesBlankOnes) {
   makeDirectory("empty");
   startMachine("C=" + host("c") + ";A=floppy:1.44M:" + host("box") +
                ";B=floppy:360K:" + host("empty"));
+  EXPECT_EQ(inDriveA(), "DISK01 1/2");
   ASSERT_EQ(dos::chdir("A:\\SUB"), 0);
   int handle = -1;
   ASSERT_EQ(dos::_dos_creatnew("A:\\OPEN.TXT", 0, &handle), 0u);
   EXPECT_TRUE(kv::swapDiskette(1));
+  EXPECT_EQ(inDriveA(), "DISK02 2/2");
   char text[80];
   EXPECT_STREQ(dos::_getdcwd(1, text, sizeof text), "A:\\");  // back to the root
   struct dos::stat status;
@@ -129,18 +139,67 @@ TEST_F(DosDrives, SwapTakesTheNextDisketteAndMakesBlankOnes) {
   EXPECT_EQ(dos::_dos_write(handle, "x", 1, &written), 34u);
   dos::_dos_close(handle);
   EXPECT_TRUE(kv::swapDiskette(1));
+  EXPECT_EQ(inDriveA(), "DISK03 3/3");
   EXPECT_TRUE(fs::is_directory(host("box/DISK03")));
   dos::find_t result;
   EXPECT_EQ(dos::_dos_findfirst("A:\\*.*", 0x37, &result), 18u);  // blank
-  EXPECT_TRUE(kv::swapDiskette(1));
-  EXPECT_TRUE(fs::is_directory(host("box/DISK04")));
-  // An empty drive gets the first of its box.
+  // An empty drive gets the first of its box; an empty box gets a blank.
   EXPECT_EQ(dos::_dos_findfirst("B:\\*.*", 0x37, &result), 21u);
   EXPECT_TRUE(kv::swapDiskette(2));
   EXPECT_TRUE(fs::is_directory(host("empty/DISK01")));
   EXPECT_EQ(dos::_dos_findfirst("B:\\*.*", 0x37, &result), 18u);
   EXPECT_FALSE(kv::swapDiskette(3));
   EXPECT_FALSE(kv::swapDiskette(0));
+}
+
+// The box goes round: its diskettes, one blank, the first again; the other
+// way back. A blank taken out with nothing written on it leaves the box.
+TEST_F(DosDrives, SwapGoesRoundTheBoxBothWaysAndKeepsOnlyBlanksWrittenOn) {
+  makeDirectory("c");
+  makeDirectory("box/DISK01");
+  makeDirectory("box/DISK02");
+  makeDirectory("single");
+  startMachine("C=" + host("c") + ";A=floppy:1.44M:" + host("box") +
+               ";B=floppy:360K:" + host("single"));
+  using kv::DisketteTurn;
+  struct Step {
+    DisketteTurn turn;
+    const char* write;  // a file written on the diskette put in, or null
+    const char* after;
+  };
+  const Step steps[] = {
+      {DisketteTurn::next, nullptr, "DISK02 2/2"},
+      {DisketteTurn::next, nullptr, "DISK03 3/3"},
+      {DisketteTurn::next, nullptr, "DISK01 1/2"},      // round, the blank gone
+      {DisketteTurn::previous, nullptr, "DISK03 3/3"},  // the other way: a blank first
+      {DisketteTurn::previous, nullptr, "DISK02 2/2"},
+      {DisketteTurn::previous, nullptr, "DISK01 1/2"},
+      {DisketteTurn::previous, "A:\\KEEP.TXT", "DISK03 3/3"},
+      {DisketteTurn::next, nullptr, "DISK04 4/4"},  // written on, DISK03 is the last now
+      {DisketteTurn::next, nullptr, "DISK01 1/3"},
+      {DisketteTurn::previous, "A:\\TEMP.TXT", "DISK04 4/4"},  // written on, if erased again
+      {DisketteTurn::previous, nullptr, "DISK03 3/4"},
+  };
+  for (const Step& step : steps) {
+    ASSERT_TRUE(kv::swapDiskette(1, step.turn));
+    EXPECT_EQ(inDriveA(), step.after);
+    if (step.write != nullptr) {
+      int handle = -1;
+      ASSERT_EQ(dos::_dos_creatnew(step.write, 0, &handle), 0u);
+      dos::_dos_close(handle);
+      if (std::string(step.write) == "A:\\TEMP.TXT") {
+        ASSERT_EQ(dos::remove(step.write), 0);
+      }
+    }
+  }
+  EXPECT_TRUE(hostExists("box/DISK03/KEEP.TXT"));
+  EXPECT_TRUE(hostExists("box/DISK04"));
+  EXPECT_FALSE(hostExists("box/DISK05"));
+  // A box of one blank has nothing to go round to: the blank stays in.
+  ASSERT_TRUE(kv::swapDiskette(2));
+  ASSERT_TRUE(kv::swapDiskette(2, DisketteTurn::previous));
+  EXPECT_STREQ(kv::driveSlot(2)->inserted, "DISK01");
+  EXPECT_TRUE(hostExists("single/DISK01"));
 }
 
 TEST_F(DosDrives, DisketteTakenOutOfTheBoxOnTheHostLeavesTheDriveEmpty) {

@@ -271,6 +271,17 @@ TEST_F(ImageDrives, ABoxOfImagesSwapsLikeDirectoriesAndGetsAFreshFormattedImageA
   EXPECT_EQ(findAll("A:\\*.*", 0).size(), 0u);
   EXPECT_EQ(readHostFile("box/DISK01/DIR.TXT"), "xxx");
   EXPECT_EQ(mtype(second, "::NEW.TXT"), "written");
+  // Only looked at, the blank image leaves the box as it comes out; one
+  // written on stays.
+  ASSERT_TRUE(kv::swapDiskette(1));
+  EXPECT_FALSE(fs::exists(third));
+  EXPECT_EQ(readDos("A:\\DIR.TXT"), "xxx");
+  ASSERT_TRUE(kv::swapDiskette(1, kv::DisketteTurn::previous));
+  ASSERT_TRUE(fs::exists(third));
+  ASSERT_EQ(writeDos("A:\\ON3.TXT", "kept"), 0u);
+  ASSERT_TRUE(kv::swapDiskette(1));
+  EXPECT_EQ(mtype(third, "::ON3.TXT"), "kept");
+  EXPECT_TRUE(fs::exists(host("box/DISK04.img")));
 }
 
 TEST_F(ImageDrives, ADamagedImageGivesADosErrorAndStaysAsItWas) {

@@ -90,7 +90,7 @@ TEST(KeyScriptParser, MouseEventsCarryTheirCellAndButtons) {
   kv::KeyScriptError error;
   ASSERT_TRUE(
       kv::parseKeyScript("{CLICK 3 5}{rclick  30\t80}{BOTH 1 1}{MOVE 12 40}{SWAP b}{DUMP}"
-                         "{CLICK 0003 005}",
+                         "{CLICK 0003 005}{swap a back}",
                          events, error))
       << error.problem;
   struct Expected {
@@ -98,10 +98,11 @@ TEST(KeyScriptParser, MouseEventsCarryTheirCellAndButtons) {
     int code, row, column, offset;
   };
   const std::vector<Expected> expected = {
-      {kv::ScriptEventKind::Click, 1, 3, 5, 0},  {kv::ScriptEventKind::Click, 2, 30, 80, 11},
-      {kv::ScriptEventKind::Click, 3, 1, 1, 26}, {kv::ScriptEventKind::Move, 0, 12, 40, 36},
-      {kv::ScriptEventKind::Swap, 2, 0, 0, 48},  {kv::ScriptEventKind::Dump, 0, 0, 0, 56},
-      {kv::ScriptEventKind::Click, 1, 3, 5, 62}};  // numbers go by their value
+      {kv::ScriptEventKind::Click, 1, 3, 5, 0},    {kv::ScriptEventKind::Click, 2, 30, 80, 11},
+      {kv::ScriptEventKind::Click, 3, 1, 1, 26},   {kv::ScriptEventKind::Move, 0, 12, 40, 36},
+      {kv::ScriptEventKind::Swap, 2, 0, 0, 48},    {kv::ScriptEventKind::Dump, 0, 0, 0, 56},
+      {kv::ScriptEventKind::Click, 1, 3, 5, 62},  // numbers go by their value
+      {kv::ScriptEventKind::SwapBack, 1, 0, 0, 78}};
   ASSERT_EQ(events.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(events[i].kind, expected[i].kind) << i;
@@ -160,6 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MalformedCase{"{SWAP}", 0, "drive letter", "{SWAP}"},
                       MalformedCase{"{SWAP 1}", 0, "drive letter", "{SWAP 1}"},
                       MalformedCase{"{SWAP AB}", 0, "drive letter", "{SWAP AB}"},
+                      MalformedCase{"{SWAP A B}", 0, "drive letter", "{SWAP A B}"},
                       MalformedCase{"ok\xC3", 2, "not UTF-8", "\\xC3"},
                       MalformedCase{"\xFF", 0, "not UTF-8", "\\xFF"},
                       MalformedCase{"\xC3(", 0, "not UTF-8", "\\xC3"},

@@ -1,7 +1,9 @@
 // From the hand-over to the way out, through the menu: the estimator before
 // a backup, copy or xcopy to a diskette, the confirmation by keys and
 // buttons, the command run in text mode and the main screen built again.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "menu_run.h"
 
@@ -251,6 +253,51 @@ TEST_P(DiskCopyThroughMenu, TheWholeDisketteIsCopiedInOneDriveBySwapping) {
 INSTANTIATE_TEST_SUITE_P(BoxOf, DiskCopyThroughMenu, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "Images" : "Directories";
+                         });
+
+// A person backs up over two diskettes, erases the files and restores them
+// from the first diskette again, all in one run: the way back is the other
+// way round the box, or forward past the blank, which then leaves the box.
+struct BackAgain {
+  bool images;
+  const char* back;  // the keys that put the first diskette in again
+};
+
+void PrintTo(const BackAgain& each, std::ostream* out) { *out << each.back; }
+
+class BackupThenRestore : public MenuRun, public ::testing::WithParamInterface<BackAgain> {};
+
+TEST_P(BackupThenRestore, TheFirstDisketteGoesBackInWithoutLeavingKvmenu) {
+  const DisketteBox box(tree_.path() + "/A", GetParam().images);
+  const std::string one = Pattern(1000000, 1), two = Pattern(900000, 2);
+  HostFile(C("WORK/ONE.DAT"), one);
+  HostFile(C("WORK/TWO.DAT"), two);
+  const std::string backup = "0{DOWN}{ENTER}{ENTER}{ENTER}{ENTER}n{ENTER}xxx{SWAP A}xx";
+  const std::string erase = "6{DOWN}{ENTER}{ENTER}{ENTER}{ENTER}{ESC}x";
+  const std::string restore = "1{ESC}{ENTER}y{ENTER}{ENTER}{ENTER}x" +
+                              std::string(GetParam().back) + "x{SWAP A}x{DUMP}x{ESC}";
+  const RunResult run = Run(backup + erase + restore, box.Drive());
+  EXPECT_EQ(run.status, 0) << run.stderr_text;
+  const Screen restored = ReadScreen(run.dump_dir, "01");
+  EXPECT_NE(RowOf(restored, "Diskette: 02"), 0);
+  EXPECT_EQ(RowOf(restored, "out of sequence"), 0);
+  EXPECT_TRUE(Same(Slurp(C("WORK/ONE.DAT")), one));
+  EXPECT_TRUE(Same(Slurp(C("WORK/TWO.DAT")), two));
+  std::vector<std::string> diskettes;
+  for (const auto& entry : std::filesystem::directory_iterator(tree_.path() + "/A")) {
+    diskettes.push_back(entry.path().filename().string());
+  }
+  std::sort(diskettes.begin(), diskettes.end());
+  const std::string kind = GetParam().images ? ".img" : "";
+  EXPECT_EQ(diskettes, (std::vector<std::string>{"DISK01" + kind, "DISK02" + kind}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Box, BackupThenRestore,
+                         ::testing::Values(BackAgain{false, "{SWAP A BACK}"},
+                                           BackAgain{true, "{SWAP A}{SWAP A}"}),
+                         [](const ::testing::TestParamInfo<BackAgain>& info) {
+                           return info.param.images ? "ImagesRoundPastTheBlank"
+                                                    : "DirectoriesTheOtherWay";
                          });
 
 TEST_F(MenuRun, TreeRunsInTextModeAndTheMainScreenIsBuiltAgain) {

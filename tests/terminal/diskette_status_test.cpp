@@ -8,11 +8,13 @@
 namespace kv {
 namespace {
 
-TEST(DisketteStatus, NamesEachDisketteDriveAndItsKey) {
+TEST(DisketteStatus, NamesEachDisketteDriveItsPlaceInTheBoxAndItsKeys) {
   struct Drive {
     char letter;
     DriveKind kind;
     const char* inserted;
+    std::uint16_t position = 0;
+    std::uint16_t count = 0;
   };
   struct Case {
     const char* name;
@@ -22,20 +24,24 @@ TEST(DisketteStatus, NamesEachDisketteDriveAndItsKey) {
   };
   const Case cases[] = {
       {"two drives",
-       {{'A', DriveKind::diskette, "DISK02"},
+       {{'A', DriveKind::diskette, "DISK02", 2, 3},
         {'B', DriveKind::diskette, ""},
         {'C', DriveKind::hardDisk, ""}},
-       "KVMENU - A: DISK02  B: empty",
-       "A: DISK02  B: empty    F11 A: next diskette  F12 B: next diskette"},
+       "KVMENU - A: DISK02 (2/3)  B: empty - F11/F12 A:/B: next  Shift+F11/F12 previous",
+       "A: DISK02 (2/3)  B: empty    F11/F12 A:/B: next  Shift+F11/F12 previous"},
       {"no diskette drive", {{'C', DriveKind::hardDisk, ""}}, "KVMENU", ""},
       {"a drive without a key",
-       {{'B', DriveKind::diskette, "Work"}, {'D', DriveKind::diskette, "X"}},
-       "KVMENU - B: Work  D: X",
-       "B: Work  D: X    F12 B: next diskette"},
+       {{'B', DriveKind::diskette, "Work", 1, 1}, {'D', DriveKind::diskette, "X"}},
+       "KVMENU - B: Work (1/1)  D: X - F12 B: next  Shift+F12 previous",
+       "B: Work (1/1)  D: X    F12 B: next  Shift+F12 previous"},
+      {"only drives without a key",
+       {{'D', DriveKind::diskette, "X", 1, 2}},
+       "KVMENU - D: X (1/2)",
+       "D: X (1/2)"},
       {"a host name with controls",
        {{'A', DriveKind::diskette, "\x1b]2;x\a\xc3\xa9"}},
-       "KVMENU - A: ?]2;x???",
-       "A: ?]2;x???    F11 A: next diskette"},
+       "KVMENU - A: ?]2;x??? - F11 A: next  Shift+F11 previous",
+       "A: ?]2;x???    F11 A: next  Shift+F11 previous"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -45,6 +51,8 @@ TEST(DisketteStatus, NamesEachDisketteDriveAndItsKey) {
       DriveSlot& slot = dos->drives[drive.letter - 'A'];
       slot.kind = drive.kind;
       std::strcpy(slot.inserted, drive.inserted);
+      slot.boxPosition = drive.position;
+      slot.boxCount = drive.count;
     }
     const DisketteStatus status = disketteStatus(*dos, "KVMENU");
     EXPECT_EQ(status.title, c.title);

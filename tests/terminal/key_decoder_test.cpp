@@ -236,19 +236,30 @@ const MouseCase kMouseCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Terminal, MouseReports, ::testing::ValuesIn(kMouseCases));
 
-TEST(MachineKeys, F11AndF12ChangeDiskettesOthersPass) {
+TEST(MachineKeys, F11AndF12ChangeDiskettesShiftTheOtherWayOthersPass) {
   struct Case {
     std::string bytes;
     int drive;
+    DisketteTurn turn;
   };
-  const Case cases[] = {
-      {"\x1b[23~", 1}, {"\x1b[24~", 2}, {"\x1b[23;2~", 0}, {"\x1b[21~", 0}, {"x", 0}};
+  const Case cases[] = {{"\x1b[23~", 1, DisketteTurn::next},
+                        {"\x1b[24~", 2, DisketteTurn::next},
+                        {"\x1b[23;2~", 1, DisketteTurn::previous},
+                        {"\x1b[24;2~", 2, DisketteTurn::previous},
+                        {"\x1b[23$", 1, DisketteTurn::previous},
+                        {"\x1b[23;5~", 0, DisketteTurn::next},
+                        {"\x1b[24;3~", 0, DisketteTurn::next},
+                        {"\x1b[21~", 0, DisketteTurn::next},
+                        {"x", 0, DisketteTurn::next}};
   for (const Case& c : cases) {
     KeyDecoder decoder;
     std::vector<InputEvent> events;
     decoder.feed(c.bytes, events);
     ASSERT_EQ(events.size(), 1u) << c.bytes;
     EXPECT_EQ(machineKeyDrive(events[0]), c.drive) << c.bytes.substr(1);
+    if (c.drive != 0) {
+      EXPECT_EQ(machineKeyTurn(events[0]), c.turn) << c.bytes.substr(1);
+    }
   }
 }
 

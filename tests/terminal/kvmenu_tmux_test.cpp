@@ -116,6 +116,11 @@ class KvmenuPane {
     }
     run(tmux() + " send-keys -t kv -H" + hex);
   }
+  // Types a key by its tmux name (S-F11), as tmux sends it.
+  void sendKey(const std::string& name) const { run(tmux() + " send-keys -t kv " + name); }
+  void putInBox(const std::string& diskette) const {
+    fs::create_directories(dir_ / "A" / diskette);
+  }
   void click(int row, int column, int button = 0) const {
     const std::string report = "\x1b[<" + std::to_string(button) + ";" + std::to_string(column) +
                                ";" + std::to_string(row);
@@ -245,15 +250,29 @@ TEST_F(KvmenuInTmux, ClickOnAFunctionLabelIsTaken) {
 }
 
 // In a window with rows to spare: the title and the line below the screen
-// name the diskettes and follow F11; at the end the title is as it was.
+// name the diskettes and their keys and follow F11 and Shift+F11 (as tmux
+// sends them); at the end the title is as it was.
 TEST_F(KvmenuInTmux, DiskettesInTheTitleAndBelowTheScreen) {
   KvmenuPane pane(100, 35);
   ASSERT_TRUE(pane.waitForMainScreen());
-  EXPECT_TRUE(pane.waitFor([&] { return pane.title() == "KVMENU - A: empty"; })) << pane.title();
-  EXPECT_EQ(pane.at(31, 1, "A: empty    F11 A: next diskette"), "A: empty    F11 A: next diskette");
-  pane.send("\x1b[23~");  // F11: a fresh diskette
-  EXPECT_TRUE(pane.waitFor([&] { return pane.title() == "KVMENU - A: DISK01"; })) << pane.title();
-  EXPECT_TRUE(pane.waitFor([&] { return pane.at(31, 1, "A: DISK01") == "A: DISK01"; }));
+  const std::string keys = "F11 A: next  Shift+F11 previous";
+  EXPECT_TRUE(pane.waitFor([&] { return pane.title() == "KVMENU - A: empty - " + keys; }))
+      << pane.title();
+  EXPECT_EQ(pane.at(31, 1, "A: empty    " + keys), "A: empty    " + keys);
+  pane.putInBox("DISK01");
+  pane.putInBox("DISK02");
+  struct Turn {
+    const char* key;
+    const char* diskette;
+  };
+  for (const Turn& turn : {Turn{"F11", "A: DISK01 (1/2)"}, Turn{"F11", "A: DISK02 (2/2)"},
+                           Turn{"S-F11", "A: DISK01 (1/2)"}}) {
+    pane.sendKey(turn.key);
+    const std::string diskette = turn.diskette;
+    EXPECT_TRUE(pane.waitFor([&] { return pane.title() == "KVMENU - " + diskette + " - " + keys; }))
+        << turn.key << ": " << pane.title();
+    EXPECT_TRUE(pane.waitFor([&] { return pane.at(31, 1, diskette) == diskette; })) << turn.key;
+  }
   pane.send("\x1b");
   ASSERT_TRUE(pane.waitForEnd());
   EXPECT_TRUE(pane.waitFor([&] { return pane.title() == pane.host(); })) << pane.title();

@@ -218,23 +218,30 @@ TEST(PresenterOnTerminal, DisketteNamesInTheTitleAndBelowTheScreen) {
           dos::kbhit();
           kv::presentScreen();
           child.mark("changed");
+          child.type("\x1b[23;2~");  // Shift+F11
+          dos::kbhit();
+          kv::presentScreen();
+          child.mark("back");
         },
         rows, 100);
     ptytest::TerminalModel terminal(rows, 100);
     terminal.feed(run.output.substr(0, run.at("shown")));
-    EXPECT_EQ(terminal.title(), "2;TEST_TERMINAL - A: DISK01  B: empty");
-    const std::string line = "A: DISK01  B: empty    F11 A: next diskette  F12 B: next diskette";
+    const std::string keys = "F11/F12 A:/B: next  Shift+F11/F12 previous";
+    EXPECT_EQ(terminal.title(), "2;TEST_TERMINAL - A: DISK01 (1/2)  B: empty - " + keys);
+    const std::string line = "A: DISK01 (1/2)  B: empty    " + keys;
     if (rows > 30) {
       EXPECT_EQ(terminal.text(30, 0, static_cast<int>(line.size())), line);
     }
     EXPECT_EQ(terminal.text(2, 33, 7), "Vandrel") << "the screen itself as it was";
     terminal.feed(run.output.substr(run.at("shown"), run.between("shown", "changed")));
-    EXPECT_EQ(terminal.title(), "2;TEST_TERMINAL - A: DISK02  B: empty");
+    EXPECT_EQ(terminal.title(), "2;TEST_TERMINAL - A: DISK02 (2/2)  B: empty - " + keys);
     if (rows > 30) {
-      EXPECT_EQ(terminal.text(30, 0, 9), "A: DISK02");
+      EXPECT_EQ(terminal.text(30, 0, 15), "A: DISK02 (2/2)");
     } else {
-      EXPECT_EQ(run.output.find("next diskette"), std::string::npos) << "no row to spare";
+      EXPECT_EQ(run.output.find("    " + keys), std::string::npos) << "no row to spare";
     }
+    terminal.feed(run.output.substr(run.at("changed"), run.between("changed", "back")));
+    EXPECT_EQ(terminal.title(), "2;TEST_TERMINAL - A: DISK01 (1/2)  B: empty - " + keys);
     // The title as it was comes back at the end, after the last one set.
     EXPECT_LT(run.output.find("\x1b[22;0t"), run.output.find("\x1b]2;"));
     EXPECT_GT(run.output.rfind("\x1b[23;0t"), run.output.rfind("\x1b]2;"));
