@@ -27,6 +27,7 @@ extern char new_str[52];    // the line editor's work buffer ("new" is a C++ key
 extern char dr_wrk[4];      // drive part of a picked directory
 extern char inkey[52];      // 50-character scratch field of sizes and numbers
 extern char file_err[71];   // message of the last failed file operation
+extern char done_mes[41];   // what the last Copy or Erase did, for the function prompt
 extern char vline[130];     // line of blanks whose length gives a cleared area
 
 // --- Command words of the builders ------------------------------------------

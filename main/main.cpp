@@ -93,6 +93,13 @@ Station FunctionMenu() {
   ClrArea(13, 13, bclr, 54);
   dir_switch = 0;
   BlankFields();
+  // What the last Copy or Erase did stays in view until the next function.
+  const bool told = done_mes[0] != '\0';
+  if (told) {
+    gfx::_settextposition(29, 4);
+    writString(done_mes, htclr, page);
+    done_mes[0] = '\0';
+  }
 
   ClrArea(12, 13, bclr, 54);
   InpMes(12, 0, "Enter Function Code - ESC To Terminate");
@@ -108,6 +115,7 @@ Station FunctionMenu() {
     StrAll(new_str, dos_func_code, 2, 1, 3, 77, 1, 1, 1, tclr, htclr);
   }
   ClrArea(12, 13, bclr, 54);
+  if (told) ClrArea(29, 4, bclr, 74);
 
   if (ilen == 0) return kExit;
   if (dos_func_code[0] < '0' || dos_func_code[0] > '9') return kFunctionMenu;

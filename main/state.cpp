@@ -20,6 +20,7 @@ char new_str[52];
 char dr_wrk[4];
 char inkey[52];
 char file_err[71];
+char done_mes[41];
 char vline[130];
 
 const char bckup[11] = "BACKUP.COM";

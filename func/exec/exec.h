@@ -39,3 +39,6 @@ void LinePath(char* line, short width, const char* drive_spec, const char* dir, 
 // Makes dos_dir current on its drive, and that drive current when select is 1;
 // the drive number, 0 when dos_dir names none.
 short DosDirCurrent(short select);
+// "3 Of 40 Files Marked": the files of the list a Copy or Erase acts on, of
+// those found; text holds at least 32 characters.
+void MarkedText(char* text);

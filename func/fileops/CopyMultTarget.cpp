@@ -90,15 +90,19 @@ void CopyMultTarget() {
   struct dos::diskfree_t figures = {};
   unsigned long capacity, cluster, free_bytes, need;
   char target[51];
-  short remaining, copied, i, result, last;
+  short remaining, copied, done, i, result, last;
 
   dos::_dos_getdiskfree(t_drive, &figures);
   capacity = (unsigned long)figures.sectors_per_cluster * figures.total_clusters *
              figures.bytes_per_sector;
   cluster = (unsigned long)figures.bytes_per_sector * figures.sectors_per_cluster;
-  if (cluster == 0) return;
+  if (cluster == 0) {
+    DoneCount("Files Copied:", 0);
+    return;
+  }
 
   remaining = show_num + 1;
+  done = 0;
   ShowList();
   for (;;) {
     free_bytes = capacity;
@@ -119,12 +123,16 @@ void CopyMultTarget() {
         errno = ENAMETOOLONG;
         DupFileError("Couldn't Create");
       }
-      if (result == -1) ReportFailure();
+      if (result == -1)
+        ReportFailure();
+      else
+        done++;
       StrBlank(showarr[i], 1, 50);
       ShowList();
-      if (remaining == 0) return;
+      if (remaining == 0) break;
     }
-    if (copied == 0) return;
+    if (remaining == 0 || copied == 0) break;
     AskForDiskette();
   }
+  DoneCount("Files Copied:", done);
 }

@@ -38,7 +38,7 @@ void ReportLeft(short left) {
 
 void RemoveFile() {
   char from_dir[54];  // a drive, a backslash and a whole 50-character directory
-  short i, blank, last, left;
+  short i, blank, last, left, removed;
   unsigned attr;
 
   from_dir[0] = '\0';
@@ -53,6 +53,7 @@ void RemoveFile() {
   gfx::_settextposition(29, 4);
   writString("Now Removing Files:", htclr, page);
   left = 0;
+  removed = 0;
   for (i = 0; i <= show_num; i++) {
     StrBlankCheck(showarr[i], 50, &blank);
     if (showarr[i][0] == '\0' || blank == 1) continue;
@@ -60,6 +61,7 @@ void RemoveFile() {
     gfx::_settextposition(29, 24);
     writString(showarr[i], tclr, page);
     if (dos::remove(showarr[i]) == 0) {
+      removed++;
       StrBlank(showarr[i], 1, 50);
       ClrArea(29, 24, bclr, 53);
       ShowList();
@@ -71,4 +73,5 @@ void RemoveFile() {
   }
   ClrArea(29, 4, bclr, 74);
   if (left > 0) ReportLeft(left);
+  DoneCount("Files Removed:", removed);
 }

@@ -24,6 +24,10 @@ void CopySizeRebuild(short drive, std::uint32_t* total);
 // Removes the files of the file list in list order; the list shrinks.
 void RemoveFile();
 
+// done_mes: the label and the count of files a Copy or Erase dealt with
+// ("Files Copied: 3"), told at the next function prompt.
+void DoneCount(const char* label, short count);
+
 // Creates work_str empty, asking before it empties an existing file.
 void FileCreate();
 // Shows the size of the from file, asks for a new one and sets it.

@@ -63,6 +63,7 @@ TEST_F(CopyMultTargetTest, SpreadsFilesOverDiskettesFirstFit) {
   EXPECT_EQ(Row(17), std::string(80, ' '));  // the list box shows the list emptied
   EXPECT_EQ(Row(29), std::string(80, ' '));
   EXPECT_STREQ(file_err, std::string(70, ' ').c_str());
+  EXPECT_STREQ(done_mes, "Files Copied: 3");
 }
 
 // A smaller file further down fills the room a larger one left.
@@ -95,6 +96,7 @@ TEST_F(CopyMultTargetTest, FileLargerThanADisketteCopiesNothingAndAsksNothing) {
   EXPECT_EQ(test::HostNames(Disk(1, "")), "");
   EXPECT_STREQ(showarr[0], "C:\\WORK\\HUGE.DAT");  // left in the list
   EXPECT_EQ(Row(17, 4, 16), "C:\\WORK\\HUGE.DAT");
+  EXPECT_STREQ(done_mes, "Files Copied: 0");
 }
 
 TEST_F(CopyMultTargetTest, ToPathWithADotIsTheTargetFile) {
@@ -136,6 +138,7 @@ TEST_F(CopyMultTargetTest, FailuresAreReportedOneByOne) {
   EXPECT_EQ(test::HostNames(Disk(1, "DIRECTRY/SUBDIR01/SUBDIR02/SUBDIR03")), "OK.TXT");
   EXPECT_EQ(dos::kbhit(), 0);
   EXPECT_TRUE(ListEmpty());
+  EXPECT_STREQ(done_mes, "Files Copied: 1") << "the failed ones are not counted";
 }
 
 // A diskette that fills up during a file: the failure is shown, nothing of

@@ -17,21 +17,43 @@ struct RemoveCase {
   const char* read_only;            // a listed file that cannot be removed, or nullptr
   const char* left;                 // what stays in C:\WORK
   const char* keys;                 // a wait only when a file stayed
+  const char* done;                 // told at the next function prompt
 };
 
 // C:\WORK holds A.TXT, B.TXT and C.TXT; only the listed ones go, in list order.
 const RemoveCase kRemoveCases[] = {
-    {"AllThree", {"C:\\WORK\\A.TXT", "C:\\WORK\\B.TXT", "C:\\WORK\\C.TXT"}, nullptr, "", nullptr},
+    {"AllThree",
+     {"C:\\WORK\\A.TXT", "C:\\WORK\\B.TXT", "C:\\WORK\\C.TXT"},
+     nullptr,
+     "",
+     nullptr,
+     "Files Removed: 3"},
     {"SecondReadOnly",
      {"C:\\WORK\\A.TXT", "C:\\WORK\\B.TXT", "C:\\WORK\\C.TXT"},
      "C:\\WORK\\B.TXT",
      "B.TXT",
-     "x"},
-    {"NothingSelected", {"", "", ""}, nullptr, "A.TXT B.TXT C.TXT", nullptr},
-    {"TwoOfStarDotStar", {"C:\\WORK\\A.TXT", "C:\\WORK\\C.TXT"}, nullptr, "B.TXT", nullptr},
-    {"BlankEntryBetween", {"C:\\WORK\\A.TXT", "", "C:\\WORK\\C.TXT"}, nullptr, "B.TXT", nullptr},
+     "x",
+     "Files Removed: 2"},
+    {"NothingSelected", {"", "", ""}, nullptr, "A.TXT B.TXT C.TXT", nullptr, "Files Removed: 0"},
+    {"TwoOfStarDotStar",
+     {"C:\\WORK\\A.TXT", "C:\\WORK\\C.TXT"},
+     nullptr,
+     "B.TXT",
+     nullptr,
+     "Files Removed: 2"},
+    {"BlankEntryBetween",
+     {"C:\\WORK\\A.TXT", "", "C:\\WORK\\C.TXT"},
+     nullptr,
+     "B.TXT",
+     nullptr,
+     "Files Removed: 2"},
     // A file that is already gone has nothing left to tell.
-    {"AlreadyGone", {"C:\\WORK\\GONE.TXT", "C:\\WORK\\A.TXT"}, nullptr, "B.TXT C.TXT", nullptr},
+    {"AlreadyGone",
+     {"C:\\WORK\\GONE.TXT", "C:\\WORK\\A.TXT"},
+     nullptr,
+     "B.TXT C.TXT",
+     nullptr,
+     "Files Removed: 1"},
 };
 
 class RemoveFileTest : public test::FileOpsTest, public ::testing::WithParamInterface<RemoveCase> {
@@ -77,6 +99,7 @@ TEST_P(RemoveFileTest, RemovesTheListedFiles) {
     }
   }
   EXPECT_EQ(Row(29), std::string(80, ' '));
+  EXPECT_STREQ(done_mes, c.done);
   EXPECT_EQ(dos::kbhit(), 0);
   char current[80];
   EXPECT_STREQ(dos::_getdcwd(3, current, 80), "C:\\WORK");

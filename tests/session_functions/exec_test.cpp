@@ -144,24 +144,28 @@ TEST_F(ExecThroughMenu, ALineReachingPastTheMessageLineLeavesNothingBehind) {
     const char* keys;
     const char* row11;  // the line as shown, over rows 11 and 12 when wide
     const char* row12;
+    const char* row13;  // what is marked goes above a line of one row, else before the prompt
   } const cases[] = {
       {"a line of 52 characters, centred up to column 66",
        "2{DOWN}{DOWN}{DOWN}{DOWN}{DOWN}{DOWN}{ENTER}{ENTER}{ENTER}A.TXT{ENTER}{ESC}{ENTER}"
        "SAVEDIR1\\SAVEDIR2\\SAVEDIR3\\S12{ENTER}x",
-       "", "COPY C:\\WORK\\A.TXT A:\\SAVEDIR1\\SAVEDIR2\\SAVEDIR3\\S12"},
+       "1 Of 1 Files Marked                  7=Create",
+       "COPY C:\\WORK\\A.TXT A:\\SAVEDIR1\\SAVEDIR2\\SAVEDIR3\\S12",
+       "ESC To Terminate - Any Key To Contunue"},
       {"a line of 82 characters",
        "2{DOWN}{DOWN}{DOWN}{DOWN}{DOWN}{ENTER}{ENTER}{ENTER}{ENTER}{ESC}{ENTER}"
        "SAVEDIR1\\SAVEDIR2\\SAVEDIR3{ENTER}x",
        "COPY C:\\ALPHADIR\\BRAVODIR\\CHARLIE1\\DELTADIR\\ECHO\\*.* A:\\SAVEDIR1\\SAVEDIR2\\SA",
-       "VEDIR3"},
+       "VEDIR3", "1 Of 1 Files Marked     ESC To Terminate - Any Key To Contunue"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const RunResult run = Run(std::string(c.keys) + "{DUMP}x{DUMP}", Drives());
     EXPECT_EQ(run.status, kUsedUp) << run.stderr_text;
     const Screen confirm = ReadScreen(run.dump_dir, "01");
-    EXPECT_EQ(Trim(confirm.Text(11, 3, 76)), std::string(c.row11).empty() ? "7=Create" : c.row11);
+    EXPECT_EQ(Trim(confirm.Text(11, 3, 76)), c.row11);
     EXPECT_EQ(MessageLine(confirm), c.row12);
+    EXPECT_EQ(Trim(confirm.Text(13, 3, 64)), c.row13);
     // Copy does its own work and comes back to the function prompt without
     // the main screen being drawn again.
     const Screen menu = ReadScreen(run.dump_dir, "02");

@@ -43,6 +43,7 @@ TEST_P(CopyOverDiskettes, MarkedFilesGoFirstFitWithOnePromptForTheSecondDiskette
 
   const Screen confirm = ReadScreen(run.dump_dir, "01");
   EXPECT_EQ(MessageLine(confirm), "COPY C:\\WORK\\*.* A:\\");
+  EXPECT_EQ(Trim(confirm.Text(11, 3, 64)), "3 Of 4 Files Marked") << "beside the wild card";
   EXPECT_EQ(Trim(confirm.Text(17, 4, 40)), "C:\\WORK\\BIG.DAT") << "the copy list";
   EXPECT_EQ(Trim(confirm.Text(18, 4, 40)), "C:\\WORK\\MID.DAT");
   EXPECT_EQ(Trim(confirm.Text(19, 4, 40)), "C:\\WORK\\SMALL.DAT");
@@ -54,6 +55,8 @@ TEST_P(CopyOverDiskettes, MarkedFilesGoFirstFitWithOnePromptForTheSecondDiskette
 
   const Screen menu = ReadScreen(run.dump_dir, "03");
   EXPECT_TRUE(AtFunctionPrompt(menu)) << "no prompt after the last file: " << Row(menu, 29);
+  EXPECT_EQ(Row(menu, 29), "Files Copied: 3") << "what was done, without a key";
+  EXPECT_EQ(Row(menu, 11), "7=Create") << "the count goes with the confirmation";
 
   EXPECT_TRUE(Same(box.Bytes(1, "BIG.DAT"), big));
   EXPECT_TRUE(Same(box.Bytes(1, "MID.DAT"), mid));
@@ -95,13 +98,17 @@ TEST_F(FileOpsThroughMenu, EraseRemovesTheMarkedFilesAndReportsTheOneLeft) {
       Run("6{DOWN}{ENTER}{ENTER}{ENTER}{ENTER}{ENTER}{ENTER}{ENTER}{ESC}{DUMP}x{DUMP}x{DUMP}");
   EXPECT_EQ(run.status, kUsedUp) << run.stderr_text;
 
-  EXPECT_EQ(MessageLine(ReadScreen(run.dump_dir, "01")), "ERASE C:\\WORK\\*.*");
+  const Screen confirm = ReadScreen(run.dump_dir, "01");
+  EXPECT_EQ(MessageLine(confirm), "ERASE C:\\WORK\\*.*");
+  EXPECT_EQ(Trim(confirm.Text(11, 3, 64)), "3 Of 4 Files Marked");
   const Screen report = ReadScreen(run.dump_dir, "02");
   EXPECT_EQ(Trim(report.Text(17, 4, 40)), "C:\\WORK\\B.TXT") << "only what is left";
   EXPECT_EQ(Trim(report.Text(18, 4, 40)), "");
   EXPECT_EQ(After(report, "Files Not Removed:").substr(0, 1), "1");
   EXPECT_NE(RowOf(report, "Press A Key"), 0);
-  EXPECT_TRUE(AtFunctionPrompt(ReadScreen(run.dump_dir, "03")));
+  const Screen menu = ReadScreen(run.dump_dir, "03");
+  EXPECT_TRUE(AtFunctionPrompt(menu));
+  EXPECT_EQ(Row(menu, 29), "Files Removed: 2");
 
   EXPECT_FALSE(fs::exists(C("WORK/A.TXT")));
   EXPECT_EQ(Slurp(C("WORK/B.TXT")), "B.TXT");
@@ -113,9 +120,13 @@ TEST_F(FileOpsThroughMenu, EraseOfEverythingAsMarkedWaitsForNothing) {
   HostFile(C("WORK/A.TXT"), "a");
   HostFile(C("WORK/B.TXT"), "b");
   // ESC with nothing marked keeps the whole list.
-  const RunResult run = Run("6{DOWN}{ENTER}{ENTER}{ENTER}{ENTER}{ESC}x{DUMP}");
+  const RunResult run = Run("6{DOWN}{ENTER}{ENTER}{ENTER}{ENTER}{ESC}x{DUMP}1{DUMP}");
   EXPECT_EQ(run.status, kUsedUp) << run.stderr_text;
-  EXPECT_TRUE(AtFunctionPrompt(ReadScreen(run.dump_dir, "01")));
+  const Screen menu = ReadScreen(run.dump_dir, "01");
+  EXPECT_TRUE(AtFunctionPrompt(menu));
+  EXPECT_EQ(Row(menu, 29), "Files Removed: 2");
+  EXPECT_EQ(RowOf(ReadScreen(run.dump_dir, "02"), "Files Removed"), 0)
+      << "gone with the next function";
   EXPECT_FALSE(fs::exists(C("WORK/A.TXT")));
   EXPECT_FALSE(fs::exists(C("WORK/B.TXT")));
 }
