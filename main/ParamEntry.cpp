@@ -322,7 +322,9 @@ Step ToDrive() {
 
   pgdn = ch;
   t_drive = drive_no;
-  CopySizeRebuild(drive_no, &to_copy_bytes);
+  // Restore and DiskCopy search no files: the list still holds another
+  // function's, and its total would stand unlabelled on the status line.
+  if (Code() != '1' && Code() != '5') CopySizeRebuild(drive_no, &to_copy_bytes);
   bytes_to_copy = to_copy_bytes;
   if (Code() == '0' || Code() == '5') return kToExecution;
   return kToDirectory;

@@ -51,8 +51,9 @@ void BackBuild() {
 
   ClrArea(12, 13, bclr, 54);
   DosDirCurrent(1);
-  // With no DOS directory there is no drive to read it back from.
-  if (dos_drive != 0) dos::_getdcwd(dos_drive, dos_dir, 50);
+  // With no DOS directory there is no drive to read it back from; one its
+  // drive lacks stays as named, not the directory that happens to be current.
+  if (dos_drive != 0 && dos::chdir(dos_dir) == 0) dos::_getdcwd(dos_drive, dos_dir, 50);
   CurDirPrint(dos_dir, 15, 22);
   lchr = lchr_sv;
 }

@@ -222,6 +222,30 @@ TEST_F(ExecThroughMenu, ABackupRunsInTextModeAndTheMainScreenIsBuiltAgain) {
   EXPECT_TRUE(std::filesystem::exists(disk + "CONTROL.001"));
 }
 
+// C: has no \\DOS: a backup must not take the directory current there for
+// the DOS directory, which the next line and "Current Directory:" name.
+TEST_F(ExecThroughMenu, TheDosDirectoryStaysAsNamedOnADriveWithoutIt) {
+  const std::string backup = "0{DOWN}{ENTER}{ENTER}{ENTER}{ENTER}n{ENTER}";
+  const RunResult run = Run(backup + "xxxx" + backup + "{DUMP}x{DUMP}", Drives());
+  EXPECT_EQ(run.status, kUsedUp) << run.stderr_text;
+  EXPECT_EQ(Trim(ReadScreen(run.dump_dir, "01").Text(15, 22, 40)), "C:\\DOS") << "at the estimator";
+  EXPECT_EQ(MessageLine(ReadScreen(run.dump_dir, "02")), "C:\\DOS\\BACKUP C:\\WORK\\*.* A:");
+}
+
+// Restore and DiskCopy find no files of their own: the total of the list a
+// backup before them left is no total of theirs.
+TEST_F(ExecThroughMenu, NoTotalOfAnotherFunctionsListStandsOnTheStatusLine) {
+  const std::string backup = "0{DOWN}{ENTER}{ENTER}{ENTER}{ENTER}n{ENTER}xxxx";
+  for (const char* keys : {"1{ESC}{ENTER}y{ENTER}{ENTER}{ENTER}{DUMP}", "5{ENTER}{ENTER}{DUMP}"}) {
+    SCOPED_TRACE(keys);
+    const RunResult run = Run(backup + keys, Drives());
+    EXPECT_EQ(run.status, kUsedUp) << run.stderr_text;
+    const Screen confirm = ReadScreen(run.dump_dir, "01");
+    EXPECT_EQ(Trim(confirm.Text(13, 3, 64)), "ESC To Terminate - Any Key To Contunue");
+    EXPECT_EQ(Row(confirm, 29), "");
+  }
+}
+
 }  // namespace
 }  // namespace menurun
 
