@@ -28,13 +28,28 @@ struct DriveSlot {
   char inserted[kMaxDisketteName];
   std::uint8_t insertedImage;  // the inserted diskette is an image file
   std::uint32_t insertions;
+  // What the machine found of the inserted diskette when it took it: another
+  // machine has it, or it is an image too damaged to be written.
+  std::uint8_t inUse;
+  std::uint8_t damaged;
 };
+
+// A diskette this machine holds, by the descriptor its holder took the host
+// lock on; the processes the holder starts inherit that descriptor.
+struct HeldDiskette {
+  std::uint64_t device;
+  std::uint64_t inode;
+  std::int32_t descriptor;
+  std::int32_t holder;  // the process; 0 for a free entry
+};
+constexpr int kMaxHeldDiskettes = 2 * kDriveCount;
 
 struct DosState {
   std::uint8_t currentDrive;                        // 1 = A
   char currentDirectory[kDriveCount][kMaxDosPath];  // without drive and leading backslash
   std::int16_t diskette[kDriveCount];  // index of the inserted diskette in its box; -1 empty
   DriveSlot drives[kDriveCount];
+  HeldDiskette held[kMaxHeldDiskettes];
 };
 
 void initialiseDos(DosState& dos);

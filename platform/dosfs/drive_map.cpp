@@ -99,6 +99,8 @@ void insert(DosState& dos, int index, const std::vector<std::string>& diskettes,
       (slot.singleImage || (isImageName(diskettes[position]) &&
                             !isDirectory(std::string(slot.hostPath) + "/" + diskettes[position])));
   dos.diskette[index] = static_cast<std::int16_t>(fits ? position : -1);
+  slot.inUse = 0;
+  slot.damaged = 0;
   ++slot.insertions;
 }
 

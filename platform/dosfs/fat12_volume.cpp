@@ -92,6 +92,21 @@ bool isLiveShortEntry(const std::uint8_t* raw) {
   return raw[0] != 0 && raw[0] != kDeleted && raw[11] != kLongName;
 }
 
+// A short name as DOS wrote one: no blank first character, no control
+// characters, none of the characters a name may not hold.
+bool isSoundShortName(const std::uint8_t* raw) {
+  if (raw[0] == ' ') {
+    return false;
+  }
+  for (int i = 0; i < 11; ++i) {
+    bool control = raw[i] < 0x20 && !(i == 0 && raw[i] == 0x05);
+    if (control || raw[i] == 0x7F || std::strchr("\"*+,./:;<=>?[\\]|", raw[i]) != nullptr) {
+      return false;
+    }
+  }
+  return true;
+}
+
 Fat12Entry decodeEntry(const std::uint8_t* raw, std::uint64_t offset) {
   Fat12Entry entry;
   entry.name = decodeName(raw);
@@ -216,6 +231,13 @@ std::optional<Fat12Layout> Fat12Layout::read(const std::uint8_t* boot, const std
                layout.reservedSectors >= 1 && layout.fatCount >= 1 && layout.fatCount <= 4 &&
                layout.rootEntries > 0 && layout.sectorsPerFat > 0 && layout.totalSectors > 0 &&
                layout.dataOffset() / layout.bytesPerSector < layout.totalSectors;
+  // A sector size in its place says a parameter block is there; one whose
+  // figures disagree is no diskette, whatever the image's size.
+  bool hasParameterBlock = layout.bytesPerSector >= 512 && layout.bytesPerSector <= 4096 &&
+                           isPowerOfTwo(layout.bytesPerSector);
+  if (!sound && hasParameterBlock) {
+    return std::nullopt;
+  }
   if (!sound) {
     // An early DOS wrote no parameter block: the size and the FAT's media byte tell the kind.
     std::optional<Fat12Layout> early;
@@ -283,7 +305,11 @@ DosError Fat12Volume::open(const std::string& imagePath, std::unique_ptr<Fat12Vo
     return DosError::notReady;
   }
   volume.reset(new Fat12Volume(descriptor, writable, *layout, openFilesOfImage(info)));
-  return volume->load();
+  if (DosError error = volume->load(); error != DosError::none) {
+    return error;
+  }
+  volume->damaged_ = volume->findDamage();
+  return DosError::none;
 }
 
 bool Fat12Volume::format(const std::string& imagePath, DisketteKind kind) {
@@ -342,6 +368,13 @@ bool Fat12Volume::format(const std::string& imagePath, DisketteKind kind) {
   return linked;
 }
 
+DosError Fat12Volume::writeRefusal() const {
+  if (damaged_) {
+    return DosError::writeProtect;
+  }
+  return writable_ ? DosError::none : DosError::accessDenied;
+}
+
 // --- Sectors and the FAT ----------------------------------------------------------
 
 DosError Fat12Volume::readAt(std::uint64_t offset, void* buffer, std::size_t count) const {
@@ -368,8 +401,8 @@ DosError Fat12Volume::writeAt(std::uint64_t offset, const void* buffer, std::siz
   if (offset < layout_.fatOffset() || offset + count > layout_.bytes()) {
     return kDamagedImage;
   }
-  if (!writable_) {
-    return DosError::accessDenied;
+  if (DosError error = writeRefusal(); error != DosError::none) {
+    return error;
   }
   const auto* bytes = static_cast<const std::uint8_t*>(buffer);
   for (std::size_t done = 0; done < count;) {
@@ -462,6 +495,70 @@ std::uint32_t Fat12Volume::countFree() const {
     count += next(static_cast<std::uint16_t>(cluster)) == 0 ? 1 : 0;
   }
   return count;
+}
+
+bool Fat12Volume::findDamage() {
+  std::vector<bool> claimed(layout_.clusterCount() + 2u, false);
+  // Claims the chain's clusters; false when one is out of range, free, bad or
+  // claimed already (a loop, or a cluster of two chains).
+  auto claim = [&](std::uint16_t first, std::uint32_t& length) {
+    length = 0;
+    if (first == 0) {
+      return true;  // an empty file
+    }
+    for (std::uint16_t cluster = first; cluster < kFirstEndMark; cluster = next(cluster)) {
+      if (!inRange(cluster) || claimed[cluster]) {
+        return false;
+      }
+      claimed[cluster] = true;
+      ++length;
+    }
+    return true;
+  };
+  std::vector<std::uint16_t> pending{kRootDirectory};
+  while (!pending.empty()) {
+    std::uint16_t directory = pending.back();
+    pending.pop_back();
+    Directory read;
+    if (readDirectory(directory, read) != DosError::none) {
+      return true;
+    }
+    for (std::size_t i = 0; i < read.offsets.size(); ++i) {
+      const std::uint8_t* raw = read.bytes.data() + i * kEntryBytes;
+      if (raw[0] == 0) {
+        break;
+      }
+      if (!isLiveShortEntry(raw)) {
+        continue;
+      }
+      Fat12Entry entry = decodeEntry(raw, read.offsets[i]);
+      bool dotEntry = directory != kRootDirectory && i < 2 && entry.isDirectory() &&
+                      entry.name == (i == 0 ? "." : "..");
+      if (dotEntry) {
+        continue;
+      }
+      if ((entry.attributes & kFatVolume) != 0) {
+        if (directory != kRootDirectory || entry.firstCluster != 0) {
+          return true;
+        }
+        continue;
+      }
+      std::uint32_t length = 0;
+      if (!isSoundShortName(raw) || !claim(entry.firstCluster, length)) {
+        return true;
+      }
+      if (entry.isDirectory()) {
+        if (entry.firstCluster == 0) {
+          return true;
+        }
+        pending.push_back(entry.firstCluster);
+      } else if (length != (std::uint64_t{entry.size} + layout_.clusterBytes() - 1) /
+                               layout_.clusterBytes()) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 std::vector<std::uint16_t> Fat12Volume::takeFree(std::uint32_t count, std::uint16_t after) const {
@@ -607,9 +704,6 @@ DosError Fat12Volume::find(std::uint16_t directory, const std::string& name,
   }
   for (Fat12Entry& entry : entries) {
     if ((entry.attributes & kFatVolume) == 0 && upperCase(entry.name) == name) {
-      if (entry.firstCluster != 0 && !inRange(entry.firstCluster)) {
-        return kDamagedImage;  // an entry pointing outside the disk
-      }
       found = std::move(entry);
       return DosError::none;
     }
@@ -799,8 +893,8 @@ DosError Fat12Volume::create(std::uint16_t directory, const std::string& name,
   if (DosError error = load(); error != DosError::none) {
     return error;
   }
-  if (!writable_) {
-    return DosError::accessDenied;
+  if (DosError error = writeRefusal(); error != DosError::none) {
+    return error;
   }
   std::uint64_t offset = 0;
   if (DosError error = freeSlot(directory, offset, 0); error != DosError::none) {
@@ -820,8 +914,8 @@ DosError Fat12Volume::makeDirectory(std::uint16_t directory, const std::string& 
   if (DosError error = load(); error != DosError::none) {
     return error;
   }
-  if (!writable_) {
-    return DosError::accessDenied;
+  if (DosError error = writeRefusal(); error != DosError::none) {
+    return error;
   }
   std::uint64_t offset = 0;
   if (DosError error = freeSlot(directory, offset, 1); error != DosError::none) {
@@ -853,8 +947,8 @@ DosError Fat12Volume::remove(std::uint16_t directory, const Fat12Entry& entry) {
   if (DosError error = load(); error != DosError::none) {
     return error;
   }
-  if (!writable_) {
-    return DosError::accessDenied;
+  if (DosError error = writeRefusal(); error != DosError::none) {
+    return error;
   }
   Fat12Entry current;
   if (DosError error = fileEntry(entry.offset, current); error != DosError::none) {
@@ -907,8 +1001,8 @@ DosError Fat12Volume::rename(std::uint16_t directory, const Fat12Entry& entry, s
   if (DosError error = load(); error != DosError::none) {
     return error;
   }
-  if (!writable_) {
-    return DosError::accessDenied;
+  if (DosError error = writeRefusal(); error != DosError::none) {
+    return error;
   }
   Fat12Entry current;  // still there, and pointing inside the disk
   if (DosError error = fileEntry(entry.offset, current); error != DosError::none) {
@@ -986,8 +1080,8 @@ DosError Fat12Volume::setStamp(Fat12File& file, DosTimestamp stamp) {
   if (DosError error = load(); error != DosError::none) {
     return error;
   }
-  if (!writable_) {
-    return DosError::accessDenied;
+  if (DosError error = writeRefusal(); error != DosError::none) {
+    return error;
   }
   Fat12Entry entry;
   if (DosError error = heldEntry(file, entry); error != DosError::none) {
@@ -1056,8 +1150,8 @@ DosError Fat12Volume::write(Fat12File& file, std::uint64_t position, const void*
   if (DosError error = load(); error != DosError::none) {
     return error;
   }
-  if (!writable_) {
-    return DosError::accessDenied;
+  if (DosError error = writeRefusal(); error != DosError::none) {
+    return error;
   }
   Fat12Entry entry;
   if (DosError error = heldEntry(file, entry); error != DosError::none) {
@@ -1110,8 +1204,8 @@ DosError Fat12Volume::resize(Fat12File& file, std::uint64_t size) {
   if (DosError error = load(); error != DosError::none) {
     return error;
   }
-  if (!writable_) {
-    return DosError::accessDenied;
+  if (DosError error = writeRefusal(); error != DosError::none) {
+    return error;
   }
   Fat12Entry entry;
   if (DosError error = heldEntry(file, entry); error != DosError::none) {

@@ -122,6 +122,12 @@ class Fat12Volume {
   Fat12Volume& operator=(const Fat12Volume&) = delete;
 
   const Fat12Layout& layout() const { return layout_; }
+  // Found damaged when it was opened, as a check of the disk would find it:
+  // what is intact reads, and every write fails with the write-protect error,
+  // so nothing makes the damage worse.
+  bool damaged() const { return damaged_; }
+  // Whether writes may reach the image: neither damaged nor read-only on the host.
+  bool writable() const { return writable_ && !damaged_; }
   // True while the image is still the host file of that path's status: the
   // same file, not removed meanwhile.
   bool isFileOf(const struct ::stat& pathStatus) const;
@@ -176,6 +182,11 @@ class Fat12Volume {
               std::shared_ptr<Fat12OpenFiles> openFiles);
 
   DosError load();
+  // What a check of the disk finds that a write could make worse: a chain out
+  // of range, looping, crossing another or running through a free cluster; a
+  // file size its chain does not hold; a name no DOS could have written.
+  bool findDamage();
+  DosError writeRefusal() const;
   DosError flushFat();
   std::uint16_t next(std::uint16_t cluster) const;
   void link(std::uint16_t cluster, std::uint16_t value);
@@ -215,6 +226,7 @@ class Fat12Volume {
 
   int descriptor_;
   bool writable_;
+  bool damaged_ = false;
   Fat12Layout layout_;
   std::shared_ptr<Fat12OpenFiles> openFiles_;  // of every volume of the image in this process
   std::vector<std::uint8_t> fat_;

@@ -29,6 +29,11 @@ DisketteStatus disketteStatus(const DosState& dos, const std::string& program) {
     drives += static_cast<char>('A' + index);
     drives += ": ";
     drives += slot.inserted[0] != '\0' ? printable(slot.inserted) : "empty";
+    if (slot.inserted[0] != '\0' && slot.inUse) {
+      drives += " (in use)";
+    } else if (slot.inserted[0] != '\0' && slot.damaged) {
+      drives += " (damaged)";
+    }
   }
   DisketteStatus status;
   status.title = drives.empty() ? program : program + " - " + drives;

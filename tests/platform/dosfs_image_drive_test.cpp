@@ -305,7 +305,7 @@ TEST_F(ImageDrives, ADamagedImageGivesADosErrorAndStaysAsItWas) {
       char buffer[4096];
       unsigned got = 0;
       status = dos::_dos_read(handle, buffer, sizeof buffer, &got);
-      EXPECT_EQ(dos::_dos_write(handle, "x", 1, &got), damage.error);
+      EXPECT_EQ(dos::_dos_write(handle, "x", 1, &got), 19u);  // write protected
       dos::_dos_close(handle);
     }
     EXPECT_EQ(status, damage.error);
