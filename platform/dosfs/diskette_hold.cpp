@@ -65,6 +65,7 @@ void record(int descriptor, dev_t device, ino_t inode) {
   free->inode = static_cast<std::uint64_t>(inode);
   free->descriptor = descriptor;
   free->holder = static_cast<std::int32_t>(::getpid());
+  free->changes = 0;
 }
 
 // Whether the lock is had; a file system without locks lets everyone in, as before.
@@ -90,8 +91,9 @@ DisketteHold::~DisketteHold() {
   if (!owned_) {
     return;  // the process that took it lets it go
   }
+  // A process ending lets its machine go first; the lock ends all the same.
   pid_t self = ::getpid();
-  for (int i = 0; i < kMaxHeldDiskettes; ++i) {
+  for (int i = 0; Machine::exists() && i < kMaxHeldDiskettes; ++i) {
     HeldDiskette& entry = heldTable()[i];
     if (entry.holder == self && entry.descriptor == descriptor_) {
       entry.holder = 0;
@@ -141,6 +143,17 @@ std::shared_ptr<DisketteHold> DisketteHold::take(const std::string& path, bool e
   }
   holds[key] = hold;
   return hold;
+}
+
+std::uint32_t* DisketteHold::changes() const {
+  for (int i = 0; i < kMaxHeldDiskettes; ++i) {
+    HeldDiskette& entry = heldTable()[i];
+    if (entry.holder != 0 && entry.device == static_cast<std::uint64_t>(device_) &&
+        entry.inode == static_cast<std::uint64_t>(inode_) && entry.descriptor == descriptor_) {
+      return &entry.changes;
+    }
+  }
+  return nullptr;
 }
 
 bool DisketteHold::share() {

@@ -30,6 +30,9 @@ class DisketteHold {
   // took it meanwhile (the change is no atomic one on the host).
   bool share();
   bool exclusive() const { return exclusive_; }
+  // The machine's count of writes to the diskette, in the machine's table;
+  // null when the table had no room for it. Callers hold the machine lock.
+  std::uint32_t* changes() const;
 
  private:
   DisketteHold(int descriptor, bool owned, bool exclusive, dev_t device, ino_t inode);

@@ -40,7 +40,8 @@ struct HeldDiskette {
   std::uint64_t device;
   std::uint64_t inode;
   std::int32_t descriptor;
-  std::int32_t holder;  // the process; 0 for a free entry
+  std::int32_t holder;    // the process; 0 for a free entry
+  std::uint32_t changes;  // writes to it by the machine's processes, so each sees the others'
 };
 constexpr int kMaxHeldDiskettes = 2 * kDriveCount;
 

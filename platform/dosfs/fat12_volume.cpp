@@ -412,14 +412,53 @@ DosError Fat12Volume::writeAt(std::uint64_t offset, const void* buffer, std::siz
       continue;
     }
     if (result <= 0) {
+      current_ = false;  // what is kept may be ahead of the image now
       return DosError::accessDenied;
     }
     done += static_cast<std::size_t>(result);
   }
+  if (keeping()) {
+    followWrite(offset, bytes, count);
+    seenChanges_ = ++*changes_;
+  }
   return DosError::none;
 }
 
+void Fat12Volume::followWrite(std::uint64_t offset, const std::uint8_t* bytes,
+                              std::size_t count) const {
+  auto copyInto = [&](std::uint8_t* kept, std::uint64_t from, std::uint64_t length) {
+    std::uint64_t start = std::max(offset, from);
+    std::uint64_t end = std::min(offset + count, from + length);
+    if (start < end) {
+      std::memcpy(kept + (start - from), bytes + (start - offset), end - start);
+    }
+  };
+  for (auto& [first, directory] : directories_) {
+    if (first == kRootDirectory) {
+      copyInto(directory.bytes.data(), layout_.rootOffset(), directory.bytes.size());
+      continue;
+    }
+    std::uint32_t clusterBytes = layout_.clusterBytes();
+    for (std::size_t i = 0; i < directory.clusters.size(); ++i) {
+      copyInto(directory.bytes.data() + i * clusterBytes, clusterOffset(directory.clusters[i]),
+               clusterBytes);
+    }
+  }
+}
+
+void Fat12Volume::keepWhileHeld(std::uint32_t* changes) {
+  if (changes != changes_) {
+    changes_ = changes;
+    current_ = false;
+  }
+}
+
 DosError Fat12Volume::load() {
+  if (current_ && keeping() && *changes_ == seenChanges_) {
+    return DosError::none;
+  }
+  current_ = false;
+  directories_.clear();
   struct ::stat info {};
   if (::fstat(descriptor_, &info) != 0 ||
       static_cast<std::uint64_t>(info.st_size) < layout_.bytes()) {
@@ -427,7 +466,16 @@ DosError Fat12Volume::load() {
   }
   fat_.resize(std::uint64_t{layout_.sectorsPerFat} * layout_.bytesPerSector);
   dirtyFrom_ = dirtyTo_ = 0;
-  return readAt(layout_.fatOffset(), fat_.data(), fat_.size());
+  if (DosError error = readAt(layout_.fatOffset(), fat_.data(), fat_.size());
+      error != DosError::none) {
+    return error;
+  }
+  freeCount_ = countFree();
+  if (keeping()) {
+    seenChanges_ = *changes_;
+    current_ = true;
+  }
+  return DosError::none;
 }
 
 DosError Fat12Volume::flushFat() {
@@ -455,6 +503,14 @@ std::uint16_t Fat12Volume::next(std::uint16_t cluster) const {
 }
 
 void Fat12Volume::link(std::uint16_t cluster, std::uint16_t value) {
+  std::uint16_t before = next(cluster);
+  freeCount_ += (before != 0 && value == 0) ? 1 : 0;
+  freeCount_ -= (before == 0 && value != 0) ? 1 : 0;
+  // A kept directory whose chain changes is read again.
+  std::erase_if(directories_, [cluster](const auto& each) {
+    const std::vector<std::uint16_t>& clusters = each.second.clusters;
+    return std::find(clusters.begin(), clusters.end(), cluster) != clusters.end();
+  });
   std::size_t at = cluster + cluster / 2;
   std::uint16_t pair = get16(fat_.data() + at);
   pair = (cluster & 1) != 0 ? static_cast<std::uint16_t>((pair & 0x000F) | (value << 4))
@@ -624,13 +680,23 @@ DosError Fat12Volume::zero(const std::vector<std::uint16_t>& clusters, std::uint
 // --- Directories ------------------------------------------------------------------
 
 DosError Fat12Volume::readDirectory(std::uint16_t directory, Directory& out) const {
+  if (keeping() && current_) {
+    if (auto kept = directories_.find(directory); kept != directories_.end()) {
+      out = kept->second;
+      return DosError::none;
+    }
+  }
   out = Directory{};
   if (directory == kRootDirectory) {
     out.bytes.resize(std::size_t{layout_.rootEntries} * kEntryBytes);
     for (std::uint32_t i = 0; i < layout_.rootEntries; ++i) {
       out.offsets.push_back(layout_.rootOffset() + std::uint64_t{i} * kEntryBytes);
     }
-    return readAt(layout_.rootOffset(), out.bytes.data(), out.bytes.size());
+    DosError error = readAt(layout_.rootOffset(), out.bytes.data(), out.bytes.size());
+    if (error == DosError::none && keeping() && current_) {
+      directories_[directory] = out;
+    }
+    return error;
   }
   if (DosError error = chain(directory, out.clusters); error != DosError::none) {
     return error;
@@ -646,7 +712,22 @@ DosError Fat12Volume::readDirectory(std::uint16_t directory, Directory& out) con
       out.offsets.push_back(clusterOffset(cluster) + at);
     }
   }
+  if (keeping() && current_) {
+    directories_[directory] = out;
+  }
   return DosError::none;
+}
+
+DosError Fat12Volume::readEntry(std::uint64_t offset, std::uint8_t* raw) const {
+  if (keeping() && current_) {
+    for (const auto& [first, directory] : directories_) {
+      if (std::optional<std::size_t> slot = slotOf(directory, offset)) {
+        std::memcpy(raw, directory.bytes.data() + *slot * kEntryBytes, kEntryBytes);
+        return DosError::none;
+      }
+    }
+  }
+  return readAt(offset, raw, kEntryBytes);
 }
 
 std::optional<std::size_t> Fat12Volume::slotOf(const Directory& read, std::uint64_t offset) {
@@ -730,7 +811,7 @@ DosError Fat12Volume::freeClusters(std::uint32_t& count) {
   if (DosError error = load(); error != DosError::none) {
     return error;
   }
-  count = countFree();
+  count = freeCount_;
   return DosError::none;
 }
 
@@ -739,7 +820,7 @@ DosError Fat12Volume::fileEntry(std::uint64_t offset, Fat12Entry& entry) {
   if (offset < layout_.rootOffset() || offset % kEntryBytes != 0) {
     return kDamagedImage;
   }
-  if (DosError error = readAt(offset, raw, sizeof raw); error != DosError::none) {
+  if (DosError error = readEntry(offset, raw); error != DosError::none) {
     return error;
   }
   if (!isLiveShortEntry(raw)) {
@@ -824,7 +905,7 @@ DosError Fat12Volume::entryOf(Fat12File& file, Fat12Entry& entry) {
 
 DosError Fat12Volume::storeEntry(const Fat12Entry& entry) {
   std::uint8_t raw[kEntryBytes];
-  if (DosError error = readAt(entry.offset, raw, sizeof raw); error != DosError::none) {
+  if (DosError error = readEntry(entry.offset, raw); error != DosError::none) {
     return error;
   }
   std::vector<std::shared_ptr<Fat12File>> holding = openFilesOf(decodeEntry(raw, entry.offset));
@@ -867,7 +948,7 @@ DosError Fat12Volume::freeSlot(std::uint16_t directory, std::uint64_t& offset,
     return DosError::accessDenied;  // DOS's answer for a full root directory
   }
   std::vector<std::uint16_t> grown = takeFree(1, read.clusters.back());
-  if (grown.empty() || countFree() < 1 + spareClusters) {
+  if (grown.empty() || freeCount_ < 1 + spareClusters) {
     return DosError::accessDenied;
   }
   // The new cluster is zeroed before the chain reaches it.
@@ -1164,7 +1245,7 @@ DosError Fat12Volume::write(Fat12File& file, std::uint64_t position, const void*
   // The room there is: the file's own clusters and the free ones.
   std::uint64_t clusterBytes = layout_.clusterBytes();
   std::uint64_t limit =
-      std::min<std::uint64_t>((clusters.size() + countFree()) * clusterBytes, 0xFFFFFFFFu);
+      std::min<std::uint64_t>((clusters.size() + freeCount_) * clusterBytes, 0xFFFFFFFFu);
   std::uint64_t room = position < limit ? std::min<std::uint64_t>(count, limit - position) : 0;
   if (room == 0) {
     return count == 0 ? DosError::none : DosError::diskFull;

@@ -118,6 +118,7 @@ DosError ImageDrive::mount() {
   }
   // Another file put at the path on the host is another diskette.
   if (volume_ && volume_->isFileOf(info)) {
+    volume_->keepWhileHeld(hold_->changes());
     return DosError::none;
   }
   volume_.reset();
@@ -141,6 +142,7 @@ DosError ImageDrive::mount() {
     return DosError::notReady;
   }
   slot.damaged = opened->damaged();
+  opened->keepWhileHeld(hold_->changes());
   volume_ = std::move(opened);
   return DosError::none;
 }
