@@ -23,13 +23,6 @@ namespace kv {
 
 namespace {
 
-constexpr DisketteGeometry kGeometries[] = {
-    {"360K", 354, 2, 112},
-    {"720K", 713, 2, 112},
-    {"1.2M", 2371, 1, 224},
-    {"1.44M", 2847, 1, 224},
-};
-
 bool isDirectory(const std::string& path) {
   struct ::stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -194,10 +187,10 @@ std::optional<DriveMapError> parseEntry(const std::string& entry, DosState& dos)
   }
   std::string kindName = rest.substr(0, colon);
   std::string boxName = rest.substr(colon + 1);
-  const DisketteGeometry* found = nullptr;
-  for (const auto& geometry : kGeometries) {
-    if (kindName == geometry.name) {
-      found = &geometry;
+  const DisketteKindFigures* found = nullptr;
+  for (const DisketteKindFigures& figures : kDisketteKinds) {
+    if (kindName == figures.name) {
+      found = &figures;
     }
   }
   if (found == nullptr) {
@@ -214,17 +207,13 @@ std::optional<DriveMapError> parseEntry(const std::string& entry, DosState& dos)
     return DriveMapError{entry, "box directory path too long"};
   }
   slot.kind = DriveKind::diskette;
-  slot.disketteKind = static_cast<DisketteKind>(found - kGeometries);
+  slot.disketteKind = found->kind;
   std::vector<std::string> diskettes = listDiskettes(box);
   insert(dos, index, diskettes, diskettes.empty() ? -1 : 0);
   return std::nullopt;
 }
 
 }  // namespace
-
-const DisketteGeometry& disketteGeometry(DisketteKind kind) {
-  return kGeometries[static_cast<int>(kind)];
-}
 
 std::optional<DriveMapError> DriveMap::parse(const std::string& text, DosState& dos) {
   bool anyDrive = false;

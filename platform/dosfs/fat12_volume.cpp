@@ -13,6 +13,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/dosfs/diskette_kinds.h"
 #include "platform/dosfs/dos_attributes.h"
 #include "platform/dosfs/dos_names.h"
 
@@ -46,15 +47,6 @@ void put32(std::uint8_t* p, std::uint32_t value) {
 }
 
 bool isPowerOfTwo(std::uint32_t value) { return value != 0 && (value & (value - 1)) == 0; }
-
-struct KindSize {
-  DisketteKind kind;
-  std::uint32_t sectors;
-};
-constexpr KindSize kKindSizes[] = {{DisketteKind::k360, 720},
-                                   {DisketteKind::k720, 1440},
-                                   {DisketteKind::k1200, 2400},
-                                   {DisketteKind::k1440, 2880}};
 
 DosTimestamp now() { return dosTimestamp(static_cast<std::int64_t>(std::time(nullptr))); }
 
@@ -168,33 +160,15 @@ std::shared_ptr<Fat12OpenFiles> openFilesOfImage(const struct ::stat& image) {
 // --- Layout ---------------------------------------------------------------
 
 Fat12Layout Fat12Layout::standard(DisketteKind kind) {
+  const DisketteKindFigures& figures = disketteKindFigures(kind);
   Fat12Layout layout;
-  switch (kind) {
-    case DisketteKind::k360:
-      layout.sectorsPerCluster = 2;
-      layout.rootEntries = 112;
-      layout.totalSectors = 720;
-      layout.sectorsPerFat = 2;
-      layout.media = 0xFD;
-      layout.sectorsPerTrack = 9;
-      break;
-    case DisketteKind::k720:
-      layout.sectorsPerCluster = 2;
-      layout.rootEntries = 112;
-      layout.totalSectors = 1440;
-      layout.sectorsPerFat = 3;
-      layout.media = 0xF9;
-      layout.sectorsPerTrack = 9;
-      break;
-    case DisketteKind::k1200:
-      layout.totalSectors = 2400;
-      layout.sectorsPerFat = 7;
-      layout.media = 0xF9;
-      layout.sectorsPerTrack = 15;
-      break;
-    case DisketteKind::k1440:
-      break;
-  }
+  layout.bytesPerSector = kBytesPerSector;
+  layout.sectorsPerCluster = figures.sectorsPerCluster;
+  layout.rootEntries = figures.rootEntries;
+  layout.totalSectors = figures.totalSectors;
+  layout.sectorsPerFat = figures.sectorsPerFat;
+  layout.media = figures.media;
+  layout.sectorsPerTrack = figures.sectorsPerTrack;
   return layout;
 }
 
@@ -204,9 +178,9 @@ std::uint32_t Fat12Layout::clusterCount() const {
 }
 
 DisketteKind Fat12Layout::kind() const {
-  for (const KindSize& size : kKindSizes) {
-    if (bytes() <= std::uint64_t{size.sectors} * 512) {
-      return size.kind;
+  for (const DisketteKindFigures& figures : kDisketteKinds) {
+    if (bytes() <= std::uint64_t{figures.totalSectors} * kBytesPerSector) {
+      return figures.kind;
     }
   }
   return DisketteKind::k1440;
@@ -241,8 +215,8 @@ std::optional<Fat12Layout> Fat12Layout::read(const std::uint8_t* boot, const std
   if (!sound) {
     // An early DOS wrote no parameter block: the size and the FAT's media byte tell the kind.
     std::optional<Fat12Layout> early;
-    for (const KindSize& size : kKindSizes) {
-      Fat12Layout standard = Fat12Layout::standard(size.kind);
+    for (const DisketteKindFigures& figures : kDisketteKinds) {
+      Fat12Layout standard = Fat12Layout::standard(figures.kind);
       if (startsWithJump && imageSize == standard.bytes() && fat[0] == standard.media &&
           fat[1] == 0xFF && fat[2] == 0xFF) {
         early = standard;
