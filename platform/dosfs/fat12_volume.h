@@ -11,6 +11,12 @@
 // move writes the new entry before it drops the old one. Nothing is written
 // outside the sectors the boot sector gives the file system, and only clusters
 // the FAT can hold are ever followed.
+//
+// The parts: fat12_layout.cpp (the boot sector's layout, formatting),
+// fat12_chains.cpp (sectors, the FAT and its chains), fat12_check.cpp (the
+// check for damage), fat12_directories.cpp (directory slots and long names),
+// fat12_volume.cpp (opening, open files and the changes); fat12_format.h holds
+// where the format keeps each field.
 #pragma once
 
 #include <sys/stat.h>
