@@ -2,7 +2,9 @@
 // DOS calls, against mcopy doing the same with the same files, as a ratio of
 // the times (the goal: at most 1.0). Two loads: one 1.4 MB file, and a full
 // diskette's worth of 96 files of 14.5 KB. Each side copies host file to
-// image and back to a host file; the median of several rounds counts.
+// image and back to a host file; the median of several rounds counts. Then
+// the 96 files as whole programs, start-up included: kvcommand's COPY onto a
+// fresh image and off it against mcopy's.
 #include "platform/dos.h"
 // After the run-time header, whose members the host's macros would rename.
 #include <fcntl.h>
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -101,6 +104,56 @@ double theirs(const std::string& root, const Load& load) {
   });
 }
 
+// Milliseconds of a whole program, the median of kRounds runs, each after prepare.
+double programMs(const std::vector<std::string>& argv, const std::function<void()>& prepare) {
+  return timing::MedianMs(kRounds, prepare, [&] {
+    if (!timing::RunQuietly(argv)) {
+      std::fprintf(stderr, "%s failed\n", argv[0].c_str());
+      std::exit(1);
+    }
+  });
+}
+
+void printRatio(const char* what, double our, double their) {
+  std::printf("%-22s ours %7.2f ms  mcopy %7.2f ms  ratio %.3f %s\n", what, our, their, our / their,
+              our <= their ? "(goal <= 1.0 met)" : "(goal <= 1.0 MISSED)");
+}
+
+// COPY of the files in root/src onto a fresh image and off it again, by
+// kvcommand (a machine of its own) and by mcopy.
+void wholePrograms(const std::string& root, int files) {
+  const std::string kvcommand = std::string(KV_BIN_DIR) + "/kvcommand";
+  const std::string onto = root + "/onto.img";
+  const std::string full = root + "/full.img";
+  auto freshImage = [](const std::string& image) {
+    fs::remove(image);
+    kv::Fat12Volume::format(image, kv::DisketteKind::k1440);
+  };
+  auto emptied = [](const std::string& directory) {
+    fs::remove_all(directory);
+    fs::create_directories(directory);
+  };
+  std::vector<std::string> mcopyOnto = {"mcopy", "-i", onto};
+  for (int i = 0; i < files; ++i) {
+    mcopyOnto.push_back(root + "/src/F" + std::to_string(i) + ".DAT");
+  }
+  mcopyOnto.push_back("::");
+  freshImage(full);
+  std::vector<std::string> fill = mcopyOnto;
+  fill[2] = full;
+  timing::RunQuietly(fill);
+  ::setenv("KV_DRIVES", ("C=" + root + "/src;A=image:" + onto).c_str(), 1);
+  double ourOnto = programMs({kvcommand, "/C", "COPY C:\\*.DAT A:\\"}, [&] { freshImage(onto); });
+  double theirOnto = programMs(mcopyOnto, [&] { freshImage(onto); });
+  ::setenv("KV_DRIVES", ("C=" + root + "/out;A=image:" + full).c_str(), 1);
+  double ourOff =
+      programMs({kvcommand, "/C", "COPY A:\\*.DAT C:\\"}, [&] { emptied(root + "/out"); });
+  double theirOff = programMs({"mcopy", "-n", "-o", "-i", full, "::*.DAT", root + "/out2/"},
+                              [&] { emptied(root + "/out2"); });
+  printRatio("COPY onto, programs", ourOnto, theirOnto);
+  printRatio("COPY off, programs", ourOff, theirOff);
+}
+
 }  // namespace
 
 int main() {
@@ -144,6 +197,7 @@ int main() {
     status |= ratio <= 1.0 ? 0 : 1;
   }
   kv::Machine::resetForTesting();
+  wholePrograms(root, loads[1].files);
   fs::remove_all(root);
   return status;
 }

@@ -15,6 +15,9 @@ using backup_format::ControlWriter;
 using backup_format::FilePart;
 using namespace backup_media;
 
+// What CopyPart gives for a source it cannot read.
+constexpr int kUnreadable = -1;
+
 struct SourceFile {
   std::string directory;
   std::string name;
@@ -113,7 +116,7 @@ class BackupRun {
       adding_ = 0;
       status = TakeNewDiskette(next, control);
     }
-    return status;
+    return status == kDone && skipped_ ? kError : status;
   }
 
  private:
@@ -286,10 +289,12 @@ class BackupRun {
       std::string source_path = FullName(source_, file.directory, file.name);
       if (source_handle_ < 0) {
         if (dos::_dos_open(source_path.c_str(), dos::O_RDONLY, &source_handle_) != 0) {
+          // Passed over: the set still restores every other file.
           source_handle_ = -1;
           dos::printf("\n*** Unable to open %s ***\n", source_path.c_str());
-          status = kError;
-          break;
+          skipped_ = 1;
+          next_file_++;
+          continue;
         }
         long length = dos::filelength(source_handle_);
         file_size_ = length < 0 ? 0 : static_cast<std::uint32_t>(length);
@@ -315,6 +320,23 @@ class BackupRun {
       dos::printf("%s\n", ShownName(file.directory, file.name).c_str());
       std::uint32_t copied = 0;
       int copy_status = CopyPart(backup_handle, wanted, copied);
+      if (copy_status == kUnreadable) {
+        dos::printf("\n*** Unable to read %s ***\n", source_path.c_str());
+        backup_size += copied;  // bytes no entry describes
+        if (part_ > 1) {
+          // Its parts on earlier diskettes end here; RESTORE removes a file
+          // it does not get whole.
+          part.length = copied;
+          part.last_part = 1;
+          control.Add(part);
+          took_any = 1;
+        }
+        dos::_dos_close(source_handle_);
+        source_handle_ = -1;
+        skipped_ = 1;
+        next_file_++;
+        continue;
+      }
       if (copy_status == kError || (copied == 0 && remaining > 0)) {
         status = copy_status == kError ? kError : kDone;
         break;
@@ -359,7 +381,7 @@ class BackupRun {
   }
 
   // Copies up to wanted bytes of the source file; a full target ends the
-  // part early.
+  // part early, a source that cannot be read gives kUnreadable.
   int CopyPart(int backup_handle, std::uint32_t wanted, std::uint32_t& copied) {
     std::vector<unsigned char> buffer(kChunk);
     copied = 0;
@@ -367,7 +389,7 @@ class BackupRun {
       unsigned count = wanted - copied < kChunk ? wanted - copied : kChunk;
       unsigned got = 0;
       if (dos::_dos_read(source_handle_, buffer.data(), count, &got) != 0 || got != count) {
-        return Fail("Unable to read source file");
+        return kUnreadable;
       }
       unsigned put = 0;
       unsigned error = dos::_dos_write(backup_handle, buffer.data(), got, &put);
@@ -415,6 +437,7 @@ class BackupRun {
   std::uint32_t file_size_ = 0;
   std::uint32_t done_in_file_ = 0;
   unsigned part_ = 1;
+  int skipped_ = 0;  // a source could not be read and is not in the set
 };
 
 }  // namespace

@@ -166,7 +166,7 @@ int CmdCopy(const char* args) {
     }
     int result = CopyOneFile(from, to, verify);
     if (result != kCopyDone) {
-      dos::printf("%s - %s\n", CopyMessage(result), to);
+      ReportCopyFailure(result, from, to);
       status = 1;
       break;
     }

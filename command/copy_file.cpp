@@ -62,8 +62,11 @@ int TargetHasRoom(const char* target, unsigned long size) {
 
 int CopyOneFile(const char* source, const char* target, int verify) {
   int from = -1;
-  if (dos::_dos_open(source, dos::O_RDONLY, &from) != 0) {
-    return kCopyOpenError;
+  while (dos::_dos_open(source, dos::O_RDONLY, &from) != 0) {
+    int answer = DiskErrorAnswer(source, "reading");
+    if (answer != 'R') {
+      return answer < 0 ? kCopyOpenError : kCopyReadError;
+    }
   }
   unsigned long size = static_cast<unsigned long>(dos::filelength(from));
   unsigned date = 0;
@@ -81,15 +84,22 @@ int CopyOneFile(const char* source, const char* target, int verify) {
     return kCopyNoRoom;
   }
   int to = -1;
-  if (dos::_dos_creat(target, dos::_A_ARCH, &to) != 0) {
-    dos::_dos_close(from);
-    return dos::_doserrno == kDiskFull ? kCopyNoRoom : kCopyCreateError;
+  while (dos::_dos_creat(target, dos::_A_ARCH, &to) != 0) {
+    int full = dos::_doserrno == kDiskFull;
+    if (full || DiskErrorAnswer(target, "writing") != 'R') {
+      dos::_dos_close(from);
+      return full ? kCopyNoRoom : kCopyCreateError;
+    }
   }
   int result = kCopyDone;
   for (;;) {
     unsigned got = 0;
     if (dos::_dos_read(from, copy_buffer, kChunk, &got) != 0) {
-      result = kCopyOpenError;
+      int answer = DiskErrorAnswer(source, "reading");
+      if (answer == 'R') {
+        continue;
+      }
+      result = answer < 0 ? kCopyOpenError : kCopyReadError;
       break;
     }
     if (got == 0) {
@@ -127,7 +137,13 @@ const char* CopyMessage(int result) {
       return "File creation error";
     case kCopyVerifyError:
       return "Verify error";
+    case kCopyReadError:
+      return "General failure";
     default:
       return "Write error";
   }
+}
+
+void ReportCopyFailure(int result, const char* source, const char* target) {
+  dos::printf("%s - %s\n", CopyMessage(result), result == kCopyReadError ? source : target);
 }

@@ -98,6 +98,12 @@ int ReadyDrive(const char* path, const char* doing);
 // and the target for writing. 0 as ReadyDrive.
 int ReadyDrives(const char* source, const char* target);
 
+// After a DOS call on path failed: when the failure was the disk's (a
+// damaged or write-protected diskette), DOS's critical-error message ("General
+// failure reading drive A") and its question. 'R' to try again, 'A' or 'F' to
+// give up, 0 for Ctrl-C; -1 when the failure was no disk error.
+int DiskErrorAnswer(const char* path, const char* doing);
+
 // --- Copying one file --------------------------------------------------------
 
 enum CopyResult {
@@ -107,6 +113,7 @@ enum CopyResult {
   kCopyCreateError,  // the target could not be made (read-only, full root, bad path)
   kCopyWriteError,
   kCopyVerifyError,
+  kCopyReadError,  // the source's disk failed: reported for the source
 };
 
 // Whether size bytes fit on the target's drive, counting the room an
@@ -119,3 +126,6 @@ int TargetHasRoom(const char* target, unsigned long size);
 int CopyOneFile(const char* source, const char* target, int verify);
 // DOS's message for a failed copy.
 const char* CopyMessage(int result);
+// The message for a failed copy, naming the source when it was the source's
+// disk that failed, else the target.
+void ReportCopyFailure(int result, const char* source, const char* target);

@@ -64,6 +64,19 @@ int NotReadyAnswer(int drive, const char* doing) {
   return 'R';
 }
 
+int DiskErrorAnswer(const char* path, const char* doing) {
+  constexpr int kWriteProtect = 19;
+  constexpr int kGeneralFailure = 31;
+  const char* what = dos::_doserrno == kWriteProtect     ? "Write protect error"
+                     : dos::_doserrno == kGeneralFailure ? "General failure"
+                                                         : nullptr;
+  if (what == nullptr) {
+    return -1;
+  }
+  dos::printf("\n%s %s drive %c\n", what, doing, 'A' + DriveOf(path) - 1);
+  return AskLetter("Abort, Retry, Fail?", "ARF");
+}
+
 int DriveReady(int drive, const char* doing) { return NotReadyAnswer(drive, doing) == 'R'; }
 
 int ReadyDrive(const char* path, const char* doing) {

@@ -19,13 +19,30 @@ int CmdType(const char* args) {
   }
   const char* given = parsed.param[0];
   int handle = -1;
-  if (HasWildcards(given) || !IsFile(given) || dos::_dos_open(given, dos::O_RDONLY, &handle) != 0) {
+  if (HasWildcards(given) || !IsFile(given)) {
     dos::printf("File not found - %s\n", given);
     return 1;
   }
+  while (dos::_dos_open(given, dos::O_RDONLY, &handle) != 0) {
+    int answer = DiskErrorAnswer(given, "reading");
+    if (answer != 'R') {
+      dos::printf("%s - %s\n", answer < 0 ? "File not found" : "General failure", given);
+      return 1;
+    }
+  }
+  int status = 0;
   for (;;) {
     unsigned got = 0;
-    if (dos::_dos_read(handle, text_buffer, kChunk, &got) != 0 || got == 0) {
+    if (dos::_dos_read(handle, text_buffer, kChunk, &got) != 0) {
+      int answer = DiskErrorAnswer(given, "reading");
+      if (answer == 'R') {
+        continue;
+      }
+      dos::printf("\nGeneral failure - %s\n", given);
+      status = 1;
+      break;
+    }
+    if (got == 0) {
       break;
     }
     unsigned shown = 0;
@@ -37,5 +54,5 @@ int CmdType(const char* args) {
     }
   }
   dos::_dos_close(handle);
-  return 0;
+  return status;
 }

@@ -67,7 +67,7 @@ void CopyFileTo(const char* from, const char* name, const char* target_directory
   }
   int result = CopyOneFile(from, to, verifying);
   if (result != kCopyDone) {
-    dos::printf("%s - %s\n", CopyMessage(result), to);
+    ReportCopyFailure(result, from, to);
     stopped = kError;
     return;
   }

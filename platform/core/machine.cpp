@@ -52,6 +52,8 @@ int aboveStandardStreams(int fd) {
 
 }  // namespace
 
+bool Machine::exists() { return static_cast<bool>(machineSlot()); }
+
 Machine& Machine::instance() {
   auto& slot = machineSlot();
   if (!slot) {

@@ -34,6 +34,8 @@ class Machine {
  public:
   // The machine of this process: the inherited one, or a fresh one.
   static Machine& instance();
+  // Whether this process has its machine yet (instance() would make one).
+  static bool exists();
 
   MachineState& state() { return *state_; }
   int descriptor() const { return fd_; }

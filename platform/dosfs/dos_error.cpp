@@ -29,6 +29,7 @@ int errnoFor(DosError error) {
       return EXDEV;
     case DosError::accessDenied:
     case DosError::currentDirectory:
+    case DosError::writeProtect:
     case DosError::notReady:
     case DosError::generalFailure:
     case DosError::invalidDiskChange:

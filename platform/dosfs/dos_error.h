@@ -15,6 +15,7 @@ enum class DosError : unsigned {
   currentDirectory = 16,
   notSameDevice = 17,
   noMoreFiles = 18,
+  writeProtect = 19,
   notReady = 21,
   generalFailure = 31,
   invalidDiskChange = 34,

@@ -37,13 +37,29 @@ struct DriveSlot {
   std::uint8_t insertedBlank;
   std::int64_t blankSeconds;
   std::int64_t blankNanoseconds;
+  // What the machine found of the inserted diskette when it took it: another
+  // machine has it, or it is an image too damaged to be written.
+  std::uint8_t inUse;
+  std::uint8_t damaged;
 };
+
+// A diskette this machine holds, by the descriptor its holder took the host
+// lock on; the processes the holder starts inherit that descriptor.
+struct HeldDiskette {
+  std::uint64_t device;
+  std::uint64_t inode;
+  std::int32_t descriptor;
+  std::int32_t holder;    // the process; 0 for a free entry
+  std::uint32_t changes;  // writes to it by the machine's processes, so each sees the others'
+};
+constexpr int kMaxHeldDiskettes = 2 * kDriveCount;
 
 struct DosState {
   std::uint8_t currentDrive;                        // 1 = A
   char currentDirectory[kDriveCount][kMaxDosPath];  // without drive and leading backslash
   std::int16_t diskette[kDriveCount];  // index of the inserted diskette in its box; -1 empty
   DriveSlot drives[kDriveCount];
+  HeldDiskette held[kMaxHeldDiskettes];
 };
 
 void initialiseDos(DosState& dos);

@@ -4,11 +4,63 @@
 #include <cctype>
 
 #include "platform/core/machine.h"
+#include "platform/dosfs/diskette_hold.h"
 #include "platform/dosfs/drive_map.h"
 #include "platform/dosfs/host_directory_drive.h"
 #include "platform/dosfs/image_drive.h"
 
 namespace kv {
+
+namespace {
+
+// The drive of a diskette another machine has: never ready, nothing touched.
+class DisketteInUseDrive : public Drive {
+ public:
+  DosError find(const char*, unsigned, std::vector<DriveEntry>&) override { return kInUse; }
+  DosError lookup(const char*, DriveEntry&) override { return kInUse; }
+  DosError open(const char*, const OpenRequest&, bool, std::unique_ptr<DriveFile>&) override {
+    return kInUse;
+  }
+  DosError remove(const char*) override { return kInUse; }
+  DosError setAttributes(const char*, unsigned) override { return kInUse; }
+  DosError makeDirectory(const char*) override { return kInUse; }
+  DosError removeDirectory(const char*) override { return kInUse; }
+  DosError rename(const char*, const char*) override { return kInUse; }
+  DosError directoryOf(const char*, std::string&) override { return kInUse; }
+  DosError figures(DiskFigures&) override { return kInUse; }
+  bool ready() override { return false; }
+
+ private:
+  static constexpr DosError kInUse = DosError::notReady;
+};
+
+// Whether this machine has the box diskette (a directory) in the drive, taking
+// it when it came in since the last look.
+bool holdsDisketteDirectory(int drive) {
+  struct Held {
+    std::uint32_t insertion = 0;
+    std::string root;
+    std::shared_ptr<DisketteHold> hold;
+  };
+  static std::array<Held, kDriveCount> held;
+  DriveSlot& slot = machine().dos.drives[drive - 1];
+  Held& mine = held[drive - 1];
+  std::string root = driveRootDirectory(drive);
+  if (root.empty()) {
+    mine = Held{};
+    return true;  // no diskette: the drive says not ready itself
+  }
+  if (!mine.hold || mine.insertion != slot.insertions || mine.root != root) {
+    mine.hold.reset();
+    mine.hold = DisketteHold::take(root, true);
+    mine.insertion = slot.insertions;
+    mine.root = root;
+    slot.inUse = mine.hold == nullptr;
+  }
+  return mine.hold != nullptr;
+}
+
+}  // namespace
 
 Drive* driveOf(int drive) {
   static std::array<std::unique_ptr<HostDirectoryDrive>, kDriveCount> hostDrives;
@@ -23,6 +75,10 @@ Drive* driveOf(int drive) {
       imageDrive = std::make_unique<ImageDrive>(drive, image);
     }
     return imageDrive.get();
+  }
+  if (driveSlot(drive)->kind == DriveKind::diskette && !holdsDisketteDirectory(drive)) {
+    static DisketteInUseDrive inUse;
+    return &inUse;
   }
   auto& hostDrive = hostDrives[drive - 1];
   if (!hostDrive) {

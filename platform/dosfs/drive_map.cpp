@@ -23,13 +23,6 @@ namespace kv {
 
 namespace {
 
-constexpr DisketteGeometry kGeometries[] = {
-    {"360K", 354, 2, 112},
-    {"720K", 713, 2, 112},
-    {"1.2M", 2371, 1, 224},
-    {"1.44M", 2847, 1, 224},
-};
-
 bool isDirectory(const std::string& path) {
   struct ::stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -102,6 +95,8 @@ void insert(DosState& dos, int index, const std::vector<std::string>& diskettes,
   slot.boxPosition = static_cast<std::uint16_t>(fits ? position + 1 : 0);
   slot.boxCount = static_cast<std::uint16_t>(fits ? diskettes.size() : 0);
   slot.insertedBlank = 0;
+  slot.inUse = 0;
+  slot.damaged = 0;
   ++slot.insertions;
 }
 
@@ -195,10 +190,10 @@ std::optional<DriveMapError> parseEntry(const std::string& entry, DosState& dos)
   }
   std::string kindName = rest.substr(0, colon);
   std::string boxName = rest.substr(colon + 1);
-  const DisketteGeometry* found = nullptr;
-  for (const auto& geometry : kGeometries) {
-    if (kindName == geometry.name) {
-      found = &geometry;
+  const DisketteKindFigures* found = nullptr;
+  for (const DisketteKindFigures& figures : kDisketteKinds) {
+    if (kindName == figures.name) {
+      found = &figures;
     }
   }
   if (found == nullptr) {
@@ -215,17 +210,13 @@ std::optional<DriveMapError> parseEntry(const std::string& entry, DosState& dos)
     return DriveMapError{entry, "box directory path too long"};
   }
   slot.kind = DriveKind::diskette;
-  slot.disketteKind = static_cast<DisketteKind>(found - kGeometries);
+  slot.disketteKind = found->kind;
   std::vector<std::string> diskettes = listDiskettes(box);
   insert(dos, index, diskettes, diskettes.empty() ? -1 : 0);
   return std::nullopt;
 }
 
 }  // namespace
-
-const DisketteGeometry& disketteGeometry(DisketteKind kind) {
-  return kGeometries[static_cast<int>(kind)];
-}
 
 std::optional<DriveMapError> DriveMap::parse(const std::string& text, DosState& dos) {
   bool anyDrive = false;

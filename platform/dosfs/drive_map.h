@@ -8,19 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/dosfs/diskette_kinds.h"
 #include "platform/dosfs/dos_state.h"
 
 namespace kv {
 
-struct DisketteGeometry {
-  const char* name;  // as KV_DRIVES spells the kind
-  std::uint16_t totalClusters;
-  std::uint16_t sectorsPerCluster;
-  std::uint16_t rootEntries;
-};
-constexpr std::uint16_t kBytesPerSector = 512;
+using DisketteGeometry = DisketteKindFigures;
 
-const DisketteGeometry& disketteGeometry(DisketteKind kind);
+inline const DisketteGeometry& disketteGeometry(DisketteKind kind) {
+  return disketteKindFigures(kind);
+}
 
 struct DriveMapError {
   std::string entry;

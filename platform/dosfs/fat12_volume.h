@@ -1,19 +1,29 @@
 // A FAT12 file system inside a diskette image, changed in place.
 //
 // Every call reads the FAT afresh, so the processes of one machine (each with
-// a volume of its own over the same image) stay in step. Changes go in the
+// a volume of its own over the same image) stay in step; while the machine
+// holds the image, its FAT and directories are read once and kept, until the
+// machine's count of changes to the image says another of its processes
+// wrote it. The free clusters are counted once and kept. Changes go in the
 // order that leaves a repairable image wherever a process is killed: data into
 // free clusters first, then the FAT, then the directory entry that makes them
 // reachable; a removal drops the entry before it frees the clusters, and a
 // move writes the new entry before it drops the old one. Nothing is written
 // outside the sectors the boot sector gives the file system, and only clusters
 // the FAT can hold are ever followed.
+//
+// The parts: fat12_layout.cpp (the boot sector's layout, formatting),
+// fat12_chains.cpp (sectors, the FAT and its chains), fat12_check.cpp (the
+// check for damage), fat12_directories.cpp (directory slots and long names),
+// fat12_volume.cpp (opening, open files and the changes); fat12_format.h holds
+// where the format keeps each field.
 #pragma once
 
 #include <sys/stat.h>
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -122,6 +132,16 @@ class Fat12Volume {
   Fat12Volume& operator=(const Fat12Volume&) = delete;
 
   const Fat12Layout& layout() const { return layout_; }
+  // While the machine holds the image nobody else writes it: what this volume
+  // read stays good until changes (the machine's count of writes to the
+  // image, which this volume moves too) moves.
+  void keepWhileHeld(std::uint32_t* changes);
+  // Found damaged when it was opened, as a check of the disk would find it:
+  // what is intact reads, and every write fails with the write-protect error,
+  // so nothing makes the damage worse.
+  bool damaged() const { return damaged_; }
+  // Whether writes may reach the image: neither damaged nor read-only on the host.
+  bool writable() const { return writable_ && !damaged_; }
   // True while the image is still the host file of that path's status: the
   // same file, not removed meanwhile.
   bool isFileOf(const struct ::stat& pathStatus) const;
@@ -176,6 +196,11 @@ class Fat12Volume {
               std::shared_ptr<Fat12OpenFiles> openFiles);
 
   DosError load();
+  // What a check of the disk finds that a write could make worse: a chain out
+  // of range, looping, crossing another or running through a free cluster; a
+  // file size its chain does not hold; a name no DOS could have written.
+  bool findDamage();
+  DosError writeRefusal() const;
   DosError flushFat();
   std::uint16_t next(std::uint16_t cluster) const;
   void link(std::uint16_t cluster, std::uint16_t value);
@@ -194,6 +219,11 @@ class Fat12Volume {
   DosError zero(const std::vector<std::uint16_t>& clusters, std::uint64_t from, std::uint64_t to);
 
   DosError readDirectory(std::uint16_t directory, Directory& out) const;
+  // An entry's 32 bytes, from a directory kept when there is one.
+  DosError readEntry(std::uint64_t offset, std::uint8_t* raw) const;
+  // Keeps kept directories in step with bytes written at offset.
+  void followWrite(std::uint64_t offset, const std::uint8_t* bytes, std::size_t count) const;
+  bool keeping() const { return changes_ != nullptr; }
   // The slot of an entry in a directory read, and the long-name entries just
   // before it that belong to it.
   static std::optional<std::size_t> slotOf(const Directory& read, std::uint64_t offset);
@@ -215,11 +245,17 @@ class Fat12Volume {
 
   int descriptor_;
   bool writable_;
+  bool damaged_ = false;
   Fat12Layout layout_;
   std::shared_ptr<Fat12OpenFiles> openFiles_;  // of every volume of the image in this process
   std::vector<std::uint8_t> fat_;
   std::size_t dirtyFrom_ = 0;
   std::size_t dirtyTo_ = 0;  // one past the last changed byte of the FAT
+  std::uint32_t freeCount_ = 0;
+  std::uint32_t* changes_ = nullptr;  // in the machine, while it holds the image
+  mutable std::uint32_t seenChanges_ = 0;
+  mutable bool current_ = false;  // the FAT and kept directories are the image's
+  mutable std::map<std::uint16_t, Directory> directories_;  // by first cluster, root 0
 };
 
 }  // namespace kv

@@ -1,10 +1,13 @@
 #include "platform/dosfs/image_drive.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <utility>
 
+#include "platform/core/machine.h"
 #include "platform/dosfs/dos_names.h"
 
 namespace kv {
@@ -42,8 +45,9 @@ DriveEntry driveEntryOf(const Fat12Entry& entry) {
 // (kEndedFile) and the image is not touched.
 class ImageFile : public DriveFile {
  public:
-  ImageFile(std::shared_ptr<Fat12Volume> volume, std::shared_ptr<Fat12File> file)
-      : volume_(std::move(volume)), file_(std::move(file)) {}
+  ImageFile(std::shared_ptr<DisketteHold> hold, std::shared_ptr<Fat12Volume> volume,
+            std::shared_ptr<Fat12File> file)
+      : hold_(std::move(hold)), volume_(std::move(volume)), file_(std::move(file)) {}
 
   DosError read(void* buffer, unsigned count, unsigned& done) override {
     DosError error = volume_->read(*file_, position_, buffer, count, done);
@@ -94,6 +98,7 @@ class ImageFile : public DriveFile {
   DosError close() override { return DosError::none; }
 
  private:
+  std::shared_ptr<DisketteHold> hold_;  // an open file keeps the diskette the machine's
   std::shared_ptr<Fat12Volume> volume_;
   std::shared_ptr<Fat12File> file_;
   std::uint64_t position_ = 0;
@@ -108,19 +113,38 @@ DosError ImageDrive::mount() {
   struct ::stat info {};
   if (::stat(imagePath_.c_str(), &info) != 0) {
     volume_.reset();
+    hold_.reset();
     return DosError::notReady;
   }
   // Another file put at the path on the host is another diskette.
   if (volume_ && volume_->isFileOf(info)) {
+    volume_->keepWhileHeld(hold_->changes());
     return DosError::none;
   }
-  std::unique_ptr<Fat12Volume> opened;
-  DosError error = Fat12Volume::open(imagePath_, opened);
-  volume_ = std::move(opened);
-  if (error != DosError::none) {
-    volume_.reset();
+  volume_.reset();
+  hold_.reset();
+  DriveSlot& slot = machine().dos.drives[drive_ - 1];
+  // Held before it is read, as another machine may be writing it.
+  hold_ = DisketteHold::take(imagePath_, ::access(imagePath_.c_str(), W_OK) == 0);
+  slot.inUse = hold_ == nullptr;
+  if (!hold_) {
+    return DosError::notReady;
   }
-  return error;
+  std::unique_ptr<Fat12Volume> opened;
+  if (DosError error = Fat12Volume::open(imagePath_, opened); error != DosError::none) {
+    hold_.reset();
+    return error;
+  }
+  // What is never written may be read by others meanwhile.
+  if (!opened->writable() && !hold_->share()) {
+    hold_.reset();
+    slot.inUse = 1;
+    return DosError::notReady;
+  }
+  slot.damaged = opened->damaged();
+  opened->keepWhileHeld(hold_->changes());
+  volume_ = std::move(opened);
+  return DosError::none;
 }
 
 DosError ImageDrive::findEntry(const Directory& directory, const std::string& name,
@@ -134,6 +158,7 @@ DosError ImageDrive::openDirectory(const std::vector<std::string>& components, s
   if (DosError error = mount(); error != DosError::none) {
     return error;
   }
+  std::vector<std::uint16_t> ancestors;
   for (std::size_t i = 0; i < count; ++i) {
     std::optional<Fat12Entry> entry;
     if (DosError error = findEntry(out, components[i], entry); error != DosError::none) {
@@ -142,9 +167,13 @@ DosError ImageDrive::openDirectory(const std::vector<std::string>& components, s
     if (!entry || !entry->isDirectory()) {
       return DosError::pathNotFound;
     }
-    if (entry->firstCluster == kRootDirectory) {
-      return kDamagedImage;  // a sub-directory without clusters of its own
+    // A sub-directory without clusters of its own, or one that is its own
+    // ancestor: a walk would go round for ever.
+    if (entry->firstCluster == kRootDirectory || entry->firstCluster == out.cluster ||
+        std::find(ancestors.begin(), ancestors.end(), entry->firstCluster) != ancestors.end()) {
+      return kDamagedImage;
     }
+    ancestors.push_back(out.cluster);
     out.parentCluster = out.cluster;
     out.entry = *entry;
     out.cluster = entry->firstCluster;
@@ -231,8 +260,9 @@ DosError ImageDrive::find(const char* path, unsigned mask, std::vector<DriveEntr
     return error;
   }
   for (const Fat12Entry& entry : listed) {
-    if ((entry.attributes & kAttributeVolume) == 0 && matcher.matches(entry.name) &&
-        shownByMask(entry.attributes, mask)) {
+    // A blank name, which only damage leaves, names nothing a path could reach.
+    if (!entry.name.empty() && (entry.attributes & kAttributeVolume) == 0 &&
+        matcher.matches(entry.name) && shownByMask(entry.attributes, mask)) {
       entries.push_back(driveEntryOf(entry));
     }
   }
@@ -308,7 +338,7 @@ DosError ImageDrive::open(const char* path, const OpenRequest& request, bool fre
       return error;
     }
   }
-  file = std::make_unique<ImageFile>(volume_, std::move(opened));
+  file = std::make_unique<ImageFile>(hold_, volume_, std::move(opened));
   return DosError::none;
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/dosfs/diskette_hold.h"
 #include "platform/dosfs/drive.h"
 #include "platform/dosfs/fat12_volume.h"
 #include "platform/dosfs/host_path_resolver.h"
@@ -54,6 +55,7 @@ class ImageDrive : public Drive {
 
   int drive_;
   std::string imagePath_;
+  std::shared_ptr<DisketteHold> hold_;  // before the volume, which it outlives
   std::shared_ptr<Fat12Volume> volume_;
 };
 

@@ -2,10 +2,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/core/machine.h"
 #include "platform/dos.h"
+#include "platform/dosfs/diskette_hold.h"
 #include "platform/dosfs/file_service.h"
 #include "platform/programs/programs.h"
 
@@ -37,16 +39,24 @@ int failStart(int error) {
   return -1;
 }
 
-// What the child keeps open: the standard streams and the machine, nothing
-// else this process had open or inherited itself.
+// What the child keeps open: the standard streams, the machine and the
+// diskettes the machine holds, nothing else this process had open or
+// inherited itself.
 class ChildDescriptors {
  public:
   explicit ChildDescriptors(int machineDescriptor) {
     ::posix_spawn_file_actions_init(&actions_);
-    for (int fd = STDERR_FILENO + 1; fd < machineDescriptor; ++fd) {
-      ::posix_spawn_file_actions_addclose(&actions_, fd);  // one not open is passed over
+    std::vector<int> kept = heldDisketteDescriptors();
+    kept.push_back(machineDescriptor);
+    std::sort(kept.begin(), kept.end());
+    int fd = STDERR_FILENO + 1;
+    for (int keep : kept) {
+      for (; fd < keep; ++fd) {
+        ::posix_spawn_file_actions_addclose(&actions_, fd);  // one not open is passed over
+      }
+      fd = std::max(fd, keep + 1);
     }
-    ::posix_spawn_file_actions_addclosefrom_np(&actions_, machineDescriptor + 1);
+    ::posix_spawn_file_actions_addclosefrom_np(&actions_, fd);
   }
   ~ChildDescriptors() { ::posix_spawn_file_actions_destroy(&actions_); }
   ChildDescriptors(const ChildDescriptors&) = delete;

@@ -34,6 +34,11 @@ DisketteStatus disketteStatus(const DosState& dos, const std::string& program) {
     if (slot.inserted[0] != '\0' && slot.boxCount != 0) {
       drives += " (" + std::to_string(slot.boxPosition) + "/" + std::to_string(slot.boxCount) + ")";
     }
+    if (slot.inserted[0] != '\0' && slot.inUse) {
+      drives += " (in use)";
+    } else if (slot.inserted[0] != '\0' && slot.damaged) {
+      drives += " (damaged)";
+    }
   }
   const bool a = dos.drives[0].kind == DriveKind::diskette;
   const bool b = dos.drives[1].kind == DriveKind::diskette;

@@ -316,15 +316,18 @@ TEST_F(Fat12VolumeTest, DamagedImagesGiveAnErrorAndAreNeverWrittenOutsideTheFile
     ASSERT_EQ(Fat12Volume::open(image, volume), damage.onOpen);
     if (damage.onOpen == DosError::none) {
       std::optional<Fat12Entry> found;
-      DosError error = volume->find(kRootDirectory, "A.TXT", found);
+      ASSERT_EQ(volume->find(kRootDirectory, "A.TXT", found), DosError::none);
+      ASSERT_TRUE(found);
+      std::shared_ptr<Fat12File> file;
+      DosError error = volume->openFile(found->offset, file);
       if (error == DosError::none) {
-        ASSERT_TRUE(found);
         char buffer[4096];
         unsigned done = 0;
-        auto file = open(*volume, *found);
         EXPECT_EQ(volume->read(*file, 0, buffer, sizeof buffer, done), damage.onRead);
-        EXPECT_EQ(volume->write(*file, 3000, "x", 1, done), damage.onRead);
-        EXPECT_EQ(volume->remove(kRootDirectory, *found), damage.onRead);
+        // Found damaged when opened: every write is refused as on a write-protected diskette.
+        EXPECT_TRUE(volume->damaged());
+        EXPECT_EQ(volume->write(*file, 3000, "x", 1, done), DosError::writeProtect);
+        EXPECT_EQ(volume->remove(kRootDirectory, *found), DosError::writeProtect);
       } else {
         EXPECT_EQ(error, damage.onRead);
       }

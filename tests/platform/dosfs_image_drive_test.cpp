@@ -3,6 +3,8 @@
 // check, and a damaged image fails with a DOS error and is left as it was.
 #include "tests/platform/dosfs_test_support.h"
 // The machine's and the tools' headers after the host's.
+#include <functional>
+
 #include "platform/dosfs/diskettes.h"
 #include "platform/dosfs/fat12_volume.h"
 #include "tests/platform/fat_tools.h"
@@ -316,7 +318,7 @@ TEST_F(ImageDrives, ADamagedImageGivesADosErrorAndStaysAsItWas) {
       char buffer[4096];
       unsigned got = 0;
       status = dos::_dos_read(handle, buffer, sizeof buffer, &got);
-      EXPECT_EQ(dos::_dos_write(handle, "x", 1, &got), damage.error);
+      EXPECT_EQ(dos::_dos_write(handle, "x", 1, &got), 19u);  // write protected
       dos::_dos_close(handle);
     }
     EXPECT_EQ(status, damage.error);
@@ -502,6 +504,78 @@ TEST_F(ImageDrives, HandlesOnOneFileFollowEachOthersChanges) {
 // Another program removes, renames and writes files this one holds open: the
 // handle of a removed or renamed file ends, that of a file it wrote on reads
 // what it wrote.
+// Damage a check of the disk finds, each made in an image of INTACT.TXT
+// (clusters 2 to 9), A.TXT (10 to 15), B.TXT (16) and the directory SUB
+// (17): the intact file reads, every write is refused as on a write-protected
+// diskette, the drive's slot says damaged, and the image stays byte for byte.
+TEST_F(ImageDrives, ADamagedImageIsReadAndNeverWritten) {
+  struct Damage {
+    const char* what;
+    std::function<void(const std::string&)> make;
+    bool readable;  // a boot sector that disagrees with the image is no diskette
+  };
+  auto entryOf = [](const std::string& disk, const std::string& stored) {
+    return fattools::readBytes(disk, 19 * 512, 224 * 32).find(stored) + 19 * 512;
+  };
+  const Damage cases[] = {
+      {"two chains sharing a cluster",
+       [&](const std::string& disk) {
+         fattools::patch(disk, entryOf(disk, "B       TXT") + 26, std::string("\x0C\x00", 2));
+       },
+       true},
+      {"a chain through a free cluster",
+       [](const std::string& disk) { fattools::setFatEntry(disk, 12, 200); }, true},
+      {"a chain in a loop", [](const std::string& disk) { fattools::setFatEntry(disk, 15, 10); },
+       true},
+      {"a blank name",
+       [&](const std::string& disk) {
+         fattools::patch(disk, entryOf(disk, "SUB        "), std::string(11, ' '));
+       },
+       true},
+      {"a control character in a name",
+       [&](const std::string& disk) {
+         fattools::patch(disk, entryOf(disk, "B       TXT") + 1, "\x01");
+       },
+       true},
+      {"a size its chain does not hold",
+       [&](const std::string& disk) {
+         fattools::patch(disk, entryOf(disk, "B       TXT") + 28, std::string("\x00\x30", 2));
+       },
+       true},
+      {"a boot sector of one sector",
+       [](const std::string& disk) { fattools::patch(disk, 19, std::string("\x01\x00", 2)); },
+       false},
+  };
+  for (const Damage& damage : cases) {
+    SCOPED_TRACE(damage.what);
+    std::string disk = image("bad.img", "1440");
+    run("mcopy -i " + disk + " " + quoted("intact.txt", std::string(4000, 'i')) + " ::INTACT.TXT");
+    run("mcopy -i " + disk + " " + quoted("a.txt", std::string(3000, 'a')) + " ::A.TXT");
+    run("mcopy -i " + disk + " " + quoted("b.txt", "b") + " ::B.TXT");
+    run("mmd -i " + disk + " ::SUB");
+    damage.make(disk);
+    std::string before = fattools::readBytes(disk, 0, fs::file_size(disk));
+    startMachine("C=" + host("c") + ";A=image:" + disk);
+    unsigned refused = damage.readable ? 19u : 21u;
+    if (damage.readable) {
+      EXPECT_EQ(readDos("A:\\INTACT.TXT"), std::string(4000, 'i'));
+      EXPECT_EQ(kv::machine().dos.drives[0].damaged, 1);
+    }
+    int handle = -1;
+    EXPECT_EQ(dos::_dos_creat("A:\\NEW.TXT", 0, &handle), refused);
+    EXPECT_EQ(dos::mkdir("A:\\NEWDIR"), -1);
+    EXPECT_EQ(dos::_doserrno, static_cast<int>(refused));
+    EXPECT_EQ(dos::remove("A:\\INTACT.TXT"), -1);
+    EXPECT_EQ(dos::rename("A:\\INTACT.TXT", "A:\\MOVED.TXT"), -1);
+    EXPECT_EQ(dos::_dos_setfileattr("A:\\INTACT.TXT", dos::_A_RDONLY), refused);
+    EXPECT_TRUE(fattools::readBytes(disk, 0, fs::file_size(disk)) == before) << "image changed";
+    if (damage.readable) {
+      EXPECT_EQ(mtype(disk, "::INTACT.TXT"), std::string(4000, 'i'));
+    }
+    fs::remove(disk);
+  }
+}
+
 TEST_F(ImageDrives, HandlesOnFilesAnotherProgramChangesEndOrFollow) {
   std::string disk = image("two.img", "1440");
   startMachine("C=" + host("c") + ";A=image:" + disk);

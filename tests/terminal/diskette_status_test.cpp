@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace kv {
@@ -58,6 +59,21 @@ TEST(DisketteStatus, NamesEachDisketteDriveItsPlaceInTheBoxAndItsKeys) {
     EXPECT_EQ(status.title, c.title);
     EXPECT_EQ(status.line, c.line);
   }
+}
+
+TEST(DisketteStatus, SaysWhenADisketteIsDamagedOrInUse) {
+  auto dos = std::make_unique<DosState>();
+  std::memset(dos.get(), 0, sizeof(DosState));
+  for (DriveSlot& slot : {std::ref(dos->drives[0]), std::ref(dos->drives[1])}) {
+    slot.kind = DriveKind::diskette;
+  }
+  std::strcpy(dos->drives[0].inserted, "DISK.IMG");
+  dos->drives[0].damaged = 1;
+  std::strcpy(dos->drives[1].inserted, "DISK01");
+  dos->drives[1].inUse = 1;
+  const DisketteStatus status = disketteStatus(*dos, "KVMENU");
+  EXPECT_EQ(status.title, "KVMENU - A: DISK.IMG (damaged)  B: DISK01 (in use)");
+  EXPECT_EQ(status.line.substr(0, 41), "A: DISK.IMG (damaged)  B: DISK01 (in use)");
 }
 
 }  // namespace

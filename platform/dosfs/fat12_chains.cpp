@@ -1,0 +1,243 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/dosfs/fat12_format.h"
+#include "platform/dosfs/fat12_volume.h"
+
+namespace kv {
+
+using namespace fat12;
+
+namespace {
+
+constexpr std::size_t kTransferChunk = 64 * 1024;
+
+}  // namespace
+
+DosError Fat12Volume::writeRefusal() const {
+  if (damaged_) {
+    return DosError::writeProtect;
+  }
+  return writable_ ? DosError::none : DosError::accessDenied;
+}
+
+DosError Fat12Volume::readAt(std::uint64_t offset, void* buffer, std::size_t count) const {
+  if (offset + count > layout_.bytes()) {
+    return kDamagedImage;
+  }
+  auto* bytes = static_cast<std::uint8_t*>(buffer);
+  for (std::size_t done = 0; done < count;) {
+    ssize_t result =
+        ::pread(descriptor_, bytes + done, count - done, static_cast<off_t>(offset + done));
+    if (result < 0 && errno == EINTR) {
+      continue;
+    }
+    if (result <= 0) {
+      return DosError::notReady;  // the image shrank on the host
+    }
+    done += static_cast<std::size_t>(result);
+  }
+  return DosError::none;
+}
+
+DosError Fat12Volume::writeAt(std::uint64_t offset, const void* buffer, std::size_t count) const {
+  // Never past the file system's last sector, nor into the boot sector.
+  if (offset < layout_.fatOffset() || offset + count > layout_.bytes()) {
+    return kDamagedImage;
+  }
+  if (DosError error = writeRefusal(); error != DosError::none) {
+    return error;
+  }
+  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+  for (std::size_t done = 0; done < count;) {
+    ssize_t result =
+        ::pwrite(descriptor_, bytes + done, count - done, static_cast<off_t>(offset + done));
+    if (result < 0 && errno == EINTR) {
+      continue;
+    }
+    if (result <= 0) {
+      current_ = false;  // what is kept may be ahead of the image now
+      return DosError::accessDenied;
+    }
+    done += static_cast<std::size_t>(result);
+  }
+  if (keeping()) {
+    followWrite(offset, bytes, count);
+    seenChanges_ = ++*changes_;
+  }
+  return DosError::none;
+}
+
+void Fat12Volume::keepWhileHeld(std::uint32_t* changes) {
+  if (changes != changes_) {
+    changes_ = changes;
+    current_ = false;
+  }
+}
+
+DosError Fat12Volume::load() {
+  if (current_ && keeping() && *changes_ == seenChanges_) {
+    return DosError::none;
+  }
+  current_ = false;
+  directories_.clear();
+  struct ::stat info {};
+  if (::fstat(descriptor_, &info) != 0 ||
+      static_cast<std::uint64_t>(info.st_size) < layout_.bytes()) {
+    return DosError::notReady;
+  }
+  fat_.resize(std::uint64_t{layout_.sectorsPerFat} * layout_.bytesPerSector);
+  dirtyFrom_ = dirtyTo_ = 0;
+  if (DosError error = readAt(layout_.fatOffset(), fat_.data(), fat_.size());
+      error != DosError::none) {
+    return error;
+  }
+  freeCount_ = countFree();
+  if (keeping()) {
+    seenChanges_ = *changes_;
+    current_ = true;
+  }
+  return DosError::none;
+}
+
+DosError Fat12Volume::flushFat() {
+  if (dirtyTo_ <= dirtyFrom_) {
+    return DosError::none;
+  }
+  std::size_t sector = layout_.bytesPerSector;
+  std::size_t from = dirtyFrom_ / sector * sector;
+  std::size_t to = std::min(fat_.size(), (dirtyTo_ + sector - 1) / sector * sector);
+  for (std::uint32_t copy = 0; copy < layout_.fatCount; ++copy) {
+    std::uint64_t base = layout_.fatOffset() + std::uint64_t{copy} * fat_.size();
+    if (DosError error = writeAt(base + from, fat_.data() + from, to - from);
+        error != DosError::none) {
+      return error;
+    }
+  }
+  dirtyFrom_ = dirtyTo_ = 0;
+  return DosError::none;
+}
+
+std::uint16_t Fat12Volume::next(std::uint16_t cluster) const {
+  std::size_t at = cluster + cluster / 2;
+  std::uint16_t pair = get16(fat_.data() + at);
+  return (cluster & 1) != 0 ? pair >> 4 : pair & 0xFFF;
+}
+
+void Fat12Volume::link(std::uint16_t cluster, std::uint16_t value) {
+  std::uint16_t before = next(cluster);
+  freeCount_ += (before != 0 && value == 0) ? 1 : 0;
+  freeCount_ -= (before == 0 && value != 0) ? 1 : 0;
+  // A kept directory whose chain changes is read again.
+  std::erase_if(directories_, [cluster](const auto& each) {
+    const std::vector<std::uint16_t>& clusters = each.second.clusters;
+    return std::find(clusters.begin(), clusters.end(), cluster) != clusters.end();
+  });
+  std::size_t at = cluster + cluster / 2;
+  std::uint16_t pair = get16(fat_.data() + at);
+  pair = (cluster & 1) != 0 ? static_cast<std::uint16_t>((pair & 0x000F) | (value << 4))
+                            : static_cast<std::uint16_t>((pair & 0xF000) | (value & 0xFFF));
+  put16(fat_.data() + at, pair);
+  if (dirtyTo_ <= dirtyFrom_) {
+    dirtyFrom_ = at;
+    dirtyTo_ = at + 2;
+  } else {
+    dirtyFrom_ = std::min(dirtyFrom_, at);
+    dirtyTo_ = std::max(dirtyTo_, at + 2);
+  }
+}
+
+bool Fat12Volume::inRange(std::uint32_t cluster) const {
+  return cluster >= 2 && cluster < layout_.clusterCount() + 2;
+}
+
+DosError Fat12Volume::chain(std::uint16_t first, std::vector<std::uint16_t>& clusters) const {
+  clusters.clear();
+  if (first == 0) {
+    return DosError::none;
+  }
+  std::uint32_t limit = layout_.clusterCount();
+  for (std::uint16_t cluster = first; cluster < kFirstEndMark; cluster = next(cluster)) {
+    // A cluster out of range, free or bad in a chain, or more than the disk holds (a loop).
+    if (!inRange(cluster) || clusters.size() >= limit) {
+      return kDamagedImage;
+    }
+    clusters.push_back(cluster);
+  }
+  return DosError::none;
+}
+
+std::uint32_t Fat12Volume::countFree() const {
+  std::uint32_t count = 0;
+  for (std::uint32_t cluster = 2; inRange(cluster); ++cluster) {
+    count += next(static_cast<std::uint16_t>(cluster)) == 0 ? 1 : 0;
+  }
+  return count;
+}
+
+std::vector<std::uint16_t> Fat12Volume::takeFree(std::uint32_t count, std::uint16_t after) const {
+  std::vector<std::uint16_t> found;
+  std::uint32_t total = layout_.clusterCount();
+  std::uint32_t start = inRange(after) ? after + 1u - 2u : 0;
+  for (std::uint32_t step = 0; step < total && found.size() < count; ++step) {
+    auto cluster = static_cast<std::uint16_t>((start + step) % total + 2);
+    if (next(cluster) == 0) {
+      found.push_back(cluster);
+    }
+  }
+  return found;
+}
+
+std::uint64_t Fat12Volume::clusterOffset(std::uint16_t cluster) const {
+  return layout_.dataOffset() + std::uint64_t{cluster - 2u} * layout_.clusterBytes();
+}
+
+DosError Fat12Volume::transfer(const std::vector<std::uint16_t>& clusters, std::uint64_t position,
+                               std::uint8_t* bytes, std::size_t count, bool writing) const {
+  std::uint32_t clusterBytes = layout_.clusterBytes();
+  for (std::size_t done = 0; done < count;) {
+    std::size_t index = static_cast<std::size_t>((position + done) / clusterBytes);
+    std::size_t within = static_cast<std::size_t>((position + done) % clusterBytes);
+    if (index >= clusters.size()) {
+      return kDamagedImage;  // the chain is shorter than the size says
+    }
+    // Runs of neighbouring clusters go in one transfer.
+    std::size_t last = index;
+    std::size_t run = clusterBytes - within;
+    while (done + run < count && last + 1 < clusters.size() &&
+           clusters[last + 1] == clusters[last] + 1) {
+      ++last;
+      run += clusterBytes;
+    }
+    std::size_t length = std::min(run, count - done);
+    std::uint64_t offset = clusterOffset(clusters[index]) + within;
+    DosError error =
+        writing ? writeAt(offset, bytes + done, length) : readAt(offset, bytes + done, length);
+    if (error != DosError::none) {
+      return error;
+    }
+    done += length;
+  }
+  return DosError::none;
+}
+
+DosError Fat12Volume::zero(const std::vector<std::uint16_t>& clusters, std::uint64_t from,
+                           std::uint64_t to) {
+  std::vector<std::uint8_t> zeros(
+      static_cast<std::size_t>(std::min<std::uint64_t>(to - from, kTransferChunk)), 0);
+  for (std::uint64_t at = from; at < to; at += zeros.size()) {
+    std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(to - at, zeros.size()));
+    if (DosError error = transfer(clusters, at, zeros.data(), length, true);
+        error != DosError::none) {
+      return error;
+    }
+  }
+  return DosError::none;
+}
+
+}  // namespace kv

@@ -1,0 +1,246 @@
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "platform/dosfs/fat12_format.h"
+#include "platform/dosfs/fat12_volume.h"
+
+namespace kv {
+
+using namespace fat12;
+
+DosError Fat12Volume::readDirectory(std::uint16_t directory, Directory& out) const {
+  if (keeping() && current_) {
+    if (auto kept = directories_.find(directory); kept != directories_.end()) {
+      out = kept->second;
+      return DosError::none;
+    }
+  }
+  out = Directory{};
+  if (directory == kRootDirectory) {
+    out.bytes.resize(std::size_t{layout_.rootEntries} * kEntryBytes);
+    for (std::uint32_t i = 0; i < layout_.rootEntries; ++i) {
+      out.offsets.push_back(layout_.rootOffset() + std::uint64_t{i} * kEntryBytes);
+    }
+    DosError error = readAt(layout_.rootOffset(), out.bytes.data(), out.bytes.size());
+    if (error == DosError::none && keeping() && current_) {
+      directories_[directory] = out;
+    }
+    return error;
+  }
+  if (DosError error = chain(directory, out.clusters); error != DosError::none) {
+    return error;
+  }
+  std::uint32_t clusterBytes = layout_.clusterBytes();
+  out.bytes.resize(out.clusters.size() * clusterBytes);
+  if (DosError error = transfer(out.clusters, 0, out.bytes.data(), out.bytes.size(), false);
+      error != DosError::none) {
+    return error;
+  }
+  for (std::uint16_t cluster : out.clusters) {
+    for (std::uint32_t at = 0; at < clusterBytes; at += kEntryBytes) {
+      out.offsets.push_back(clusterOffset(cluster) + at);
+    }
+  }
+  if (keeping() && current_) {
+    directories_[directory] = out;
+  }
+  return DosError::none;
+}
+
+void Fat12Volume::followWrite(std::uint64_t offset, const std::uint8_t* bytes,
+                              std::size_t count) const {
+  auto copyInto = [&](std::uint8_t* kept, std::uint64_t from, std::uint64_t length) {
+    std::uint64_t start = std::max(offset, from);
+    std::uint64_t end = std::min(offset + count, from + length);
+    if (start < end) {
+      std::memcpy(kept + (start - from), bytes + (start - offset), end - start);
+    }
+  };
+  for (auto& [first, directory] : directories_) {
+    if (first == kRootDirectory) {
+      copyInto(directory.bytes.data(), layout_.rootOffset(), directory.bytes.size());
+      continue;
+    }
+    std::uint32_t clusterBytes = layout_.clusterBytes();
+    for (std::size_t i = 0; i < directory.clusters.size(); ++i) {
+      copyInto(directory.bytes.data() + i * clusterBytes, clusterOffset(directory.clusters[i]),
+               clusterBytes);
+    }
+  }
+}
+
+DosError Fat12Volume::readEntry(std::uint64_t offset, std::uint8_t* raw) const {
+  if (keeping() && current_) {
+    for (const auto& [first, directory] : directories_) {
+      if (std::optional<std::size_t> slot = slotOf(directory, offset)) {
+        std::memcpy(raw, directory.bytes.data() + *slot * kEntryBytes, kEntryBytes);
+        return DosError::none;
+      }
+    }
+  }
+  return readAt(offset, raw, kEntryBytes);
+}
+
+std::optional<std::size_t> Fat12Volume::slotOf(const Directory& read, std::uint64_t offset) {
+  auto slot = std::find(read.offsets.begin(), read.offsets.end(), offset);
+  if (slot == read.offsets.end()) {
+    return std::nullopt;
+  }
+  return static_cast<std::size_t>(slot - read.offsets.begin());
+}
+
+std::vector<std::uint64_t> Fat12Volume::longNameOf(const Directory& read, std::size_t index) {
+  // They carry the checksum of the short name they belong to.
+  std::uint8_t checksum = shortNameChecksum(read.bytes.data() + index * kEntryBytes);
+  std::vector<std::uint64_t> slots;
+  for (std::size_t i = index; i > 0; --i) {
+    const std::uint8_t* raw = read.bytes.data() + (i - 1) * kEntryBytes;
+    if (raw[entryField::kAttributes] != kLongName || raw[0] == kDeleted || raw[0] == 0 ||
+        raw[entryField::kLongNameChecksum] != checksum) {
+      break;
+    }
+    slots.push_back(read.offsets[i - 1]);
+    if ((raw[0] & 0x40) != 0) {
+      break;  // the first of the name's entries
+    }
+  }
+  return slots;
+}
+
+DosError Fat12Volume::list(std::uint16_t directory, std::vector<Fat12Entry>& entries) {
+  entries.clear();
+  if (DosError error = load(); error != DosError::none) {
+    return error;
+  }
+  Directory read;
+  if (DosError error = readDirectory(directory, read); error != DosError::none) {
+    return error;
+  }
+  for (std::size_t i = 0; i < read.offsets.size(); ++i) {
+    const std::uint8_t* raw = read.bytes.data() + i * kEntryBytes;
+    if (raw[0] == 0) {
+      break;  // the end of the directory
+    }
+    if (isLiveShortEntry(raw)) {
+      entries.push_back(decodeEntry(raw, read.offsets[i]));
+    }
+  }
+  return DosError::none;
+}
+
+DosError Fat12Volume::find(std::uint16_t directory, const std::string& name,
+                           std::optional<Fat12Entry>& found) {
+  found.reset();
+  std::vector<Fat12Entry> entries;
+  if (DosError error = list(directory, entries); error != DosError::none) {
+    return error;
+  }
+  for (Fat12Entry& entry : entries) {
+    if ((entry.attributes & kFatVolume) == 0 && upperCase(entry.name) == name) {
+      found = std::move(entry);
+      return DosError::none;
+    }
+  }
+  return DosError::none;
+}
+
+DosError Fat12Volume::volumeLabel(std::optional<Fat12Entry>& label) {
+  label.reset();
+  std::vector<Fat12Entry> entries;
+  if (DosError error = list(kRootDirectory, entries); error != DosError::none) {
+    return error;
+  }
+  for (Fat12Entry& entry : entries) {
+    if ((entry.attributes & kFatVolume) != 0) {
+      label = std::move(entry);
+      break;
+    }
+  }
+  return DosError::none;
+}
+
+DosError Fat12Volume::fileEntry(std::uint64_t offset, Fat12Entry& entry) {
+  std::uint8_t raw[kEntryBytes];
+  if (offset < layout_.rootOffset() || offset % kEntryBytes != 0) {
+    return kDamagedImage;
+  }
+  if (DosError error = readEntry(offset, raw); error != DosError::none) {
+    return error;
+  }
+  if (!isLiveShortEntry(raw)) {
+    return DosError::fileNotFound;  // removed meanwhile
+  }
+  entry = decodeEntry(raw, offset);
+  if (entry.firstCluster != 0 && !inRange(entry.firstCluster)) {
+    return kDamagedImage;
+  }
+  return DosError::none;
+}
+
+DosError Fat12Volume::storeEntry(const Fat12Entry& entry) {
+  std::uint8_t raw[kEntryBytes];
+  if (DosError error = readEntry(entry.offset, raw); error != DosError::none) {
+    return error;
+  }
+  std::vector<std::shared_ptr<Fat12File>> holding = openFilesOf(decodeEntry(raw, entry.offset));
+  raw[entryField::kAttributes] = entry.attributes;
+  put16(raw + entryField::kTime, entry.time);
+  put16(raw + entryField::kDate, entry.date);
+  put16(raw + entryField::kFirstCluster, entry.firstCluster);
+  put32(raw + entryField::kSize, entry.size);
+  if (DosError error = writeAt(entry.offset, raw, sizeof raw); error != DosError::none) {
+    return error;
+  }
+  for (const std::shared_ptr<Fat12File>& file : holding) {
+    file->firstCluster_ = entry.firstCluster;
+  }
+  return DosError::none;
+}
+
+DosError Fat12Volume::freeSlot(std::uint16_t directory, std::uint64_t& offset,
+                               std::uint32_t spareClusters) {
+  Directory read;
+  if (DosError error = readDirectory(directory, read); error != DosError::none) {
+    return error;
+  }
+  for (std::size_t i = 0; i < read.offsets.size(); ++i) {
+    std::uint8_t first = read.bytes[i * kEntryBytes];
+    if (first == kDeleted || first == 0) {
+      if (first == 0 && i + 1 < read.offsets.size() && read.bytes[(i + 1) * kEntryBytes] != 0) {
+        // What lies past the end mark must not come to light behind the new entry.
+        const std::uint8_t end = 0;
+        if (DosError error = writeAt(read.offsets[i + 1], &end, 1); error != DosError::none) {
+          return error;
+        }
+      }
+      offset = read.offsets[i];
+      endOpenFiles(offset);  // what they held is gone, whoever removed it
+      return DosError::none;
+    }
+  }
+  if (directory == kRootDirectory) {
+    return DosError::accessDenied;  // DOS's answer for a full root directory
+  }
+  std::vector<std::uint16_t> grown = takeFree(1, read.clusters.back());
+  if (grown.empty() || freeCount_ < 1 + spareClusters) {
+    return DosError::accessDenied;
+  }
+  // The new cluster is zeroed before the chain reaches it.
+  std::vector<std::uint8_t> zeros(layout_.clusterBytes(), 0);
+  if (DosError error = writeAt(clusterOffset(grown[0]), zeros.data(), zeros.size());
+      error != DosError::none) {
+    return error;
+  }
+  link(grown[0], kEndOfChain);
+  link(read.clusters.back(), grown[0]);
+  if (DosError error = flushFat(); error != DosError::none) {
+    return error;
+  }
+  offset = clusterOffset(grown[0]);
+  endOpenFiles(offset);
+  return DosError::none;
+}
+
+}  // namespace kv

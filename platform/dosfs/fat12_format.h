@@ -1,0 +1,164 @@
+// The FAT12 format on the image, shared by the parts of the volume: where
+// the boot sector and a directory entry keep each figure, the FAT's marks,
+// and an entry's bytes read and written.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "platform/dosfs/dos_attributes.h"
+#include "platform/dosfs/dos_names.h"
+#include "platform/dosfs/fat12_volume.h"
+
+namespace kv::fat12 {
+
+// Where a boot sector keeps its figures (its parameter block from kBytesPerSector on).
+namespace bootField {
+constexpr std::size_t kJump = 0;
+constexpr std::size_t kMaker = 3;
+constexpr std::size_t kBytesPerSector = 11;
+constexpr std::size_t kSectorsPerCluster = 13;
+constexpr std::size_t kReservedSectors = 14;
+constexpr std::size_t kFatCount = 16;
+constexpr std::size_t kRootEntries = 17;
+constexpr std::size_t kTotalSectors = 19;
+constexpr std::size_t kMedia = 21;
+constexpr std::size_t kSectorsPerFat = 22;
+constexpr std::size_t kSectorsPerTrack = 24;
+constexpr std::size_t kHeads = 26;
+constexpr std::size_t kLargeTotalSectors = 32;  // when the 16-bit figure is 0
+constexpr std::size_t kExtendedMark = 38;
+constexpr std::size_t kSerialNumber = 39;
+constexpr std::size_t kVolumeLabel = 43;
+constexpr std::size_t kFileSystemName = 54;
+constexpr std::size_t kCode = 62;
+constexpr std::size_t kSignature = 510;
+}  // namespace bootField
+
+// Where a directory entry keeps its fields.
+namespace entryField {
+constexpr std::size_t kName = 0;  // 8 + 3 bytes
+constexpr std::size_t kNameBytes = 11;
+constexpr std::size_t kAttributes = 11;
+constexpr std::size_t kCaseFlags = 12;
+constexpr std::size_t kLongNameChecksum = 13;  // in a long-name entry
+constexpr std::size_t kTime = 22;
+constexpr std::size_t kDate = 24;
+constexpr std::size_t kFirstCluster = 26;
+constexpr std::size_t kSize = 28;
+}  // namespace entryField
+
+constexpr std::uint32_t kEntryBytes = 32;
+constexpr std::uint32_t kMaxClusters = 4084;
+constexpr std::uint64_t kMaxFatBytes = 64 * 1024;  // many times what 4084 clusters need
+constexpr std::uint16_t kEndOfChain = 0xFFF;
+constexpr std::uint16_t kFirstEndMark = 0xFF8;
+constexpr std::uint8_t kDeleted = 0xE5;
+constexpr std::uint8_t kLongName = 0x0F;
+// Later systems' marks for a name part shown in lower case.
+constexpr std::uint8_t kLowerCaseFlags = 0x18;
+
+inline std::uint16_t get16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+inline std::uint32_t get32(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+         std::uint32_t{p[3]} << 24;
+}
+inline void put16(std::uint8_t* p, std::uint32_t value) {
+  p[0] = static_cast<std::uint8_t>(value);
+  p[1] = static_cast<std::uint8_t>(value >> 8);
+}
+inline void put32(std::uint8_t* p, std::uint32_t value) {
+  put16(p, value);
+  put16(p + 2, value >> 16);
+}
+
+// The checksum of a short name that its long-name entries carry.
+inline std::uint8_t shortNameChecksum(const std::uint8_t* name) {
+  std::uint8_t sum = 0;
+  for (std::size_t i = 0; i < entryField::kNameBytes; ++i) {
+    sum = static_cast<std::uint8_t>(((sum & 1) << 7) + (sum >> 1) + name[i]);
+  }
+  return sum;
+}
+
+inline std::string decodeName(const std::uint8_t* raw) {
+  auto part = [raw](std::size_t from, std::size_t width) {
+    std::string text(reinterpret_cast<const char*>(raw) + from, width);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  };
+  std::string base = part(entryField::kName, 8);
+  if (!base.empty() && static_cast<std::uint8_t>(base[0]) == 0x05) {
+    base[0] = static_cast<char>(kDeleted);  // a name starting with E5h is kept as 05h
+  }
+  std::string extension = part(entryField::kName + 8, 3);
+  return extension.empty() ? base : base + "." + extension;
+}
+
+inline std::string upperCase(std::string text) {
+  for (char& c : text) {
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return text;
+}
+
+inline bool isLiveShortEntry(const std::uint8_t* raw) {
+  return raw[0] != 0 && raw[0] != kDeleted && raw[entryField::kAttributes] != kLongName;
+}
+
+// A short name as DOS wrote one: no blank first character, no control
+// characters, none of the characters a name may not hold.
+inline bool isSoundShortName(const std::uint8_t* raw) {
+  if (raw[0] == ' ') {
+    return false;
+  }
+  for (std::size_t i = 0; i < entryField::kNameBytes; ++i) {
+    bool control = raw[i] < 0x20 && !(i == 0 && raw[i] == 0x05);
+    if (control || raw[i] == 0x7F || std::strchr("\"*+,./:;<=>?[\\]|", raw[i]) != nullptr) {
+      return false;
+    }
+  }
+  return true;
+}
+
+inline Fat12Entry decodeEntry(const std::uint8_t* raw, std::uint64_t offset) {
+  Fat12Entry decoded;
+  decoded.name = decodeName(raw);
+  std::copy(raw, raw + decoded.storedName.size(), decoded.storedName.begin());
+  decoded.attributes = raw[entryField::kAttributes];
+  decoded.time = get16(raw + entryField::kTime);
+  decoded.date = get16(raw + entryField::kDate);
+  decoded.firstCluster = get16(raw + entryField::kFirstCluster);
+  decoded.size = get32(raw + entryField::kSize);
+  decoded.offset = offset;
+  return decoded;
+}
+
+inline void encodeEntry(std::uint8_t* raw, const std::array<char, 11>& name,
+                        std::uint8_t attributes, std::uint16_t firstCluster, std::uint32_t size,
+                        DosTimestamp stamp) {
+  std::memset(raw, 0, kEntryBytes);
+  std::memcpy(raw + entryField::kName, name.data(), name.size());
+  raw[entryField::kAttributes] = attributes;
+  put16(raw + entryField::kTime, stamp.time);
+  put16(raw + entryField::kDate, stamp.date);
+  put16(raw + entryField::kFirstCluster, firstCluster);
+  put32(raw + entryField::kSize, size);
+}
+
+// The name as stored: a first byte that reads as the deleted mark is kept as 0x05.
+inline std::array<char, 11> fatNameForm(const std::string& name) {
+  std::array<char, 11> form = entryForm(name);
+  if (static_cast<std::uint8_t>(form[0]) == kDeleted) {
+    form[0] = 0x05;
+  }
+  return form;
+}
+
+}  // namespace kv::fat12
