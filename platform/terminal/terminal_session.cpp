@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/core/exit_status.h"
 #include "platform/core/machine.h"
 #include "platform/terminal/background_presenter.h"
 #include "platform/terminal/cp437.h"
@@ -106,7 +107,7 @@ void onRestoringSignal(int signal) {
     ownerPid.store(0);
   }
   if (signal == SIGINT) {
-    ::_exit(130);
+    ::_exit(kExitInterrupted);
   }
   ::signal(signal, SIG_DFL);
   ::raise(signal);
@@ -329,6 +330,6 @@ std::string textScreenLeftover(const VideoMemory& video) {
   return out;
 }
 
-void breakProgram() { std::exit(130); }
+void breakProgram() { std::exit(kExitInterrupted); }
 
 }  // namespace kv
