@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "platform/core/host_io.h"
 #include "platform/dosfs/dos_state.h"
 #include "platform/dosfs/kept_names.h"
 #include "platform/input/input_state.h"
@@ -36,7 +37,7 @@ class Machine {
   static Machine& instance();
 
   MachineState& state() { return *state_; }
-  int descriptor() const { return fd_; }
+  int descriptor() const { return fd_.get(); }
   // True when this process made the machine (it owns the terminal).
   bool created() const { return created_; }
 
@@ -66,7 +67,7 @@ class Machine {
   bool attach(int fd);
 
   MachineState* state_ = nullptr;
-  int fd_ = -1;
+  FileDescriptor fd_;
   bool created_ = false;
 };
 
