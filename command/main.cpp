@@ -3,6 +3,7 @@
 
 #include "command/interpreter.h"
 #include "platform/dos.h"
+#include "platform/host_options.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ void AppendPart(const char* part) {
 // kvcommand /C line: runs the line and ends with its status; without /C it
 // reads command lines at the prompt until EXIT.
 int main(int argc, char** argv) {
+  kv::answerHostOptions(argc, argv, kv::Program::command);
   for (int i = 1; i < argc; i++) {
     if (!IsRunSwitch(argv[i])) {
       continue;  // other switches of the interpreter change nothing here

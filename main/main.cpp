@@ -9,6 +9,7 @@
 #include "main/stations.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
+#include "platform/host_options.h"
 
 namespace {
 
@@ -154,7 +155,8 @@ Station Execution() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  kv::answerHostOptions(argc, argv, kv::Program::menu);
   StartUp();
   Station next = kScreenBuild;
   for (;;) {

@@ -1,13 +1,9 @@
 #!/usr/bin/env bash
-# Builds KVMENU and starts it on the demo drives.
+# Builds the three programs (not the tests) and starts KVMENU on the demo drives.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/build.sh" >/dev/null
 build="$root/build"
-if [ ! -x "$build/kvmenu" ]; then
-  echo "KVMENU is not built yet" >&2
-  exit 1
-fi
+"$root/scripts/build.sh" programs
 "$root/scripts/demo-drives.sh" "$build/demo"
 demo="$build/demo"
 cd "$demo/C"

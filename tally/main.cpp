@@ -6,6 +6,7 @@
 #include "func/strings/strings.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
+#include "platform/host_options.h"
 #include "tally/tally.h"
 
 namespace {
@@ -39,6 +40,7 @@ void WaitKeyOrButton() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  kv::answerHostOptions(argc, argv, kv::Program::tally);
   const char* empty = "";
   const char* target = argc > 1 ? argv[1] : empty;
   unsigned home_drive;

@@ -13,6 +13,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kv {
@@ -39,15 +40,11 @@ void runHooksAtExit() { runProcessEndHooks(); }
 // A process started with standard input, output or error closed would get the
 // machine as that stream, and a message written there would overwrite the
 // machine's state.
-int aboveStandardStreams(int fd) {
-  if (fd < 0 || fd > STDERR_FILENO) {
+FileDescriptor aboveStandardStreams(FileDescriptor fd) {
+  if (!fd.valid() || fd.get() > STDERR_FILENO) {
     return fd;
   }
-  int moved = ::fcntl(fd, F_DUPFD, STDERR_FILENO + 1);
-  int error = errno;
-  ::close(fd);
-  errno = error;
-  return moved;
+  return FileDescriptor(::fcntl(fd.get(), F_DUPFD, STDERR_FILENO + 1));
 }
 
 }  // namespace
@@ -96,9 +93,6 @@ Machine::~Machine() {
     endTerminalProcess();
     ::munmap(state_, sizeof(MachineState));
   }
-  if (fd_ >= 0) {
-    ::close(fd_);
-  }
 }
 
 bool Machine::attach(int fd) {
@@ -116,20 +110,21 @@ bool Machine::attach(int fd) {
     return false;
   }
   state_ = state;
-  fd_ = fd;
+  fd_ = FileDescriptor(fd);
   created_ = false;
   std::atexit(runHooksAtExit);
   return true;
 }
 
 void Machine::createFresh() {
-  int fd = aboveStandardStreams(::memfd_create("kvmachine", 0));  // no CLOEXEC: children inherit it
-  if (fd < 0 || ::ftruncate(fd, sizeof(MachineState)) != 0) {
+  // No CLOEXEC: children inherit it.
+  FileDescriptor fd = aboveStandardStreams(FileDescriptor(::memfd_create("kvmachine", 0)));
+  if (!fd.valid() || ::ftruncate(fd.get(), sizeof(MachineState)) != 0) {
     throw std::runtime_error(std::string("cannot create the machine: ") + std::strerror(errno));
   }
-  void* mapped = ::mmap(nullptr, sizeof(MachineState), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  void* mapped =
+      ::mmap(nullptr, sizeof(MachineState), PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0);
   if (mapped == MAP_FAILED) {
-    ::close(fd);
     throw std::runtime_error(std::string("cannot map the machine: ") + std::strerror(errno));
   }
   // The mapping is zero-filled; every section starts from zero and is set up below.
@@ -148,9 +143,9 @@ void Machine::createFresh() {
   state->size = sizeof(MachineState);
   state->magic = kMagic;
   state_ = state;
-  fd_ = fd;
+  ::setenv("KV_MACHINE", std::to_string(fd.get()).c_str(), 1);
+  fd_ = std::move(fd);
   created_ = true;
-  ::setenv("KV_MACHINE", std::to_string(fd).c_str(), 1);
   std::atexit(runHooksAtExit);
 }
 

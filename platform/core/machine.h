@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "platform/core/host_io.h"
 #include "platform/dosfs/dos_state.h"
 #include "platform/dosfs/kept_names.h"
 #include "platform/input/input_state.h"
@@ -38,7 +39,7 @@ class Machine {
   static bool exists();
 
   MachineState& state() { return *state_; }
-  int descriptor() const { return fd_; }
+  int descriptor() const { return fd_.get(); }
   // True when this process made the machine (it owns the terminal).
   bool created() const { return created_; }
 
@@ -68,7 +69,7 @@ class Machine {
   bool attach(int fd);
 
   MachineState* state_ = nullptr;
-  int fd_ = -1;
+  FileDescriptor fd_;
   bool created_ = false;
 };
 

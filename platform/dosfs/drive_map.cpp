@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/core/exit_status.h"
 #include "platform/core/machine.h"
 #include "platform/core/shown_text.h"
 #include "platform/dosfs/diskettes.h"
@@ -370,7 +371,7 @@ void initialiseDos(DosState& dos) {
       // A wrong map must stop the program before it draws anything.
       std::fprintf(stderr, "KV_DRIVES: bad entry \"%s\": %s\n", shownText(error->entry).c_str(),
                    error->reason.c_str());
-      std::exit(2);
+      std::exit(kExitBadSetup);
     }
   } else {
     // Without its directory there is no C: to give; the host's root must not
@@ -384,7 +385,7 @@ void initialiseDos(DosState& dos) {
                    "KV_DRIVES is not set and the directory the program was started in is gone "
                    "or cannot be read (%s): there is no C: to give\n",
                    std::strerror(current == nullptr ? error : ENOENT));
-      std::exit(2);
+      std::exit(kExitBadSetup);
     }
   }
   int start = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/core/exit_status.h"
 #include "platform/core/machine.h"
 #include "platform/input/key_script.h"
 #include "platform/input/poll_pacer.h"
@@ -80,7 +81,7 @@ void noInputLeftAtPoll() {
 
 void endOfInput() {
   std::fputs("key script exhausted\n", stderr);
-  std::exit(3);
+  std::exit(kExitScriptExhausted);
 }
 
 void refuseScriptSwap(const ScriptEvent& event) {
@@ -88,7 +89,7 @@ void refuseScriptSwap(const ScriptEvent& event) {
   std::fprintf(stderr, "%s: key script at byte %u: {SWAP %c%s}: drive %c: holds no diskettes\n",
                keyScriptSource().c_str(), static_cast<unsigned>(event.offset), drive,
                event.kind == ScriptEventKind::SwapBack ? " BACK" : "", drive);
-  std::exit(2);
+  std::exit(kExitBadSetup);
 }
 
 }  // namespace kv

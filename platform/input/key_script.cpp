@@ -11,6 +11,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/core/exit_status.h"
 #include "platform/core/shown_text.h"
 #include "platform/terminal/cp437.h"
 
@@ -311,7 +312,7 @@ int readScriptFile(const char* path, std::string& contents) {
 
 [[noreturn]] void refuseScript(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
-  std::exit(2);
+  std::exit(kExitBadSetup);
 }
 
 }  // namespace

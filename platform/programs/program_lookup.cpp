@@ -68,14 +68,7 @@ std::string programDirectory() {
   if (configured != nullptr && *configured != '\0') {
     return configured;
   }
-  std::array<char, 4096> self{};
-  ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
-  if (length <= 0) {
-    return {};
-  }
-  std::string path(self.data(), static_cast<std::size_t>(length));
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
+  return executableDirectory();
 }
 
 // The host executable of that name in the program directory, when installed.
@@ -94,6 +87,17 @@ std::optional<std::string> installedProgram(const std::string& hostName) {
 }
 
 }  // namespace
+
+std::string executableDirectory() {
+  std::array<char, 4096> self{};
+  ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
+  if (length <= 0) {
+    return {};
+  }
+  std::string path(self.data(), static_cast<std::size_t>(length));
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
+}
 
 std::optional<std::string> hostProgram(const char* dosName) {
   if (dosName == nullptr) {

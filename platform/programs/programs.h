@@ -11,6 +11,9 @@ namespace kv {
 // True when the last component of a DOS path is fileName, in any case.
 bool isDosFileNamed(const char* dosPath, const char* fileName);
 
+// The directory of the running executable; empty when the host cannot say.
+std::string executableDirectory();
+
 // The host executable that stands for a DOS program name such as KVTALLY.EXE
 // or C:\DOS\COMMAND.COM: the base name without its .EXE or .COM extension,
 // lower-cased, in the program directory; COMMAND.COM is kvcommand. Nothing

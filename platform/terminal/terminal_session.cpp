@@ -7,12 +7,13 @@
 
 #include <atomic>
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
 
+#include "platform/core/exit_status.h"
+#include "platform/core/host_io.h"
 #include "platform/core/machine.h"
 #include "platform/terminal/background_presenter.h"
 #include "platform/terminal/cp437.h"
@@ -76,16 +77,9 @@ std::optional<TerminalCapabilities>& capabilitiesSlot() {
   return slot;
 }
 
-void writeAll(const char* bytes, std::size_t length) {
-  while (length > 0) {
-    ssize_t written = ::write(STDOUT_FILENO, bytes, length);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    bytes += written;
-    length -= static_cast<std::size_t>(written);
-  }
+// A terminal that refuses bytes is gone: there is no one left to tell.
+void sendToTerminal(const char* bytes, std::size_t length) {
+  static_cast<void>(writeAll(STDOUT_FILENO, bytes, length));
 }
 
 // Only what is safe in a signal handler: write, tcsetattr, nanosleep,
@@ -93,7 +87,7 @@ void writeAll(const char* bytes, std::size_t length) {
 void restoreModes() {
   terminalRestored.store(true);
   waitForBackgroundWrite();
-  writeAll(restoreBytes, restoreLength);
+  sendToTerminal(restoreBytes, restoreLength);
   ::tcsetattr(STDIN_FILENO, TCSADRAIN, &savedModes);
   if (TerminalState* terminal = sharedTerminal.load()) {
     std::atomic_ref<std::uint8_t>(terminal->active).store(0);
@@ -106,7 +100,7 @@ void onRestoringSignal(int signal) {
     ownerPid.store(0);
   }
   if (signal == SIGINT) {
-    ::_exit(130);
+    ::_exit(kExitInterrupted);
   }
   ::signal(signal, SIG_DFL);
   ::raise(signal);
@@ -124,7 +118,7 @@ void releaseTerminal() {
   restoreModes();
   ownerPid.store(0);
   const std::string leftover = textScreenLeftover(machine().video);
-  writeAll(leftover.data(), leftover.size());
+  sendToTerminal(leftover.data(), leftover.size());
   for (int signal : kRestoringSignals) {
     ::signal(signal, SIG_DFL);
   }
@@ -141,7 +135,7 @@ void leaveUnshownScreen() {
     return;
   }
   const std::string leftover = textScreenLeftover(machine().video);
-  writeAll(leftover.data(), leftover.size());
+  sendToTerminal(leftover.data(), leftover.size());
 }
 
 void append(std::string& out, const std::string& piece) { out += piece; }
@@ -274,12 +268,12 @@ bool claimTerminal(TerminalState& terminal) {
 
 void writeTerminal(const std::string& bytes) {
   if (!onBackgroundThread) {
-    writeAll(bytes.data(), bytes.size());
+    sendToTerminal(bytes.data(), bytes.size());
     return;
   }
   backgroundWriting.store(true);
   if (!terminalRestored.load()) {
-    writeAll(bytes.data(), bytes.size());
+    sendToTerminal(bytes.data(), bytes.size());
   }
   backgroundWriting.store(false);
 }
@@ -329,6 +323,6 @@ std::string textScreenLeftover(const VideoMemory& video) {
   return out;
 }
 
-void breakProgram() { std::exit(130); }
+void breakProgram() { std::exit(kExitInterrupted); }
 
 }  // namespace kv

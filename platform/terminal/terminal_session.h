@@ -43,7 +43,7 @@ void markBackgroundWriter();
 // up to the last non-blank one, trailing blanks dropped.
 std::string textScreenLeftover(const VideoMemory& video);
 
-// Ctrl-C: the program ends as Ctrl-Break ended it, with status 130.
+// Ctrl-C: the program ends as Ctrl-Break ended it, with kExitInterrupted.
 [[noreturn]] void breakProgram();
 
 }  // namespace kv

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/host_io.h"
 #include "platform/core/machine.h"
 #include "platform/core/shown_text.h"
 #include "platform/video/screen.h"
@@ -112,19 +113,19 @@ bool writePng(std::FILE* file, const Image& image) {
 template <typename Writer>
 void writeAtomically(const std::string& path, Writer write) {
   std::string temporary = path + ".tmpXXXXXX";
-  int descriptor = ::mkstemp(temporary.data());
-  std::FILE* file = descriptor < 0 ? nullptr : ::fdopen(descriptor, "wb");
+  FileDescriptor descriptor(::mkstemp(temporary.data()));
+  std::FILE* file = descriptor.valid() ? ::fdopen(descriptor.get(), "wb") : nullptr;
   if (file == nullptr) {
     int error = errno;
     std::fprintf(stderr, "screen dump: cannot write %s: %s\n", shownText(path).c_str(),
                  std::strerror(error));
-    if (descriptor >= 0) {
-      ::close(descriptor);
+    if (descriptor.valid()) {
       std::remove(temporary.c_str());
     }
     return;
   }
-  ::fchmod(descriptor, 0644);
+  ::fchmod(descriptor.get(), 0644);
+  descriptor.release();  // the stream closes it from here on
   bool written = write(file);
   if (std::fclose(file) != 0) {
     written = false;
