@@ -269,8 +269,10 @@ Step FileSelection() {
   FromPathCurrent();
   ShowName(searchfile, 7);
   FuncFile(searchfile);
+  // Copy and Erase work on the files the list names, never on one beyond it.
+  ListCutToListed();
   bytes_copy_save = bytes_to_copy;
-  for (short i = 0; i <= show_num; i++) StrTerm(showarr[i], 50, &ilen);
+  for (short i = 0; i <= ListLast(); i++) StrTerm(showarr[i], 50, &ilen);
 
   dir_switch = 3;
   env_page_num = 0;
@@ -318,6 +320,8 @@ Step ToDrive() {
   work_str[0] = '\0';
   InpDrive(to_dr_spec, 12, 13, 56, 0, 8, 30, "Enter To Drive Spec., Such As A:, PGDN or ESC");
   ClearMessage();
+  // The listing's word that it is only part of the files found.
+  ClrArea(13, 13, bclr, 54);
   if (ilen == 0) return Code() == '5' ? kFromDrive : kFromFile;
 
   pgdn = ch;

@@ -98,12 +98,12 @@ void CopyMultTarget() {
   cluster = (unsigned long)figures.bytes_per_sector * figures.sectors_per_cluster;
   if (cluster == 0) return;
 
-  remaining = show_num + 1;
+  remaining = ListLast() + 1;
   ShowList();
   for (;;) {
     free_bytes = capacity;
     copied = 0;
-    for (i = 0; i <= show_num; i++) {
+    for (i = 0; i <= ListLast(); i++) {
       if (showarr[i][1] != ':') continue;
       // An exact number of clusters is counted one more, an empty file one.
       need = (SizeValue(showsize[i]) / cluster + 1) * cluster;

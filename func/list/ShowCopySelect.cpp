@@ -127,6 +127,7 @@ void ShowCopySelect(short first, short last, short col, short col2, short list_w
   ClrArea(13, 13, bclr, 56);
   ClrArea(29, 4, bclr, 74);
   InpMes(13, 0, "ESC All-Enter To Select-F2 Unmark-Up/Down-PgUp/PgDn");
+  if (list_cut == 1) ListCutMes(12);
   if (ShowsTotals()) {
     static const char header[] = "Files          Size               To Copy Files          Size";
     gfx::_settextposition(29, 4);
@@ -195,6 +196,7 @@ void ShowCopySelect(short first, short last, short col, short col2, short list_w
     }
   }
 
+  if (list_cut == 1) ClrArea(12, 13, bclr, 54);
   ClrArea(13, 13, bclr, 56);
   ilen = 0;
   if (marks == 0) {

@@ -66,7 +66,7 @@ void ShowDir() {
     if (entry_switch == 3) return;
   } else {
     char count[12];
-    DecStr(static_cast<short>(show_num + 1), count, 3, static_cast<char>(blkchr));
+    CountText(static_cast<short>(show_num + 1), count);
     gfx::_settextposition(15, 76);
     writString(count, hwin, page);
     if (to_copy_bytes == 0) {
@@ -81,7 +81,11 @@ void ShowDir() {
     }
     EnvPage(17, 27, 4, 0, 50);
     ClrArea(13, 13, bclr, 54);
-    if (entry_switch == 3) return;
+    if (entry_switch == 3) {
+      if (list_cut == 1) ListCutMes(13);
+      return;
+    }
+    if (list_cut == 1) ListCutMes(12);
     InpMes(13, 0, "PgUp , PgDn , or ESC To End");
   }
 
@@ -110,6 +114,7 @@ void ShowDir() {
     }
   }
 
+  if (list_cut == 1) ClrArea(12, 13, bclr, 54);
   ClrArea(13, 13, bclr, 54);
   SetArea(18, 245, 621, 443, bclr);
   dir_switch = 0;
