@@ -28,7 +28,8 @@ void MosFuncInput() {
     m1 = 3;
     m2 = 0;
     mouse(&m1, &m2, &m3, &m4);
-    if (m2 == 0) continue;
+    // As MouseGetStatus: a button held from an earlier answer picks nothing.
+    if (m2 == 0 || MousePresses() == 0) continue;
     gfx::_displaycursor(gfx::_GCURSOROFF);
     if (m2 == 3) {
       ilen = 0;

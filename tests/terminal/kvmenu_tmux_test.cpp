@@ -244,6 +244,27 @@ TEST_F(KvmenuInTmux, ClickOnAFunctionLabelIsTaken) {
       << ::testing::PrintToString(clicked.screen());
 }
 
+// A button held down over "Y=Yes" answers the question and nothing after it.
+TEST_F(KvmenuInTmux, AHeldButtonAnswersOnePromptOnly) {
+  KvmenuPane pane;
+  ASSERT_TRUE(pane.waitForMainScreen());
+  const std::string question = "Include Sub Directories - ( Y=Yes  N=No )";
+  // Xcopy of C:\WORK: its directory picked, the three prompts accepted.
+  for (const char* key : {"3", "\x1b[B", "\r", "\r", "\r", "\r"}) {
+    pane.send(key);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  ASSERT_TRUE(pane.waitFor([&] { return pane.at(29, 20, question) == question; }));
+  pane.send("\x1b[<0;50;29M");
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  pane.send("\x1b[<0;50;29m");
+  const std::string prompt = "Enter To Drive Spec., Such As A:, PGDN or ESC";
+  EXPECT_TRUE(pane.waitFor([&] { return pane.at(12, 18, prompt) == prompt; }))
+      << ::testing::PrintToString(pane.screen());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(pane.at(12, 18, prompt), prompt) << ::testing::PrintToString(pane.screen());
+}
+
 // In a window with rows to spare: the title and the line below the screen
 // name the diskettes and follow F11; at the end the title is as it was.
 TEST_F(KvmenuInTmux, DiskettesInTheTitleAndBelowTheScreen) {
