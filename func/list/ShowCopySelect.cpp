@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "func/keys.h"
 #include "func/list/list.h"
 #include "func/screen/screen.h"
 #include "func/state.h"
@@ -159,35 +160,35 @@ void ShowCopySelect(short first, short last, short col, short col2, short list_w
     short key = static_cast<short>(dos::getch());
     if (key == 0) key = static_cast<short>(dos::getch());
     switch (key) {
-      case 13:
+      case kEnter:
         Mark();
         break;
-      case 60:
+      case kF2:
         Unmark();
         break;
-      case 27:
+      case kEsc:
         done = true;
         break;
-      case 72:
+      case kUp:
         Move(2);
         break;
-      case 80:
+      case kDown:
         Move(3);
         break;
-      case 75:
+      case kLeft:
         Move(5);
         break;
-      case 77:
+      case kRight:
         Move(4);
         break;
-      case 73:
+      case kPgUp:
         Page(-1);
         break;
-      case 81:
+      case kPgDn:
         Page(0);
         break;
       default:
-        if (key == 32 || (key >= 65 && key <= 122)) {
+        if (key == kBlank || (key >= kLetterFirst && key <= kLetterLast)) {
           AlphaPosition(key, first_row, last_row, first_col, second_col, width);
           *row = first_row;
           *column = first_col;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "func/keys.h"
 #include "func/list/list.h"
 #include "func/paths/paths.h"
 #include "func/screen/screen.h"
@@ -104,12 +105,12 @@ void ShowDir() {
     dos::fflush(stdin);
     short key = static_cast<short>(dos::getch());
     if (key == 0) key = static_cast<short>(dos::getch());
-    if (key == 27) break;
-    if (key == 73) {
+    if (key == kEsc) break;
+    if (key == kPgUp) {
       Page(-1);
-    } else if (key == 81) {
+    } else if (key == kPgDn) {
       Page(0);
-    } else if (key == 32 || (key >= 65 && key <= 122)) {
+    } else if (key == kBlank || (key >= kLetterFirst && key <= kLetterLast)) {
       AlphaPosition(key, 17, 27, 4, 99, 50);
     }
   }
