@@ -157,7 +157,9 @@ Step DirectoryPick() {
       gfx::_settextposition(row, 30);
       WrtStrVarLen(vline, bclr, page, 31);
     }
-    DriveDir(showarr[rw + env_page_num - 17], dr_wrk, search_dir, 50);
+    // The entry under the highlight, within the list as the picker reads it.
+    const short picked = rw + env_page_num - 17;
+    DriveDir(showarr[picked < 299 ? picked : 299], dr_wrk, search_dir, 50);
     ShowDrive(dr_spec, 5);
     if (fn->restore) {
       StrCopy(to_search_dir, search_dir, 1, 50, 1);
