@@ -126,6 +126,8 @@ extern short show_num;  // last index in use, -1 when empty
 extern std::uint64_t showbytes[300];
 // The last characters of a long entry that its selection mark covers.
 extern char showtail[300][5];
+// 1: the last search found more files than the list holds.
+extern short list_cut;
 
 // --- File create and resize ------------------------------------------------
 extern short fh;  // handles of the file being created or resized

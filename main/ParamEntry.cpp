@@ -4,6 +4,7 @@
 
 #include "func/fileops/fileops.h"
 #include "func/input/fields.h"
+#include "func/keys.h"
 #include "func/list/list.h"
 #include "func/paths/paths.h"
 #include "func/screen/screen.h"
@@ -32,9 +33,47 @@ enum Step {
   kToFunctionMenu
 };
 
-constexpr short kPgDn = 81;
+enum Files { kNoFiles, kSearch, kSelection };
 
-char Code() { return dos_func_code[0]; }
+// The stations a function goes through and the defaults it starts with.
+struct Stations {
+  bool directory_pick;  // the directory list is offered
+  bool own_tree;        // a from drive other than the loaded one is scanned
+  Step after_from_drive;
+  bool from_file;        // the from file name is asked; else it is "*.*"
+  bool to_file_follows;  // a wild from file name blanks the to file name
+  bool sub_question;     // "Include Sub Directories"
+  Files files;           // the files found are listed, or selected
+  bool listing_only;     // the listing is the whole function
+  bool to_drive;
+  bool to_directory;
+  // Restore's fields: the home directory as the target, a picked directory
+  // as the to directory, a to file name left blank as "*.*".
+  bool restore;
+  bool from_diskette;      // the from drive starts as A:
+  bool to_diskette;        // the to drive starts as A:
+  bool all_files_default;  // the from file name starts as "*.*"
+};
+
+// clang-format off
+const Stations kStations[10] = {
+  // pick  tree   after from drive  file   follows sub    files        list   to dr  to dir restore from A to A   *.*
+  {true,  true,  kFromDirectory,   true,  false,  true,  kSearch,     false, true,  false, false,  false, true,  true},   // 0 Backup
+  {true,  false, kSubDirectories,  true,  false,  true,  kNoFiles,    false, true,  true,  true,   true,  false, false},  // 1 Restore
+  {true,  true,  kFromDirectory,   true,  true,   false, kSelection,  false, true,  true,  false,  false, true,  true},   // 2 Copy
+  {true,  true,  kFromDirectory,   true,  true,   true,  kSearch,     false, true,  true,  false,  false, true,  true},   // 3 Xcopy
+  {true,  true,  kFromDirectory,   true,  false,  false, kSearch,     true,  false, false, false,  false, false, true},   // 4 File Dir
+  {false, false, kToDrive,         false, false,  false, kNoFiles,    false, true,  false, false,  true,  true,  false},  // 5 DiskCopy
+  {true,  true,  kFromDirectory,   true,  false,  false, kSelection,  false, false, false, false,  false, false, false},  // 6 Erase
+  {true,  true,  kFromDirectory,   true,  false,  false, kNoFiles,    false, false, false, false,  false, false, false},  // 7 Create
+  {true,  true,  kFromDirectory,   true,  false,  false, kNoFiles,    false, false, false, false,  false, false, false},  // 8 Resize
+  {true,  true,  kFromDirectory,   false, false,  false, kNoFiles,    false, false, false, false,  false, false, true},   // 9 Tree
+};
+// clang-format on
+
+// The function being worked on, taken once: the code itself is "9" while
+// a list shows directories.
+const Stations* fn;
 
 // A blank-padded field of the given width holding text, with its NUL.
 void FieldSet(char* field, short width, const char* text) {
@@ -78,37 +117,26 @@ Step Defaults() {
 
   dir_switch = 0;
   sub_switch = 0;
-  switch (Code()) {
-    case '1':
-      FieldSet(dr_spec, 2, "A:");
-      StrCopy(to_dr_spec, cur_dir, 1, 2, 1);
-      FieldSet(to_search_dir, 50, "");
-      if (std::strlen(path_hold) > 3)
-        std::memcpy(to_search_dir, path_hold + 3, std::strlen(path_hold + 3));
-      FieldSet(to_searchfile, 50, "*.*");
-      ShowDrive(to_dr_spec, 8);
-      ShowName(to_search_dir, 9);
-      ShowName(to_searchfile, 10);
-      break;
-    case '5':
-      FieldSet(dr_spec, 2, "A:");
-      FieldSet(to_dr_spec, 2, "A:");
-      ShowDrive(to_dr_spec, 8);
-      break;
-    default:
-      FieldSet(dr_spec, 2, drive_text);
-      if (Code() == '0' || Code() == '2' || Code() == '3') {
-        FieldSet(to_dr_spec, 2, "A:");
-        ShowDrive(to_dr_spec, 8);
-      }
-      if (Code() != '6' && Code() != '7' && Code() != '8') {
-        FieldSet(searchfile, 50, "*.*");
-        ShowName(searchfile, 7);
-      }
-      break;
+  FieldSet(dr_spec, 2, fn->from_diskette ? "A:" : drive_text);
+  if (fn->restore) {
+    StrCopy(to_dr_spec, cur_dir, 1, 2, 1);
+    FieldSet(to_search_dir, 50, "");
+    if (std::strlen(path_hold) > 3)
+      std::memcpy(to_search_dir, path_hold + 3, std::strlen(path_hold + 3));
+    FieldSet(to_searchfile, 50, "*.*");
+    ShowDrive(to_dr_spec, 8);
+    ShowName(to_search_dir, 9);
+    ShowName(to_searchfile, 10);
+  } else if (fn->to_diskette) {
+    FieldSet(to_dr_spec, 2, "A:");
+    ShowDrive(to_dr_spec, 8);
+  }
+  if (fn->all_files_default) {
+    FieldSet(searchfile, 50, "*.*");
+    ShowName(searchfile, 7);
   }
   ShowDrive(dr_spec, 5);
-  return Code() == '5' ? kFromDrive : kDirectoryPick;
+  return fn->directory_pick ? kDirectoryPick : kFromDrive;
 }
 
 Step DirectoryPick() {
@@ -129,9 +157,11 @@ Step DirectoryPick() {
       gfx::_settextposition(row, 30);
       WrtStrVarLen(vline, bclr, page, 31);
     }
-    DriveDir(showarr[rw + env_page_num - 17], dr_wrk, search_dir, 50);
+    // The entry under the highlight, within the list as the picker reads it.
+    const short picked = rw + env_page_num - 17;
+    DriveDir(showarr[picked < 299 ? picked : 299], dr_wrk, search_dir, 50);
     ShowDrive(dr_spec, 5);
-    if (Code() == '1') {
+    if (fn->restore) {
       StrCopy(to_search_dir, search_dir, 1, 50, 1);
       ShowName(to_search_dir, 9);
     } else {
@@ -152,7 +182,7 @@ Step FromDrive() {
   if (ilen == 0) return kToFunctionMenu;
   pgdn = ch;
 
-  if (Code() != '1' && Code() != '5' && drive_no != cur_drv_no) {
+  if (fn->own_tree && drive_no != cur_drv_no) {
     StrCopy(dos_func_code_sav, dos_func_code, 1, 1, 1);
     Reset_Drive(drive_no);
     cur_drv_no = drive_no;
@@ -164,9 +194,7 @@ Step FromDrive() {
   PathBuild(dir_path, dr_spec);
   from_drive = drive_no;
   fr_drive = drive_no;
-  if (Code() == '5') return kToDrive;
-  if (Code() == '1') return kSubDirectories;
-  return kFromDirectory;
+  return fn->after_from_drive;
 }
 
 Step FromDirectory() {
@@ -194,7 +222,7 @@ Step FromDirectory() {
 
   StrTerm(work_str, 128, &ilen);
   ShowCurrentDirectory();
-  if (Code() == '9') {
+  if (!fn->from_file) {
     FieldSet(searchfile, 50, "*.*");
     ShowName(searchfile, 7);
     dir_switch = 1;
@@ -224,41 +252,41 @@ Step FromFile() {
   if (blank == 1 || searchfile[0] == '\0') {
     FieldSet(searchfile, 50, "*.*");
     ShowName(searchfile, 7);
-  } else if ((Code() == '2' || Code() == '3') &&
+  } else if (fn->to_file_follows &&
              (std::strchr(searchfile, '*') != nullptr || std::strchr(searchfile, '?') != nullptr)) {
     Str_Blank_Show(to_searchfile, 50, 30, 10, 30, tclr, page);
   }
 
-  if (Code() == '0' || Code() == '1' || Code() == '3') return kSubDirectories;
+  if (fn->sub_question) return kSubDirectories;
   ClrArea(29, 4, bclr, 74);
   return kFileSearch;
 }
 
 Step SubDirectories() {
   SubDirAsk();
-  return Code() == '1' ? kToDrive : kFileSearch;
+  return fn->files == kSearch ? kFileSearch : kToDrive;
 }
 
 Step FileSearch() {
-  if (Code() == '2' || Code() == '6') return kFileSelection;
+  if (fn->files == kSelection) return kFileSelection;
 
   show_num = 0;
-  if ((Code() == '0' || Code() == '3') && sub_switch == 1) {
+  if (fn->sub_question && sub_switch == 1) {
     dir_bytes = 0;
     type_switch = 0;
     dir_switch = 3;
   }
-  if (Code() == '4') dir_switch = 1;
-  if (Code() == '7' || Code() == '8') return kToExecution;
+  if (fn->listing_only) dir_switch = 1;
+  if (fn->files == kNoFiles) return kToExecution;
 
   FromPathCurrent();
   FuncFile(searchfile);
   CopySizeRebuild(fr_drive, &from_copy_bytes);
   bytes_copy_save = bytes_to_copy;
   show_num_save = show_num;
-  dir_switch = Code() == '4' ? 1 : 3;
+  dir_switch = fn->listing_only ? 1 : 3;
   ShowDir();
-  return Code() == '4' ? kToFunctionMenu : kToDrive;
+  return fn->listing_only ? kToFunctionMenu : kToDrive;
 }
 
 Step FileSelection() {
@@ -269,8 +297,10 @@ Step FileSelection() {
   FromPathCurrent();
   ShowName(searchfile, 7);
   FuncFile(searchfile);
+  // Copy and Erase work on the files the list names, never on one beyond it.
+  ListCutToListed();
   bytes_copy_save = bytes_to_copy;
-  for (short i = 0; i <= show_num; i++) StrTerm(showarr[i], 50, &ilen);
+  for (short i = 0; i <= ListLast(); i++) StrTerm(showarr[i], 50, &ilen);
 
   dir_switch = 3;
   env_page_num = 0;
@@ -312,13 +342,16 @@ Step FileSelection() {
 
 Step ToDrive() {
   pgdn = 0;
-  if (Code() == '6' || Code() == '7' || Code() == '8') return kToExecution;
+  if (!fn->to_drive) return kToExecution;
   to_copy_bytes = 0;
   StrBlank(work_str, 1, 128);
   work_str[0] = '\0';
   InpDrive(to_dr_spec, 12, 13, 56, 0, 8, 30, "Enter To Drive Spec., Such As A:, PGDN or ESC");
   ClearMessage();
-  if (ilen == 0) return Code() == '5' ? kFromDrive : kFromFile;
+  // The listing's word that it is only part of the files found.
+  ClrArea(13, 13, bclr, 54);
+  // Back to the station before.
+  if (ilen == 0) return fn->after_from_drive == kToDrive ? kFromDrive : kFromFile;
 
   pgdn = ch;
   t_drive = drive_no;
@@ -326,7 +359,7 @@ Step ToDrive() {
   // function's, and its total would stand unlabelled on the status line.
   if (Code() != '1' && Code() != '5') CopySizeRebuild(drive_no, &to_copy_bytes);
   bytes_to_copy = to_copy_bytes;
-  if (Code() == '0' || Code() == '5') return kToExecution;
+  if (!fn->to_directory) return kToExecution;
   return kToDirectory;
 }
 
@@ -366,7 +399,7 @@ Step ToFile() {
       return kToDirectory;
     }
   }
-  if (l == 1 && Code() == '1') {
+  if (l == 1 && fn->restore) {
     FieldSet(to_searchfile, 50, "*.*");
     ShowName(to_searchfile, 10);
   }
@@ -376,6 +409,7 @@ Step ToFile() {
 }  // namespace
 
 Station ParamEntry() {
+  fn = &kStations[dos_func_code[0] - '0'];
   Step step = kDefaults;
   for (;;) {
     switch (step) {

@@ -107,6 +107,7 @@ char showsize[300][9];
 short show_num;
 std::uint64_t showbytes[300];
 char showtail[300][5];
+short list_cut;
 
 short fh;
 short fh1;

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "func/exec/exec.h"
+#include "func/keys.h"
 #include "func/screen/screen.h"
 #include "func/state.h"
 #include "func/strings/strings.h"
@@ -69,7 +70,7 @@ short ExecConfirm() {
     dos::fflush(stdin);
     ch = static_cast<short>(dos::getch());
     if (ch == 0) ch = static_cast<short>(dos::getch());
-    if (ch == 27) go_on = 0;
+    if (ch == kEsc) go_on = 0;
   }
   // Centred, a line of 52 or 53 characters already ends past the message line.
   if (wide || (80 - length) / 2 + length > kMessageEnd)

@@ -101,13 +101,13 @@ void CopyMultTarget() {
     return;
   }
 
-  remaining = show_num + 1;
+  remaining = ListLast() + 1;
   done = 0;
   ShowList();
   for (;;) {
     free_bytes = capacity;
     copied = 0;
-    for (i = 0; i <= show_num; i++) {
+    for (i = 0; i <= ListLast(); i++) {
       if (showarr[i][1] != ':') continue;
       // An exact number of clusters is counted one more, an empty file one.
       need = (SizeValue(showsize[i]) / cluster + 1) * cluster;

@@ -87,8 +87,7 @@ struct CopyWork {
   int to_handle;
   bool from_open;
   bool to_created;
-  bool from_changed;    // the source was made archive-only for the copy
-  unsigned saved_attr;  // the source's attribute before the copy
+  unsigned saved_attr;  // the source's attribute
   unsigned to_attr;     // the attribute the target ends with
 };
 
@@ -117,11 +116,8 @@ const char* CopySteps(char* source, char* target, short from_drive, short to_dri
 
   if (!GetAttr(source, &work->saved_attr)) return "Couldn't Get From File Attributes";
   work->to_attr = work->saved_attr;
-  // An attribute DOS would not take back is left alone.
-  if (!Plain(work->saved_attr) && work->saved_attr <= kFindMask) {
-    if (!SetAttr(source, kArchive, false)) return "Couldn't Set From File To Archive";
-    work->from_changed = true;
-  }
+  // Reading needs no change of the source's attribute, and a copy that is
+  // cut off must not leave a read-only source writable.
 
   if (dos::_dos_open(source, dos::O_RDONLY, &work->from_handle) != 0) {
     return "Couldn't Open From File";
@@ -212,15 +208,6 @@ void DupFile(char* source, char* target, short from_drive, short to_drive, short
     // A target that is not a whole copy never stays under its name.
     if (*status != 0) Remove(target);
   }
-  if (work.from_changed) {
-    dos::_dos_setdrive(from_drive, &number_of_drives);
-    if (!SetAttr(source, work.saved_attr, false)) {
-      if (*status == 0) error_number = errno;
-      *status = -1;
-      DupFileError("Couldn't Reset From File Attribute");
-    }
-  }
-
   dos::_dos_setdrive(home_drive, &number_of_drives);
   dos::chdir(home_dir);
   errno = error_number;

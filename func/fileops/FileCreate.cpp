@@ -1,4 +1,5 @@
 #include "func/fileops/fileops.h"
+#include "func/keys.h"
 #include "func/screen/screen.h"
 #include "func/state.h"
 #include "platform/dos.h"
@@ -26,7 +27,7 @@ void FileCreate() {
     WriteAt(18, 21, "File Already Exists - Overwrite ?\ty or n");
     ch = dos::getch();
     // ESC answers no, as n does; it never empties the file.
-    if (ch == 'n' || ch == 'N' || ch == 27) return;
+    if (ch == 'n' || ch == 'N' || ch == kEsc) return;
     if (ch == 0) dos::getch();
     // The outcome is written where the question stood.
     SetArea(18, 245, 621, 443, bclr);

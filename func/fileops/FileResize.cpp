@@ -3,6 +3,7 @@
 
 #include "func/fileops/fileops.h"
 #include "func/input/input.h"
+#include "func/keys.h"
 #include "func/paths/paths.h"
 #include "func/screen/screen.h"
 #include "func/state.h"
@@ -75,7 +76,7 @@ void FileResize() {
     WriteAt(23, 48, length_text, htclr);
     InpMes(27, 0, "ESC To Terminate - Any Key To Continue");
     WaitForAnswer();
-    if (m2 != 3 && !(m2 == 0 && ch == 27)) {
+    if (m2 != 3 && !(m2 == 0 && ch == kEsc)) {
       // new_size, not file_size: a negative size is refused, never taken as a huge one.
       WriteAt(
           25, 25,

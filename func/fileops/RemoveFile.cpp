@@ -54,7 +54,7 @@ void RemoveFile() {
   writString("Now Removing Files:", htclr, page);
   left = 0;
   removed = 0;
-  for (i = 0; i <= show_num; i++) {
+  for (i = 0; i <= ListLast(); i++) {
     StrBlankCheck(showarr[i], 50, &blank);
     if (showarr[i][0] == '\0' || blank == 1) continue;
     StrTerm(showarr[i], 50, &last);

@@ -1,4 +1,5 @@
 #include "func/input/fields.h"
+#include "func/keys.h"
 #include "func/screen/screen.h"
 #include "func/state.h"
 #include "platform/graph.h"
@@ -14,7 +15,7 @@ short DisketteMount(const char* field) {
   InpMes(26, 0, "Any Key To Continue");
   /* a local key: ch keeps the key that ended the drive field */
   first = KeyOrButton(&code);
-  if ((first == -1 && m2 == 3) || first == 27) return 0;
+  if ((first == -1 && m2 == 3) || first == kEsc) return 0;
   SetArea(18, 245, 621, 443, bclr);
   return 1;
 }

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "func/input/input.h"
+#include "func/keys.h"
 #include "func/screen/screen.h"
 #include "func/state.h"
 #include "platform/dos.h"
@@ -17,7 +18,7 @@ void MosFuncInput() {
       int key = dos::getch();
       if (key == 0) key = dos::getch();
       gfx::_displaycursor(gfx::_GCURSOROFF);
-      if (key == 27) {
+      if (key == kEsc) {
         ilen = 0;
       } else {
         dos_func_code[0] = static_cast<char>(key);
@@ -28,7 +29,8 @@ void MosFuncInput() {
     m1 = 3;
     m2 = 0;
     mouse(&m1, &m2, &m3, &m4);
-    if (m2 == 0) continue;
+    // As MouseGetStatus: a button held from an earlier answer picks nothing.
+    if (m2 == 0 || MousePresses() == 0) continue;
     gfx::_displaycursor(gfx::_GCURSOROFF);
     if (m2 == 3) {
       ilen = 0;

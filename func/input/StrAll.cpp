@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "func/input/input.h"
+#include "func/keys.h"
 #include "func/screen/screen.h"
 #include "func/state.h"
 #include "func/strings/strings.h"
@@ -20,7 +21,8 @@ short LastText(const char* s, short width) {
 
 // What a key does, besides the codes of the key table itself.
 constexpr short kTyped = -1;
-constexpr short kAltD = 256 + 32;  // scan code 32 after a 0
+constexpr short kAltDScan = 32;  // after a 0; a plain 32 is a blank
+constexpr short kAltD = 256 + kAltDScan;
 
 }  // namespace
 
@@ -78,45 +80,45 @@ void StrAll(char* work, char* field, short /*mode*/, short width, short row, sho
     // A plain code from 65 to 122 is always a character; so is any code the
     // key table does not hold, an unlisted extended key's scan code included.
     short key = ch;
-    if (ch >= 65 && ch <= 122) {
+    if (ch >= kLetterFirst && ch <= kLetterLast) {
       key = kTyped;
     } else if (ch == 0) {
       ch = static_cast<short>(dos::getch());
-      key = ch == 32 ? kAltD : ch;
+      key = ch == kAltDScan ? kAltD : ch;
     }
 
     switch (key) {
-      case 13:
-      case 9:
-      case 72:
-      case 73:
-      case 80:
-      case 81:
+      case kEnter:
+      case kTab:
+      case kUp:
+      case kPgUp:
+      case kDown:
+      case kPgDn:
         accepted = true;
         break;
-      case 27:
+      case kEsc:
         break;
-      case 8:
+      case kBackspace:
         if (cursor > 0) {
           cursor--;
           work[cursor] = field[cursor] = ' ';
         }
         continue;
-      case 71:
+      case kHome:
         cursor = 0;
         continue;
-      case 75:
+      case kLeft:
         if (cursor > 0) cursor--;
         continue;
-      case 77:
+      case kRight:
         if (cursor < width - 1) cursor++;
         continue;
-      case 79: {
+      case kEnd: {
         const short end = LastText(work, width);
         if (end >= 0) cursor = end + 1 < width ? end + 1 : width - 1;
         continue;
       }
-      case 82: {
+      case kIns: {
         const short end = LastText(work, width);
         if (end >= cursor) {
           for (short i = (end < width - 1 ? end : width - 2); i >= cursor; i--) {
@@ -128,7 +130,7 @@ void StrAll(char* work, char* field, short /*mode*/, short width, short row, sho
         ins = true;
         continue;
       }
-      case 83: {
+      case kDel: {
         const short end = LastText(work, width);
         if (end >= cursor) {
           for (short i = cursor; i < end; i++) {

@@ -48,4 +48,5 @@ void CopyDeMark() {
   }
   bytes_copy_save = bytes_to_copy;
   show_num = kept - 1;
+  list_cut = 0;  // the list is now what was marked
 }

@@ -32,7 +32,8 @@ void SearchDirectory(const char* directory, const char* pattern, short* count) {
     if (*count < 299) {
       EnvArray(directory, found.name, 50, count);
     } else {
-      (*count)++;
+      // Counted on as far as the count goes, never round to negative.
+      if (*count < 32767) (*count)++;
       FileShow(299);
     }
   } while (dos::_dos_findnext(&found) == 0);

@@ -22,8 +22,8 @@ void FileShow(short index) {
   const short shown = index < 299 ? show_num + 1 : show_num;
   char count[12];
   char before[12];
-  DecStr(shown, count, 3, static_cast<char>(blkchr));
-  DecStr(static_cast<short>(shown - 1), before, 3, static_cast<char>(blkchr));
+  CountText(shown, count);
+  CountText(static_cast<short>(shown - 1), before);
   for (short i = 0; count[i] != '\0'; i++) {
     if (shown > 1 && count[i] == before[i]) continue;
     gfx::_settextposition(29, 71 + i);

@@ -33,6 +33,7 @@ void FuncFile(const char* name) {
   FileFind(work_str, dir_path, type_switch, 29, 4, 190, &show_num);
   std::strcpy(dir_path, path_hold);
   show_num--;
+  list_cut = show_num > 298 ? 1 : 0;
 
   env_page_num = 300;
   env_down = 0;

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "func/keys.h"
 #include "func/list/list.h"
 #include "func/screen/screen.h"
 #include "func/state.h"
@@ -127,6 +128,7 @@ void ShowCopySelect(short first, short last, short col, short col2, short list_w
   ClrArea(13, 13, bclr, 56);
   ClrArea(29, 4, bclr, 74);
   InpMes(13, 0, "ESC All-Enter To Select-F2 Unmark-Up/Down-PgUp/PgDn");
+  if (list_cut == 1) ListCutMes(12);
   if (ShowsTotals()) {
     static const char header[] = "Files          Size               To Copy Files          Size";
     gfx::_settextposition(29, 4);
@@ -158,35 +160,35 @@ void ShowCopySelect(short first, short last, short col, short col2, short list_w
     short key = static_cast<short>(dos::getch());
     if (key == 0) key = static_cast<short>(dos::getch());
     switch (key) {
-      case 13:
+      case kEnter:
         Mark();
         break;
-      case 60:
+      case kF2:
         Unmark();
         break;
-      case 27:
+      case kEsc:
         done = true;
         break;
-      case 72:
+      case kUp:
         Move(2);
         break;
-      case 80:
+      case kDown:
         Move(3);
         break;
-      case 75:
+      case kLeft:
         Move(5);
         break;
-      case 77:
+      case kRight:
         Move(4);
         break;
-      case 73:
+      case kPgUp:
         Page(-1);
         break;
-      case 81:
+      case kPgDn:
         Page(0);
         break;
       default:
-        if (key == 32 || (key >= 65 && key <= 122)) {
+        if (key == kBlank || (key >= kLetterFirst && key <= kLetterLast)) {
           AlphaPosition(key, first_row, last_row, first_col, second_col, width);
           *row = first_row;
           *column = first_col;
@@ -195,6 +197,7 @@ void ShowCopySelect(short first, short last, short col, short col2, short list_w
     }
   }
 
+  if (list_cut == 1) ClrArea(12, 13, bclr, 54);
   ClrArea(13, 13, bclr, 56);
   ilen = 0;
   if (marks == 0) {

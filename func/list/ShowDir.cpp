@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "func/keys.h"
 #include "func/list/list.h"
 #include "func/paths/paths.h"
 #include "func/screen/screen.h"
@@ -66,7 +67,7 @@ void ShowDir() {
     if (entry_switch == 3) return;
   } else {
     char count[12];
-    DecStr(static_cast<short>(show_num + 1), count, 3, static_cast<char>(blkchr));
+    CountText(static_cast<short>(show_num + 1), count);
     gfx::_settextposition(15, 76);
     writString(count, hwin, page);
     if (to_copy_bytes == 0) {
@@ -81,7 +82,11 @@ void ShowDir() {
     }
     EnvPage(17, 27, 4, 0, 50);
     ClrArea(13, 13, bclr, 54);
-    if (entry_switch == 3) return;
+    if (entry_switch == 3) {
+      if (list_cut == 1) ListCutMes(13);
+      return;
+    }
+    if (list_cut == 1) ListCutMes(12);
     InpMes(13, 0, "PgUp , PgDn , or ESC To End");
   }
 
@@ -100,16 +105,17 @@ void ShowDir() {
     dos::fflush(stdin);
     short key = static_cast<short>(dos::getch());
     if (key == 0) key = static_cast<short>(dos::getch());
-    if (key == 27) break;
-    if (key == 73) {
+    if (key == kEsc) break;
+    if (key == kPgUp) {
       Page(-1);
-    } else if (key == 81) {
+    } else if (key == kPgDn) {
       Page(0);
-    } else if (key == 32 || (key >= 65 && key <= 122)) {
+    } else if (key == kBlank || (key >= kLetterFirst && key <= kLetterLast)) {
       AlphaPosition(key, 17, 27, 4, 99, 50);
     }
   }
 
+  if (list_cut == 1) ClrArea(12, 13, bclr, 54);
   ClrArea(13, 13, bclr, 54);
   SetArea(18, 245, 621, 443, bclr);
   dir_switch = 0;

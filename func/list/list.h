@@ -23,6 +23,16 @@ std::uint64_t SizeValue(const char* text);
 // Adds to a 32-bit byte total, which stops at its largest value.
 void AddBytes(std::uint32_t* total, std::uint64_t bytes);
 
+// The last index of the file list that is in use, within its array.
+short ListLast();
+// Keeps only the files the list names: the overflow slot and the count of
+// the files beyond it go, and the totals are those of the listed files.
+void ListCutToListed();
+// Tells on the row that the list holds only part of the files found.
+void ListCutMes(short row);
+// A count as text of width 3; one that does not fit shows as 999.
+void CountText(short count, char* text);
+
 // The directory listing.
 void ShowDir();
 void FilePage(short first_row, short last_row, short col, short second_col, short width);

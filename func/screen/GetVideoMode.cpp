@@ -14,10 +14,15 @@ short GetVideoMode() {
   }
   char cfg[512];
   unsigned got = 0;
-  dos::_dos_read(fh, cfg, sizeof cfg, &got);
+  const unsigned failed = dos::_dos_read(fh, cfg, sizeof cfg, &got);
   dos::_dos_close(fh);
-  if (got < sizeof cfg) {
+  if (failed != 0) {
     dos::perror("Read Error kvcfig.cfg");
+    dos::exit(0);
+  }
+  // A short file is no failure of the system: no error text of its own.
+  if (got < sizeof cfg) {
+    dos::puts("Read Error kvcfig.cfg");
     dos::exit(0);
   }
 

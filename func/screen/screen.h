@@ -34,4 +34,6 @@ void MouseInit();
 void MouseCursorOn();
 void MouseCursorOff();
 void MouseGetStatus();
+// Presses of either button since the driver was last asked (function 5).
+short MousePresses();
 void MouseSetPos(short row, short col);

@@ -1,3 +1,4 @@
+#include "func/list/list.h"
 #include "func/screen/screen.h"
 #include "func/state.h"
 #include "func/tree/tree.h"
@@ -9,7 +10,7 @@ void EnvPage(short first_row, short last_row, short col, short second_col, short
   if (env_down < 0) {
     env_page_num -= step;
     // Back from the first page: the full page that ends with the last entry.
-    if (env_page_num < 0) env_page_num = show_num - step + 1;
+    if (env_page_num < 0) env_page_num = ListLast() - step + 1;
     if (env_page_num < 0) env_page_num = 0;
   } else if (env_down == 0) {
     env_page_num = env_page_num >= 299 ? 0 : env_page_num + step;

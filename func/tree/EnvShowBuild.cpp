@@ -13,4 +13,5 @@ void EnvShowBuild() {
     show_num++;
   }
   show_num--;
+  list_cut = 0;
 }

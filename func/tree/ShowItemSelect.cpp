@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "func/keys.h"
 #include "func/screen/screen.h"
 #include "func/state.h"
 #include "func/tree/tree.h"
@@ -69,32 +70,32 @@ void ShowItemSelect(short first_row, short last_row, short col, short second_col
     short key = static_cast<short>(dos::getch());
     if (key == 0) key = static_cast<short>(dos::getch());
     switch (key) {
-      case 13:
+      case kEnter:
         ilen = 1;
         break;
-      case 27:
+      case kEsc:
         ilen = 0;
         break;
-      case 72:
+      case kUp:
         ItemRowCol(row, column, 2, first_row, last_row, col, second_col, width);
         break;
-      case 80:
+      case kDown:
         ItemRowCol(row, column, 3, first_row, last_row, col, second_col, width);
         break;
-      case 75:
+      case kLeft:
         ItemRowCol(row, column, 5, first_row, last_row, col, second_col, width);
         break;
-      case 77:
+      case kRight:
         ItemRowCol(row, column, 4, first_row, last_row, col, second_col, width);
         break;
-      case 73:
-      case 81:
-        env_down = key == 73 ? -1 : 0;
+      case kPgUp:
+      case kPgDn:
+        env_down = key == kPgUp ? -1 : 0;
         EnvPage(first_row, last_row, col, second_col, width);
         HighlightFirst(first_row, col, row, column);
         break;
       default:
-        if (key == 32 || (key >= 65 && key <= 122)) {
+        if (key == kBlank || (key >= kLetterFirst && key <= kLetterLast)) {
           AlphaPosition(key, first_row, last_row, col, second_col, width);
           *row = first_row;
           *column = col;

@@ -97,7 +97,9 @@ unsigned _dos_getdiskfree(unsigned drive, struct diskfree_t* info) {
   kv::DiskFigures figures;
   if (kv::DosError error = kv::readDiskFigures(number, figures); error != kv::DosError::none) {
     unsigned code = kv::reportDosError(error);
-    errno = EINVAL;  // the run-time's answer for a drive it cannot report on
+    // The run-time's answer for a drive it cannot report on, unless the
+    // drive is only empty.
+    if (error != kv::DosError::notReady) errno = EINVAL;
     return code;
   }
   info->total_clusters = figures.totalClusters;

@@ -27,10 +27,13 @@ int errnoFor(DosError error) {
       return EEXIST;
     case DosError::notSameDevice:
       return EXDEV;
+    case DosError::notReady:
+      // The run-time said EACCES; its text would tell of a refusal, not of
+      // an empty drive.
+      return ENOMEDIUM;
     case DosError::accessDenied:
     case DosError::currentDirectory:
     case DosError::writeProtect:
-    case DosError::notReady:
     case DosError::generalFailure:
     case DosError::invalidDiskChange:
       break;

@@ -26,8 +26,16 @@ struct MouseDriver {
   // and released between two reads is still seen once. Whoever reports a
   // press sets its bit here as well as in buttons.
   std::uint16_t pressed;
+  // Per button (0 left, 1 right): presses since function 5 last asked, and
+  // where the pointer was at the last one.
+  std::uint16_t presses[2];
+  std::int16_t pressX[2];
+  std::int16_t pressY[2];
   std::int16_t visibility;  // shown when above zero
 };
+
+// Buttons went down: held, kept until read (pressed), and counted.
+void pressButtons(MouseDriver& mouse, std::uint16_t buttons);
 
 enum class ScriptEventKind : std::uint8_t {
   Key,          // code: the character code

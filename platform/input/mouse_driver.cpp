@@ -20,6 +20,9 @@ void reset(MouseDriver& mouse, KeyScript& script, dos::REGS& out) {
   mouse.y = (kMouseMaxY + 1) / 2;
   mouse.buttons = 0;
   mouse.pressed = 0;
+  for (std::uint16_t& count : mouse.presses) {
+    count = 0;
+  }
   mouse.visibility = 0;
   script.releasePending = 0;
   out.x.ax = kResetDone;
@@ -39,6 +42,20 @@ void report(MouseDriver& mouse, dos::REGS& out) {
   out.x.cx = static_cast<std::uint16_t>(mouse.x);
   out.x.dx = static_cast<std::uint16_t>(mouse.y);
   mouse.pressed = 0;
+}
+
+// Function 5: how often one button went down since the last ask, and where.
+void reportPresses(MouseDriver& mouse, const dos::REGS& in, dos::REGS& out) {
+  const std::uint16_t button = in.x.bx;
+  out.x.ax = mouse.buttons;
+  if (button >= kButtonCount) {
+    out.x.bx = 0;
+    return;
+  }
+  out.x.bx = mouse.presses[button];
+  out.x.cx = static_cast<std::uint16_t>(mouse.pressX[button]);
+  out.x.dx = static_cast<std::uint16_t>(mouse.pressY[button]);
+  mouse.presses[button] = 0;
 }
 
 bool nothingToReport(const InputState& input) {
@@ -91,6 +108,21 @@ void readButtons(dos::REGS& out) {
 
 }  // namespace
 
+void pressButtons(MouseDriver& mouse, std::uint16_t buttons) {
+  mouse.buttons |= buttons;
+  mouse.pressed |= buttons;
+  for (std::uint16_t button = 0; button < kButtonCount; ++button) {
+    if ((buttons & (1u << button)) == 0) {
+      continue;
+    }
+    if (mouse.presses[button] < INT16_MAX) {
+      ++mouse.presses[button];
+    }
+    mouse.pressX[button] = mouse.x;
+    mouse.pressY[button] = mouse.y;
+  }
+}
+
 void mouseInterrupt(const dos::REGS& in, dos::REGS& out) {
   {
     Machine::Lock lock(Machine::instance());
@@ -112,6 +144,9 @@ void mouseInterrupt(const dos::REGS& in, dos::REGS& out) {
         return;
       case 4:
         setPosition(mouse, in);
+        return;
+      case 5:
+        reportPresses(mouse, in, out);
         return;
       case 3:
         break;

@@ -103,7 +103,7 @@ ScriptOutcome playToMouseRead(InputState& input, bool keyWaiting) {
   ++script.position;
   movePointer(mouse, *event);
   if (event->kind == ScriptEventKind::Click) {
-    mouse.buttons = event->code;
+    pressButtons(mouse, event->code);
     script.releasePending = 1;
   }
   return outcome;

@@ -51,6 +51,7 @@ constexpr ErrorText kErrorTexts[] = {
     {ENAMETOOLONG, "Filename too long"},
     {ENOTEMPTY, "Directory not empty"},
     {ELOOP, "Too many levels of symbolic links"},
+    {ENOMEDIUM, "Drive not ready"},  // DOS's words for an empty drive
 };
 
 }  // namespace

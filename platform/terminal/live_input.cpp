@@ -128,11 +128,10 @@ void TerminalInput::deliver(const std::vector<InputEvent>& events) {
         }
         mouse.x = event.x;
         mouse.y = event.y;
+        // A click that is over before the program looks still counts.
+        const std::uint16_t down = event.pressed ? event.buttons & ~mouse.buttons : 0;
         mouse.buttons = event.buttons;
-        if (event.pressed) {
-          // Kept until read, so a click that is over before the program looks still counts.
-          mouse.pressed |= event.buttons;
-        }
+        pressButtons(mouse, down);
         break;
       }
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -61,12 +62,15 @@ struct NoInfoCase {
   const char* name;
   short drive;
   std::uint32_t total;  // of one 100-byte file
+  const char* message;
 };
 
-// A drive that cannot report: the message, a key, and an assumed cluster.
+// A drive that cannot report: the message with what failed, a key, and an
+// assumed cluster.
 const NoInfoCase kNoInfoCases[] = {
-    {"DisketteDriveAssumes1024", 2, 1024},
-    {"OtherDriveAssumes2048", 26, 2048},
+    {"EmptyDisketteDriveIsNotReady", 1, 1024, "can't get drive info: Drive not ready"},
+    {"DisketteDriveAssumes1024", 2, 1024, "can't get drive info: Invalid argument"},
+    {"OtherDriveAssumes2048", 26, 2048, "can't get drive info: Invalid argument"},
 };
 
 class CopySizeRebuildNoInfoTest : public test::FileOpsTest,
@@ -74,12 +78,14 @@ class CopySizeRebuildNoInfoTest : public test::FileOpsTest,
 
 TEST_P(CopySizeRebuildNoInfoTest, AssumesAClusterSize) {
   const NoInfoCase& c = GetParam();
-  StartDrives("x");
+  StartDrives("x", 0);
   SetListEntry(0, "C:\\A.TXT", 100);
   std::uint32_t total = 0;
+  errno = EAGAIN;  // left over from elsewhere
   CopySizeRebuild(c.drive, &total);
   EXPECT_EQ(total, c.total);
-  EXPECT_NE(ScreenText().find("can't get drive info"), std::string::npos) << ScreenText();
+  std::string shown = Row(13, 10, 71);
+  EXPECT_EQ(shown.erase(shown.find_last_not_of(' ') + 1), c.message) << ScreenText();
   EXPECT_EQ(dos::kbhit(), 0);  // the key was read
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "fileops_machine.h"
 #include "func/fileops/fileops.h"
@@ -101,7 +102,14 @@ TEST_P(DupFileAttrTest, Attributes) {
     test::WriteFile(D("OUT/SRC.TXT"), "the old copy, longer or not");
     test::SetAttr("D:\\OUT\\SRC.TXT", c.target_attr);
   }
+  // The first read is the test's own, before the copy: a signal at any
+  // moment of the copy must find the source as it was.
+  test::WatchReads(C("SRC.TXT"));
+  ReadHostFile(C("SRC.TXT"));
   EXPECT_EQ(Copy("C:\\SRC.TXT", "D:\\OUT\\SRC.TXT", 3, 4), 0) << Message();
+  const std::vector<std::string> states = test::StatesAtReads();
+  ASSERT_GE(states.size(), 2u);
+  for (const std::string& state : states) EXPECT_EQ(state, states[0]) << "while the copy read";
   EXPECT_EQ(ReadHostFile(D("OUT/SRC.TXT")), Pattern(3000));
   EXPECT_EQ(Attr("D:\\OUT\\SRC.TXT"), static_cast<int>(c.target_after));
   EXPECT_EQ(Attr("C:\\SRC.TXT"), static_cast<int>(c.source_attr));

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "test_machine.h"
 
@@ -50,6 +51,11 @@ std::string HostNames(const std::string& dir);
 // read, until the fault is cleared.
 void InjectReadFault(const std::string& path, std::size_t after);
 void ClearReadFault();
+// From now on each read of the host file `path` notes the file's owner write
+// permission and DOS attribute text ("- 0x2" for a hidden read-only file);
+// StatesAtReads hands them over and ends the watch.
+void WatchReads(const std::string& path);
+std::vector<std::string> StatesAtReads();
 
 // The DOS attribute of a file through the machine, -1 when it cannot be read.
 int Attr(const char* dos_path);

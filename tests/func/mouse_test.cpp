@@ -107,6 +107,33 @@ TEST_F(MouseTest, GetStatusLeavesAWaitingKey) {
   EXPECT_EQ(m2, 1);
 }
 
+// A button pressed at the terminal and held: the first wait takes it, the
+// next ones wait on until it was released and pressed again. The script's
+// moves let each wait look at the mouse before a key comes.
+TEST_F(MouseTest, AHeldPressAnswersOneWaitOnly) {
+  Use("{MOVE 10 10}{MOVE 11 11}x{MOVE 12 12}");
+  kv::MouseDriver& driver = kv::machine().input.mouse;
+  kv::pressButtons(driver, 1);
+  MouseGetStatus();
+  EXPECT_EQ(m2, 1) << "the press";
+  MouseGetStatus();
+  EXPECT_EQ(m2, 0) << "still held: the wait goes on to the key";
+  EXPECT_EQ(dos::getch(), 'x');
+  driver.buttons = 0;
+  kv::pressButtons(driver, 1);
+  MouseGetStatus();
+  EXPECT_EQ(m2, 1) << "released and pressed again";
+}
+
+// Clicks over before the program looks, one after another, and both buttons.
+TEST_F(MouseTest, ScriptedClicksEachAnswerAWait) {
+  Use("{CLICK 3 5}{CLICK 4 6}{BOTH 5 7}");
+  for (short expected : {1, 1, 3}) {
+    MouseGetStatus();
+    EXPECT_EQ(m2, expected);
+  }
+}
+
 TEST(MosDesFind, HitTable) {
   struct Case {
     short row, col;

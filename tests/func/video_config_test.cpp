@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #include "func/screen/screen.h"
@@ -115,9 +116,12 @@ TEST_F(VideoConfigTest, AShortFileEndsTheProgramNamingTheFirstFile) {
     Write(c.name, Config("18", PlainColours, c.size));
     Set_Help_Screen();
     gfx::_settextposition(20, 1);
+    // A short file is no failure of the system: no system text follows,
+    // least of all one left over from elsewhere.
+    errno = EAGAIN;
     EXPECT_EXIT(GetVideoMode(), ::testing::ExitedWithCode(0), "");
-    EXPECT_NE(ScreenText().find("Read Error kvcfig.cfg: "), std::string::npos) << c.name << "\n"
-                                                                               << ScreenText();
+    EXPECT_EQ(Row(20), "Read Error kvcfig.cfg" + std::string(59, ' ')) << c.name << "\n"
+                                                                       << ScreenText();
   }
 }
 

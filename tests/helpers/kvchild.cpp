@@ -5,6 +5,7 @@
 //   print TEXT           print TEXT on the console, exit 0
 //   fds FILE             write the numbers of its open descriptors to the host file FILE
 //   kill                 end by SIGKILL
+//   hold FILE            write its pid to the host file FILE, then wait (a minute at most)
 #include <signal.h>
 #include <unistd.h>
 
@@ -58,6 +59,11 @@ int main(int argc, char** argv) {
     }
     out.close();
     dos::exit(out ? 0 : 102);
+  }
+  if (std::strcmp(action, "hold") == 0 && argc == 3) {
+    std::ofstream(argv[2]) << ::getpid() << '\n';
+    for (int waited = 0; waited < 600; ++waited) ::usleep(100000);
+    dos::exit(0);
   }
   if (std::strcmp(action, "kill") == 0) {
     ::kill(::getpid(), SIGKILL);

@@ -306,9 +306,10 @@ TEST_F(DosSpace, EmptyDriveIsNotReady) {
   startMachine("C=" + host("c") + ";A=floppy:1.44M:" + host("emptybox"));
   dos::diskfree_t info{};
   EXPECT_NE(dos::_dos_getdiskfree(1, &info), 0u);
+  EXPECT_STREQ(dos::strerror(errno), "Drive not ready");
   int handle = -1;
   EXPECT_EQ(dos::_dos_open("A:\\X", 0, &handle), 21u);
-  EXPECT_EQ(errno, EACCES);
+  EXPECT_STREQ(dos::strerror(errno), "Drive not ready");
   dos::find_t result;
   EXPECT_EQ(dos::_dos_findfirst("A:\\*.*", 0x37, &result), 21u);
   EXPECT_EQ(dos::chdir("A:\\"), -1);

@@ -115,6 +115,22 @@ TEST_F(InputTest, EachMouseReadTakesOneEvent) {
   }
 }
 
+// Function 5: a button's presses since it last asked, and where the last was.
+TEST_F(InputTest, PressCountsOfEachButton) {
+  startMachine("{CLICK 3 5}{RCLICK 4 6}{BOTH 5 7}");
+  EXPECT_EQ(mouse(3), (MouseReply{3, 1, 36, 40}));
+  EXPECT_EQ(mouse(5, 0), (MouseReply{1, 1, 36, 40}));
+  EXPECT_EQ(mouse(5, 0).bx, 0) << "asked, the count starts again";
+  EXPECT_EQ(mouse(3).bx, 0) << "released";
+  EXPECT_EQ(mouse(3).bx, 2);
+  EXPECT_EQ(mouse(3).bx, 0);
+  EXPECT_EQ(mouse(3).bx, 3);
+  EXPECT_EQ(mouse(5, 0), (MouseReply{3, 1, 52, 72}));
+  EXPECT_EQ(mouse(5, 1), (MouseReply{3, 2, 52, 72}));
+  mouse(0);
+  EXPECT_EQ(mouse(5, 1).bx, 0) << "a reset forgets them";
+}
+
 TEST_F(InputTest, KeyReadDropsTheMouseEventsAheadOfIt) {
   kv::InputState& input = startMachine("{CLICK 1 1}{MOVE 2 2}a{CLICK 3 3}");
   EXPECT_EQ(dos::getch(), 'a');

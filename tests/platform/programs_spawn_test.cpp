@@ -1,5 +1,7 @@
 #include "programs_test_support.h"
 // Everything else.
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -131,6 +133,33 @@ TEST_F(ProgramsSpawn, ChildKeepsOnlyTheStandardStreamsAndTheMachine) {
 
 TEST_F(ProgramsSpawn, ChildEndedBySignalIsNotMistakenForAnExitCode) {
   EXPECT_EQ(dos::spawnl(dos::P_WAIT, "KVCHILD.EXE", "KVCHILD.EXE", "kill", nullptr), 128 + 9);
+}
+
+// A program ended by a signal ends the program it runs first, and waits for it.
+TEST_F(ProgramsSpawn, EndingSignalsEndTheRunningChildFirst) {
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(signal);
+    const fs::path held = root_ / ("held" + std::to_string(signal));
+    const pid_t parent = ::fork();
+    ASSERT_GE(parent, 0);
+    if (parent == 0) {
+      dos::spawnl(dos::P_WAIT, "KVCHILD.EXE", "KVCHILD.EXE", "hold", held.c_str(), nullptr);
+      ::_exit(0);
+    }
+    pid_t child = 0;
+    for (int waited = 0; waited < 500 && child == 0; ++waited) {
+      std::ifstream(held) >> child;
+      if (child == 0) ::usleep(10000);
+    }
+    ASSERT_GT(child, 0) << "the child never started";
+    ASSERT_EQ(::kill(parent, signal), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(parent, &status, 0), parent);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    const bool gone = ::kill(child, 0) != 0 && errno == ESRCH;
+    EXPECT_TRUE(gone) << "the child outlived its parent";
+    if (!gone) ::kill(child, SIGKILL);
+  }
 }
 
 TEST_F(ProgramsSpawn, SystemRunsOnlyTheInterpreterComspecNames) {

@@ -285,9 +285,10 @@ TEST_F(KvmenuSession, AShortConfigurationFileEndsWithTheMessage) {
   const RunResult run = Start("{ESC}");
   EXPECT_EQ(run.status, 0) << run.stderr_text;
   const Screen last = ReadScreen(run.dump_dir, "final");
+  // A short file is no failure of the system: no system text follows.
   bool found = false;
   for (const std::string& line : last.text) {
-    found = found || line.rfind("Read Error kvcfig.cfg: ", 0) == 0;
+    found = found || line.substr(0, line.find_last_not_of(' ') + 1) == "Read Error kvcfig.cfg";
   }
   EXPECT_TRUE(found) << "the error output is the screen";
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "session.h"
@@ -90,6 +91,31 @@ TEST_F(ParamEntry, FileDirFromThePickedDirectoryToTheMenu) {
   EXPECT_EQ(MessageLine(menu), "Enter Function Code - ESC To Terminate");
   for (int row = 5; row <= 10; row++) EXPECT_EQ(Field(menu, row), "") << "row " << row;
   EXPECT_EQ(Trim(menu.Text(17, 4, 50)), "") << "the list box is cleared";
+}
+
+// More files than a 16-bit count holds: the count stays in its field and
+// the listing still pages.
+TEST_F(ParamEntry, FileDirOfMoreFilesThanTheCountHolds) {
+  for (int i = 0; i < 32770; i++) {
+    char name[24];
+    std::snprintf(name, sizeof name, "C/WORK/F%05d.TXT", i);
+    tree_.file(name, "");
+  }
+  const RunResult run =
+      Run("4{DOWN}{ENTER}{ENTER}{ENTER}{ENTER}{DUMP}{PGDN}{DUMP}{ESC}{DUMP}{ESC}");
+  ASSERT_EQ(run.status, 0) << run.stderr_text;
+
+  const Screen first = ReadScreen(run.dump_dir, "01");
+  EXPECT_EQ(first.Text(15, 68, 13), "Found:  999  ");
+  EXPECT_EQ(Trim(first.Text(16, 1, 80)), "");
+  EXPECT_EQ(MessageLine(first), "Only The First 299 Files Found Are Listed");
+  EXPECT_EQ(first.Text(17, 4, 10), "F00000.TXT");
+  EXPECT_EQ(ReadScreen(run.dump_dir, "02").Text(17, 4, 10), "F00011.TXT") << "PgDn pages";
+
+  const Screen menu = ReadScreen(run.dump_dir, "03");
+  EXPECT_EQ(MessageLine(menu), "Enter Function Code - ESC To Terminate");
+  EXPECT_EQ(Trim(menu.Text(15, 74, 7)), "");
+  EXPECT_EQ(Trim(menu.Text(16, 1, 80)), "");
 }
 
 TEST_F(ParamEntry, DiskCopyOffersNoListAndEscAtItsToDriveGoesBackToItsFromDrive) {

@@ -266,5 +266,58 @@ TEST_F(FileOpsThroughMenu, ResizeOfAReadOnlyFileSaysItCannotOpenIt) {
   EXPECT_EQ(Slurp(C("WORK/RO.TXT")), "kept");
 }
 
+// More files than the list holds: the list says it is partial, and Copy and
+// Erase touch the 299 files it names, none beyond.
+struct BeyondCase {
+  const char* name;
+  int files;
+  bool erase;
+};
+
+class BeyondTheList : public MenuRun, public ::testing::WithParamInterface<BeyondCase> {};
+
+TEST_P(BeyondTheList, OnlyTheListedFilesAreTouched) {
+  const BeyondCase& c = GetParam();
+  const DisketteBox box(tree_.path() + "/A", false);
+  box.Dir(1, "OUT");
+  for (int i = 0; i < c.files; i++) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%03d.TXT", i);
+    HostFile(C(std::string("WORK/") + name), name);
+  }
+  // The selection ended with every listed file kept; Copy goes to A:\OUT
+  // past the estimator; the confirmation answered.
+  const std::string keys = c.erase
+                               ? std::string("6{DOWN}{ENTER}{ENTER}{ENTER}{ENTER}{DUMP}{ESC}x")
+                               : std::string(kCopyWorkSelect) + "{DUMP}{ESC}{ENTER}OUT{ENTER}xx";
+  const RunResult run = Run(keys + "{DUMP}", box.Drive());
+  EXPECT_EQ(run.status, kUsedUp) << run.stderr_text;
+
+  const Screen selection = ReadScreen(run.dump_dir, "01");
+  EXPECT_EQ(Trim(selection.Text(12, 13, 54)), "Only The First 299 Files Found Are Listed");
+  EXPECT_EQ(Trim(selection.Text(29, 10, 8)), "299") << "files in the list";
+  EXPECT_TRUE(AtFunctionPrompt(ReadScreen(run.dump_dir, "02")));
+
+  int left = 0;
+  for (const auto& entry : fs::directory_iterator(C("WORK"))) left += entry.is_regular_file();
+  if (c.erase) {
+    EXPECT_EQ(left, c.files - 299);
+  } else {
+    EXPECT_EQ(left, c.files);
+    int copied = 0;
+    for (const auto& entry : fs::directory_iterator(tree_.path() + "/A/DISK01/OUT")) {
+      copied += entry.is_regular_file();
+      EXPECT_EQ(Slurp(entry.path().string()), entry.path().filename().string());
+    }
+    EXPECT_EQ(copied, 299);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BeyondTheList,
+    ::testing::Values(BeyondCase{"Copy301", 301, false}, BeyondCase{"Copy350", 350, false},
+                      BeyondCase{"Erase301", 301, true}, BeyondCase{"Erase350", 350, true}),
+    [](const ::testing::TestParamInfo<BeyondCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace menurun

@@ -48,11 +48,13 @@ std::string slurp(const fs::path& path) {
 // was like before and after.
 class KvmenuPane {
  public:
-  explicit KvmenuPane(int columns = 80, int rows = 30) {
+  // diskette: A: holds a blank diskette, else none.
+  explicit KvmenuPane(int columns = 80, int rows = 30, bool diskette = false) {
     char pattern[] = "/tmp/kvtmux.XXXXXX";
     dir_ = ::mkdtemp(pattern);
     fs::create_directories(dir_ / "C" / "WORK");
     fs::create_directories(dir_ / "A");
+    if (diskette) fs::create_directories(dir_ / "A" / "DISK01");
     socket_ = (dir_ / "s").string();
     const std::string program = std::string(KV_BIN_DIR) + "/kvmenu";
     const std::string drives =
@@ -125,6 +127,10 @@ class KvmenuPane {
     const std::string report = "\x1b[<" + std::to_string(button) + ";" + std::to_string(column) +
                                ";" + std::to_string(row);
     send(report + "M" + report + "m");
+  }
+  // A file on the pane's drives, relative to their directory ("C/WORK/A.TXT").
+  void hostFile(const std::string& relative, const std::string& bytes) const {
+    std::ofstream(dir_ / relative) << bytes;
   }
   // The shell records the terminal's modes after the status: wait for both.
   bool waitForEnd() const {
@@ -247,6 +253,64 @@ TEST_F(KvmenuInTmux, ClickOnAFunctionLabelIsTaken) {
   clicked.click(6, 70);  // "2=Copy"
   EXPECT_TRUE(clicked.waitFor([&] { return clicked.screen() == afterTyping; }, 5000))
       << ::testing::PrintToString(clicked.screen());
+}
+
+// The pids of a process's children, from the host's process table.
+std::vector<pid_t> childrenOf(pid_t parent) {
+  std::vector<pid_t> children;
+  std::stringstream pids(run("pgrep -P " + std::to_string(parent)));
+  for (pid_t pid; pids >> pid;) children.push_back(pid);
+  return children;
+}
+
+// SIGTERM while the interpreter kvmenu started waits at BACKUP's prompt: the
+// interpreter ends first, then kvmenu puts the terminal back.
+TEST_F(KvmenuInTmux, SigtermEndsTheInterpreterItStarted) {
+  KvmenuPane pane(80, 30, true);
+  pane.hostFile("C/WORK/A.TXT", "a file to back up");
+  ASSERT_TRUE(pane.waitForMainScreen());
+  // Backup of C:\WORK without sub-directories to A:, past the estimate and
+  // the confirmation.
+  for (const char* key : {"0", "\x1b[B", "\r", "\r", "\r", "\r", "n", "\r", "x", "x"}) {
+    pane.send(key);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  const std::string prompt = "Strike any key when ready . . .";
+  ASSERT_TRUE(pane.waitFor([&] {
+    for (const std::string& line : pane.screen())
+      if (line.find(prompt) != std::string::npos) return true;
+    return false;
+  })) << ::testing::PrintToString(pane.screen());
+  const std::vector<pid_t> children = childrenOf(pane.pid());
+  ASSERT_EQ(children.size(), 1u) << "the interpreter";
+
+  ASSERT_EQ(::kill(pane.pid(), SIGTERM), 0);
+  ASSERT_TRUE(pane.waitForEnd());
+  EXPECT_EQ(pane.status(), "143\n");
+  EXPECT_EQ(::kill(children[0], 0), -1) << "the interpreter is still there";
+  EXPECT_EQ(pane.modesAfter(), pane.modesBefore());
+  if (::kill(children[0], 0) == 0) ::kill(children[0], SIGKILL);
+}
+
+// A button held down over "Y=Yes" answers the question and nothing after it.
+TEST_F(KvmenuInTmux, AHeldButtonAnswersOnePromptOnly) {
+  KvmenuPane pane;
+  ASSERT_TRUE(pane.waitForMainScreen());
+  const std::string question = "Include Sub Directories - ( Y=Yes  N=No )";
+  // Xcopy of C:\WORK: its directory picked, the three prompts accepted.
+  for (const char* key : {"3", "\x1b[B", "\r", "\r", "\r", "\r"}) {
+    pane.send(key);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  ASSERT_TRUE(pane.waitFor([&] { return pane.at(29, 20, question) == question; }));
+  pane.send("\x1b[<0;50;29M");
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  pane.send("\x1b[<0;50;29m");
+  const std::string prompt = "Enter To Drive Spec., Such As A:, PGDN or ESC";
+  EXPECT_TRUE(pane.waitFor([&] { return pane.at(12, 18, prompt) == prompt; }))
+      << ::testing::PrintToString(pane.screen());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(pane.at(12, 18, prompt), prompt) << ::testing::PrintToString(pane.screen());
 }
 
 // In a window with rows to spare: the title and the line below the screen
