@@ -357,7 +357,7 @@ Step ToDrive() {
   t_drive = drive_no;
   // Restore and DiskCopy search no files: the list still holds another
   // function's, and its total would stand unlabelled on the status line.
-  if (Code() != '1' && Code() != '5') CopySizeRebuild(drive_no, &to_copy_bytes);
+  if (fn->files != kNoFiles) CopySizeRebuild(drive_no, &to_copy_bytes);
   bytes_to_copy = to_copy_bytes;
   if (!fn->to_directory) return kToExecution;
   return kToDirectory;
