@@ -282,6 +282,10 @@ class BackupRun {
     int status = kDone;
     took_any = 0;
     while (next_file_ < files_.size()) {
+      if (Stopped()) {
+        status = kEndedByUser;
+        break;
+      }
       SourceFile& file = files_[next_file_];
       std::string source_path = FullName(source_, file.directory, file.name);
       if (source_handle_ < 0) {
@@ -335,6 +339,10 @@ class BackupRun {
       next_file_++;
     }
     int closed = dos::_dos_close(backup_handle) == 0;
+    if (status == kEndedByUser && !adding_) {
+      // No CONTROL file will tell what these bytes are.
+      dos::remove(backup_path.c_str());
+    }
     if (status != kDone) {
       return status;
     }

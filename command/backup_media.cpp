@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "command/keys.h"
 #include "command/support.h"
 #include "platform/dos.h"
 
@@ -11,8 +12,6 @@ namespace backup_media {
 static_assert(kFileAttributes == (dos::_A_RDONLY | dos::_A_HIDDEN | dos::_A_SYSTEM | dos::_A_ARCH));
 
 namespace {
-
-constexpr int kControlC = 3;
 
 std::string Upper(const std::string& text) {
   std::string upper = text;
@@ -68,7 +67,7 @@ const char* SetDirectory(int drive) { return IsDisketteDrive(drive) ? "\\" : "\\
 int StrikeAnyKey() {
   dos::printf("Strike any key when ready . . . ");
   int key = ReadKey();
-  if (key == kControlC) {
+  if (key == keys::kControlC) {
     dos::printf("^C\n");
     return 0;
   }

@@ -171,6 +171,10 @@ int CmdCopy(const char* args) {
       break;
     }
     copied++;
+    if (Stopped()) {
+      status = 1;
+      break;
+    }
   } while (dos::_dos_findnext(&found) == 0);
   dos::printf("%9d File(s) copied\n", copied);
   return status;

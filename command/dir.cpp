@@ -82,6 +82,9 @@ int CmdDir(const char* args) {
   dos::find_t found;
   for (unsigned more = dos::_dos_findfirst(search, dos::_A_SUBDIR, &found); more == 0;
        more = dos::_dos_findnext(&found)) {
+    if (Stopped()) {
+      return 1;
+    }
     count++;
     if (!wide) {
       ShowEntry(found);

@@ -2,13 +2,12 @@
 #include <cstring>
 
 #include "command/interpreter.h"
+#include "command/support.h"
 #include "platform/dos.h"
 
 namespace {
 
-constexpr int kMaxCommandLine = 1024;
-
-char command_line[kMaxCommandLine + 1];
+char command_line[kMaxRunLine + 1];
 int command_length = 0;
 
 int IsRunSwitch(const char* arg) {
@@ -19,7 +18,7 @@ int IsRunSwitch(const char* arg) {
 void AppendPart(const char* part) {
   int size = static_cast<int>(std::strlen(part));
   int gap = command_length > 0 ? 1 : 0;
-  if (command_length + gap + size > kMaxCommandLine) {
+  if (command_length + gap + size > kMaxRunLine) {
     // Cutting it short could run a different command.
     dos::printf("Command line too long\n");
     dos::exit(1);
@@ -35,8 +34,11 @@ void AppendPart(const char* part) {
 }  // namespace
 
 // kvcommand /C line: runs the line and ends with its status; without /C it
-// reads command lines at the prompt until EXIT.
+// reads command lines at the prompt until EXIT, or from a redirected
+// standard input to its end.
 int main(int argc, char** argv) {
+  // Ctrl-C stops the command, not the interpreter.
+  dos::signal(SIGINT, NoteBreak);
   for (int i = 1; i < argc; i++) {
     if (!IsRunSwitch(argv[i])) {
       continue;  // other switches of the interpreter change nothing here
@@ -47,6 +49,9 @@ int main(int argc, char** argv) {
       AppendPart(argv[j]);
     }
     dos::exit(RunLine(command_line));
+  }
+  if (!dos::isatty(0)) {
+    dos::exit(RunInputLines());
   }
   Interact();
   dos::exit(0);

@@ -210,6 +210,9 @@ class RestoreRun {
     dos::printf("\n*** Restoring files from drive %c: ***\nDiskette: %02d\n", SourceLetter(),
                 control.diskette);
     for (const FilePart& part : control.parts) {
+      if (Stopped()) {
+        return kEndedByUser;  // a file begun goes with the run
+      }
       int status = kDone;
       if (current_.active && SameText(part.directory, current_.first.directory) &&
           SameText(part.name, current_.first.name) && part.part == current_.next_part) {

@@ -70,10 +70,22 @@ void ShowVolume(int drive);
 // A name DOS would not take: a character it refuses, a second dot.
 int IsBadName(const char* name);
 
-// --- The keyboard ------------------------------------------------------------
+// --- The keyboard and Ctrl-C -------------------------------------------------
 
-// Reads one key; an extended key is read whole and gives 0.
+// Reads one key; an extended key is read whole and gives 0. A Ctrl-C from
+// the keyboard, or the end of input redirected from a file, reads as Ctrl-C.
 int ReadKey();
+// Reads one key, an extended key as 0 with its scan code in scan.
+int ReadFullKey(int* scan);
+// Ctrl-C arrived while the command worked (its output lets the keyboard be
+// looked at, as DOS's did): shows "^C" and gives 1, so the command stops
+// where it is. Each Ctrl-C stops once.
+int Stopped();
+// The handler that notes a Ctrl-C from the keyboard for Stopped and ReadKey.
+void NoteBreak(int signal);
+// The keys of the commands come from this open file (-1: the keyboard
+// again), as COMMAND.COM's "<" gave them.
+void ReadKeysFrom(int handle);
 // Writes the question, waits for one of the letters (either case), echoes it
 // and ends the line; returns the letter in upper case.
 int AskLetter(const char* question, const char* letters);

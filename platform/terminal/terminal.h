@@ -28,4 +28,8 @@ void presentScreen();
 // discipline then makes Ctrl-C a signal itself).
 void checkForBreak();
 
+// What Ctrl-C from the terminal calls in place of ending the program, as a
+// DOS program's own break handler; null puts the ending back.
+void setBreakHandler(void (*handler)(int));
+
 }  // namespace kv

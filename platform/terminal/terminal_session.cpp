@@ -29,6 +29,8 @@ std::atomic<TerminalState*> sharedTerminal{nullptr};
 // Set by SIGWINCH. Kept in the process, not in the machine: a signal can
 // come after the machine's mapping is gone.
 std::atomic<bool> windowChanged{false};
+// The program's own answer to Ctrl-C, when it set one.
+std::atomic<void (*)(int)> breakHandler{nullptr};
 
 // The owner's way back, kept ready so a signal handler can use it as is.
 std::atomic<pid_t> ownerPid{0};
@@ -329,6 +331,14 @@ std::string textScreenLeftover(const VideoMemory& video) {
   return out;
 }
 
-void breakProgram() { std::exit(130); }
+void setBreakHandler(void (*handler)(int)) { breakHandler.store(handler); }
+
+void breakProgram() {
+  if (void (*handler)(int) = breakHandler.load()) {
+    handler(SIGINT);
+    return;
+  }
+  std::exit(130);
+}
 
 }  // namespace kv

@@ -43,7 +43,8 @@ void markBackgroundWriter();
 // up to the last non-blank one, trailing blanks dropped.
 std::string textScreenLeftover(const VideoMemory& video);
 
-// Ctrl-C: the program ends as Ctrl-Break ended it, with status 130.
-[[noreturn]] void breakProgram();
+// Ctrl-C: the program's break handler runs and the program goes on, or,
+// with none set, the program ends as Ctrl-Break ended it, with status 130.
+void breakProgram();
 
 }  // namespace kv
