@@ -5,6 +5,7 @@
 
 #include "command/backup_format.h"
 #include "command/backup_media.h"
+#include "command/backup_old_format.h"
 #include "command/interpreter.h"
 #include "command/support.h"
 #include "platform/dos.h"
@@ -74,6 +75,12 @@ class DataReader {
   std::uint32_t position_ = 0;
 };
 
+struct SetDate {
+  unsigned month = 0;
+  unsigned day = 0;
+  unsigned year = 0;
+};
+
 // The file being restored, whose later parts are on the diskettes to come.
 struct Restoring {
   int active = 0;
@@ -141,8 +148,8 @@ class RestoreRun {
       if (int status = DriveReady(source_); status != kDone) {
         return status;
       }
-      unsigned date = 0;
-      if (!ReadControl(control, date)) {
+      SetDate date;
+      if (!ReadControl(control, date) && !ReadOldSet(control, date)) {
         dos::printf("\nSource does not contain backup files\n");
         if (expected == 1 || !diskette_drive_) {
           return kNoFiles;
@@ -155,8 +162,8 @@ class RestoreRun {
         dos::printf("\nWarning! Diskette is not part of this backup set\n");
       } else {
         if (expected == 1) {
-          dos::printf("\n*** Files were backed up %02u-%02u-%04u ***\n", (date >> 5) & 0x0F,
-                      date & 0x1F, 1980 + (date >> 9));
+          dos::printf("\n*** Files were backed up %02u-%02u-%04u ***\n", date.month, date.day,
+                      date.year);
         }
         return kDone;
       }
@@ -166,7 +173,11 @@ class RestoreRun {
     }
   }
 
-  int ReadControl(Control& control, unsigned& date) {
+  std::string SetPath(const char* name) const {
+    return std::string(1, SourceLetter()) + ":" + root_ + name;
+  }
+
+  int ReadControl(Control& control, SetDate& date) {
     dos::find_t found{};
     std::string pattern = std::string(1, SourceLetter()) + ":" + root_ + "CONTROL.*";
     if (dos::_dos_findfirst(pattern.c_str(), kFileAttributes, &found) != 0) {
@@ -177,8 +188,77 @@ class RestoreRun {
     if (!ReadWholeFile(path.c_str(), bytes) || !backup_format::ParseControl(bytes, control)) {
       return 0;
     }
-    date = found.wr_date;
+    date.month = (found.wr_date >> 5) & 0x0F;
+    date.day = found.wr_date & 0x1F;
+    date.year = 1980 + (found.wr_date >> 9);
     return data_.Open(SetFileName(source_, root_, "BACKUP", control.diskette));
+  }
+
+  // A set of DOS 2.0-3.2: BACKUPID.@@@ and a file for each part. The part
+  // that goes on with the file the last diskette ended in comes first, one
+  // that goes on on the next diskette last.
+  int ReadOldSet(Control& control, SetDate& date) {
+    std::vector<unsigned char> bytes;
+    backup_old_format::SetId id;
+    if (!ReadWholeFile(SetPath(backup_old_format::kSetIdName).c_str(), bytes) ||
+        !backup_old_format::ParseSetId(bytes, id)) {
+      return 0;
+    }
+    control = Control{};
+    control.old_set = true;
+    control.diskette = id.diskette;
+    control.last = id.last;
+    date.month = id.month;
+    date.day = id.day;
+    date.year = id.year;
+    std::vector<FilePart> going_on;
+    dos::find_t found{};
+    std::string pattern = SetPath("*.*");
+    for (unsigned more = dos::_dos_findfirst(pattern.c_str(), kFileAttributes, &found); more == 0;
+         more = dos::_dos_findnext(&found)) {
+      if ((found.attrib & (dos::_A_SUBDIR | dos::_A_VOLID)) != 0 ||
+          SameText(found.name, backup_old_format::kSetIdName)) {
+        continue;
+      }
+      FilePart part;
+      backup_old_format::Header header;
+      part.data_file = SetPath(found.name);
+      if (found.size < backup_old_format::kHeaderSize || !ReadOldHeader(part.data_file, header) ||
+          header.diskette != id.diskette) {
+        return 0;
+      }
+      part.directory = header.directory;
+      part.name = header.name;
+      part.last_part = header.last_part;
+      part.offset = backup_old_format::kHeaderSize;
+      part.length = found.size - backup_old_format::kHeaderSize;
+      part.attributes = static_cast<unsigned char>(found.attrib);
+      part.time = found.wr_time;
+      part.date = found.wr_date;
+      if (previous_ended_inside_ && SameText(part.directory, previous_.directory) &&
+          SameText(part.name, previous_.name)) {
+        part.part = previous_.part + 1;
+        control.parts.insert(control.parts.begin(), part);
+      } else if (!part.last_part) {
+        going_on.push_back(part);
+      } else {
+        control.parts.push_back(part);
+      }
+    }
+    control.parts.insert(control.parts.end(), going_on.begin(), going_on.end());
+    return 1;
+  }
+
+  static int ReadOldHeader(const std::string& path, backup_old_format::Header& header) {
+    int handle = -1;
+    if (dos::_dos_open(path.c_str(), dos::O_RDONLY, &handle) != 0) {
+      return 0;
+    }
+    unsigned char bytes[backup_old_format::kHeaderSize];
+    unsigned got = 0;
+    int read = dos::_dos_read(handle, bytes, sizeof bytes, &got) == 0 && got == sizeof bytes;
+    dos::_dos_close(handle);
+    return read && backup_old_format::ParseHeader(bytes, header);
   }
 
   // A diskette that follows one ending inside a file starts with that
@@ -207,6 +287,7 @@ class RestoreRun {
   }
 
   int RestoreDiskette(const Control& control) {
+    sizes_known_ = !control.old_set;
     dos::printf("\n*** Restoring files from drive %c: ***\nDiskette: %02d\n", SourceLetter(),
                 control.diskette);
     for (const FilePart& part : control.parts) {
@@ -304,7 +385,7 @@ class RestoreRun {
   }
 
   int CopyPart(const FilePart& part) {
-    if (!data_.MoveTo(part.offset)) {
+    if ((!part.data_file.empty() && !data_.Open(part.data_file)) || !data_.MoveTo(part.offset)) {
       DropUnfinished();
       return Fail("*** Unable to read the backup file ***");
     }
@@ -336,7 +417,7 @@ class RestoreRun {
       current_ = Restoring{};
       return kDone;
     }
-    if (current_.written != part.file_size) {
+    if (sizes_known_ && current_.written != part.file_size) {
       DropUnfinished();
       return Fail("*** File size differs from the backup; the file was not restored ***");
     }
@@ -370,6 +451,7 @@ class RestoreRun {
   DataReader data_;
   Restoring current_;
   int previous_ended_inside_ = 0;
+  int sizes_known_ = 1;  // an old set gives no whole size to check the parts against
   FilePart previous_;
   int restored_any_ = 0;
 };

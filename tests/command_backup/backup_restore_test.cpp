@@ -228,6 +228,80 @@ TEST_F(BackupRestore, RestoreReadsASetLaidOutByHand) {
                   {"GAMES/SCORE.DAT", score, kJan95, kHidden | kArchive}});
 }
 
+// A set of DOS 2.0-3.2 laid out by hand from its published layout: a
+// header before each saved file, BACKUPID.@@@ on each diskette, a second
+// HI.TXT under HI.@01, and SCORE.DAT split over the two diskettes.
+TEST_F(BackupRestore, RestoreReadsTheOldSetsOfDos2) {
+  auto set_id = [](int diskette, bool last) {
+    Layout id;
+    id.Byte(last ? 0xFF : 0x00);
+    id.Word(diskette);
+    id.Word(1987);
+    id.Byte(14);  // day
+    id.Byte(3);   // month
+    id.Text("", 121);
+    return id.bytes;
+  };
+  auto saved = [](int diskette, bool last_part, const std::string& path, const std::string& data) {
+    Layout header;
+    header.Byte(last_part ? 0xFF : 0x00);
+    header.Byte(diskette);
+    header.Text("", 3);
+    header.Text(path, 78);
+    header.Byte(static_cast<unsigned>(path.size()) + 1);
+    header.Text("", 128 - 0x54);
+    return header.bytes + data;
+  };
+  const std::string score = Pattern(3000, 11);
+  const std::string big = Pattern(20000, 12);
+  Put("a/DISK01/BACKUPID.@@@", set_id(1, false), kJan95);
+  Put("a/DISK01/ROOT.TXT", saved(1, true, "\\ROOT.TXT", "root!"), kMarch91, kArchive);
+  Put("a/DISK01/HI.TXT", saved(1, true, "\\GAMES\\HI.TXT", "games"), kJune93, kReadOnly);
+  Put("a/DISK01/HI.@01", saved(1, true, "\\DOCS\\HI.TXT", "docs"), kJan95, kHidden);
+  Put("a/DISK01/SCORE.DAT", saved(1, false, "\\GAMES\\SCORE.DAT", score.substr(0, 1000)), kJan95,
+      kArchive);
+  fs::create_directories(Host("a/DISK02"));
+  Put("a/DISK02/BACKUPID.@@@", set_id(2, true), kJan95);
+  Put("a/DISK02/BIG.DAT", saved(2, true, "\\BIG.DAT", big), kJune93, 0);
+  Put("a/DISK02/SCORE.DAT", saved(2, true, "\\GAMES\\SCORE.DAT", score.substr(1000)), kJan95,
+      kArchive);
+
+  Outcome restore = Command("RESTORE A: C:\\*.* /S", "x" + kNextDiskette);
+  ASSERT_EQ(restore.status, 0) << restore.screen;
+  EXPECT_THAT(restore.screen, HasSubstr("*** Files were backed up 03-14-1987 ***"));
+  EXPECT_THAT(restore.screen, HasSubstr("Diskette: 02\n\\GAMES\\SCORE.DAT\n"));
+  ExpectRestored({{"ROOT.TXT", "root!", kMarch91, kArchive},
+                  {"GAMES/HI.TXT", "games", kJune93, kReadOnly},
+                  {"DOCS/HI.TXT", "docs", kJan95, kHidden},
+                  {"GAMES/SCORE.DAT", score, kJan95, kArchive},
+                  {"BIG.DAT", big, kJune93, 0}});
+  EXPECT_FALSE(Exists("c/HI.@01"));
+
+  // Only the files the target path names.
+  fs::remove_all(Host("c/GAMES"));
+  fs::remove_all(Host("c/DOCS"));
+  restore = Command("RESTORE A: C:\\GAMES\\S*.*", "x" + kNextDiskette);
+  ASSERT_EQ(restore.status, 0) << restore.screen;
+  EXPECT_TRUE(Read("c/GAMES/SCORE.DAT") == score);
+  EXPECT_FALSE(Exists("c/GAMES/HI.TXT"));
+  EXPECT_FALSE(Exists("c/DOCS"));
+
+  // The second diskette alone: the file it goes on with is not put back in part.
+  fs::remove_all(Host("c/GAMES"));
+  fs::rename(Host("a/DISK01"), Host("first"));
+  restore = Command("RESTORE A: C:\\*.* /S", "x");
+  EXPECT_THAT(restore.screen, HasSubstr("Warning! Diskette is out of sequence"));
+  EXPECT_FALSE(Exists("c/GAMES/SCORE.DAT"));
+
+  // A diskette whose files do not all carry a header of the set is none.
+  fs::rename(Host("first"), Host("a/DISK01"));
+  fs::remove_all(Host("a/DISK02"));
+  Put("a/DISK01/STRAY.TXT", std::string(200, 'x'), kJan95);
+  restore = Command("RESTORE A: C:\\*.* /S", "x");
+  EXPECT_EQ(restore.status, 1);
+  EXPECT_THAT(restore.screen, HasSubstr("Source does not contain backup files"));
+}
+
 TEST_F(BackupRestore, SubdirectoriesAndArchiveBitChooseTheFiles) {
   struct Case {
     const char* line;
