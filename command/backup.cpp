@@ -1,5 +1,7 @@
-// BACKUP source target-drive: [/S] [/M] [/A]
+// BACKUP source target-drive: [/S] [/M] [/A] [/D:date] [/T:time] [/F] [/L[:file]]
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,7 +29,25 @@ struct Switches {
   int subdirectories = 0;
   int modified_only = 0;
   int add = 0;
+  int since_date = 0;  // /D: changed on or after date (at or after time on it, with /T)
+  unsigned date = 0;
+  int since_time = 0;  // /T
+  unsigned time = 0;
+  int log = 0;           // /L
+  std::string log_path;  // its file; empty: BACKUP.LOG in the source drive's root
+  std::string skipped;   // the log's full path, which is not backed up while written
 };
+
+// Changed on or after what /D and /T name.
+int ChangedSince(const Switches& switches, unsigned date, unsigned time) {
+  if (switches.since_date && switches.since_time) {
+    return date > switches.date || (date == switches.date && time >= switches.time);
+  }
+  if (switches.since_date) {
+    return date >= switches.date;
+  }
+  return !switches.since_time || time >= switches.time;
+}
 
 std::uint32_t ClustersFor(std::uint64_t bytes, std::uint32_t cluster) {
   return static_cast<std::uint32_t>((bytes + cluster - 1) / cluster);
@@ -41,7 +61,9 @@ void Collect(int drive, const std::string& directory, const std::string& pattern
   for (unsigned result = dos::_dos_findfirst(path.c_str(), kFileAttributes, &found); result == 0;
        result = dos::_dos_findnext(&found)) {
     if ((found.attrib & (dos::_A_SUBDIR | dos::_A_VOLID)) != 0 ||
-        (switches.modified_only && (found.attrib & dos::_A_ARCH) == 0)) {
+        (switches.modified_only && (found.attrib & dos::_A_ARCH) == 0) ||
+        !ChangedSince(switches, found.wr_date, found.wr_time) ||
+        (switches.log && SameText(FullName(drive, directory, found.name), switches.skipped))) {
       continue;
     }
     SourceFile file;
@@ -76,8 +98,10 @@ void Collect(int drive, const std::string& directory, const std::string& pattern
 // One run of BACKUP: the files found, spread over the diskettes in turn.
 class BackupRun {
  public:
-  BackupRun(int source, int target, const Switches& switches, std::vector<SourceFile> files)
-      : source_(source),
+  BackupRun(int source, int target, const Switches& switches, std::vector<SourceFile> files,
+            int log)
+      : log_(log),
+        source_(source),
         target_(target),
         switches_(switches),
         files_(std::move(files)),
@@ -317,6 +341,9 @@ class BackupRun {
       }
       std::uint32_t wanted = room < remaining ? static_cast<std::uint32_t>(room) : remaining;
       dos::printf("%s\n", ShownName(file.directory, file.name).c_str());
+      if (part_ == 1) {
+        Log(control.diskette(), file);
+      }
       std::uint32_t copied = 0;
       int copy_status = CopyPart(backup_handle, wanted, copied);
       if (copy_status == kError || (copied == 0 && remaining > 0)) {
@@ -408,6 +435,19 @@ class BackupRun {
     return kDone;
   }
 
+  // A file's line of the log, with the diskette it begins on.
+  void Log(int diskette, const SourceFile& file) {
+    if (log_ < 0) {
+      return;
+    }
+    char line[16];
+    std::snprintf(line, sizeof line, "%03d  ", diskette);
+    std::string text = line + ShownName(file.directory, file.name) + "\r\n";
+    unsigned written = 0;
+    dos::_dos_write(log_, text.data(), static_cast<unsigned>(text.size()), &written);
+  }
+
+  int log_;
   int source_;
   int target_;
   Switches switches_;
@@ -425,12 +465,50 @@ class BackupRun {
   unsigned part_ = 1;
 };
 
+// The log's full path, X:\BACKUP.LOG on the source drive unless /L names one.
+int LogPath(int source_drive, Switches& switches) {
+  if (switches.log_path.empty()) {
+    switches.skipped = FullName(source_drive, "", "BACKUP.LOG");
+    return 1;
+  }
+  PathParts parts;
+  if (!SplitPath(switches.log_path, parts) ||
+      parts.pattern.find_first_of("*?") != std::string::npos) {
+    return 0;
+  }
+  switches.skipped = FullName(parts.drive, parts.directory, parts.pattern);
+  return 1;
+}
+
+// The log, added to as DOS did: first the date and time of this backup.
+int OpenLog(const std::string& path) {
+  int handle = dos::open(path.c_str(), dos::O_WRONLY | dos::O_CREAT | dos::O_APPEND,
+                         dos::S_IREAD | dos::S_IWRITE);
+  if (handle < 0) {
+    return -1;
+  }
+  dos::printf("Logging to file %s\n", path.c_str());
+  union dos::REGS date;
+  union dos::REGS time;
+  date.h.ah = 0x2A;
+  dos::intdos(&date, &date);
+  time.h.ah = 0x2C;
+  dos::intdos(&time, &time);
+  char line[40];
+  std::snprintf(line, sizeof line, "\r\n%02u-%02u-%04u  %02u:%02u:%02u\r\n", date.h.dh, date.h.dl,
+                date.x.cx, time.h.ch, time.h.cl, time.h.dh);
+  unsigned written = 0;
+  dos::_dos_write(handle, line, static_cast<unsigned>(std::strlen(line)), &written);
+  return handle;
+}
+
 }  // namespace
 
 int CmdBackup(const char* args) {
   std::vector<std::string> words = SplitWords(args);
   std::vector<std::string> names;
   Switches switches;
+  std::string value;
   for (const std::string& word : words) {
     if (word[0] != '/') {
       names.push_back(word);
@@ -440,6 +518,16 @@ int CmdBackup(const char* args) {
       switches.modified_only = 1;
     } else if (SameText(word, "/A")) {
       switches.add = 1;
+    } else if (SameText(word, "/F")) {
+      // Every diskette the machine offers is formatted for its drive's kind.
+    } else if (SameText(word, "/L")) {
+      switches.log = 1;
+    } else if (SwitchValue(word, 'L', switches.log_path) && !switches.log_path.empty()) {
+      switches.log = 1;
+    } else if (SwitchValue(word, 'D', value) && ParseDate(value, switches.date)) {
+      switches.since_date = 1;
+    } else if (SwitchValue(word, 'T', value) && ParseTime(value, switches.time)) {
+      switches.since_time = 1;
     } else {
       return Fail("Invalid parameter");
     }
@@ -470,12 +558,23 @@ int CmdBackup(const char* args) {
       dos::_dos_findfirst(directory.c_str(), kFileAttributes | dos::_A_SUBDIR, &found) != 0) {
     return Fail("Invalid path");
   }
+  if (switches.log && !LogPath(source.drive, switches)) {
+    return Fail("Invalid drive specification");
+  }
   std::vector<SourceFile> files;
   Collect(source.drive, source.directory, source.pattern, switches, files);
   if (files.empty()) {
     dos::printf("\nWarning! No files were found to back up\n");
     return kNoFiles;
   }
-  BackupRun run(source.drive, target, switches, std::move(files));
-  return run.Run();
+  int log = switches.log ? OpenLog(switches.skipped) : -1;
+  if (switches.log && log < 0) {
+    return Fail("Unable to open the log file");
+  }
+  BackupRun run(source.drive, target, switches, std::move(files), log);
+  int status = run.Run();
+  if (log >= 0) {
+    dos::_dos_close(log);
+  }
+  return status;
 }

@@ -1,4 +1,4 @@
-// RESTORE source-drive: target-path [/S] [/P]
+// RESTORE source-drive: target-path [/S] [/P] [/B:date] [/A:date] [/E:time] [/L:time] [/M] [/N]
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -92,13 +92,28 @@ struct Restoring {
   std::uint32_t written = 0;
 };
 
+// The files RESTORE takes, beyond its path.
+struct Switches {
+  int subdirectories = 0;       // /S
+  int prompt = 0;               // /P: asks before a read-only or changed file is replaced
+  int modified_or_missing = 0;  // /M: only files changed or removed since the backup
+  int missing = 0;              // /N: only files no longer on the target
+  int before = 0;               // /B: saved on or before the date
+  unsigned before_date = 0;
+  int after = 0;  // /A: on or after the date
+  unsigned after_date = 0;
+  int earlier = 0;  // /E: at or before the time of day
+  unsigned earlier_time = 0;
+  int later = 0;  // /L: at or after the time of day
+  unsigned later_time = 0;
+};
+
 class RestoreRun {
  public:
-  RestoreRun(int source, const PathParts& target, int subdirectories, int prompt)
+  RestoreRun(int source, const PathParts& target, const Switches& switches)
       : source_(source),
         target_(target),
-        subdirectories_(subdirectories),
-        prompt_(prompt),
+        switches_(switches),
         diskette_drive_(IsDisketteDrive(source)),
         root_(SetDirectory(source)) {}
   ~RestoreRun() { DropUnfinished(); }
@@ -278,12 +293,29 @@ class RestoreRun {
   int Wanted(const FilePart& part) const {
     int in_place =
         SameText(part.directory, target_.directory) ||
-        (subdirectories_ &&
+        (switches_.subdirectories &&
          (target_.directory.empty() ||
           (part.directory.size() > target_.directory.size() &&
            part.directory[target_.directory.size()] == '\\' &&
            SameText(part.directory.substr(0, target_.directory.size()), target_.directory))));
-    return in_place && MatchName(target_.pattern.c_str(), part.name.c_str());
+    return in_place && MatchName(target_.pattern.c_str(), part.name.c_str()) &&
+           (!switches_.before || part.date <= switches_.before_date) &&
+           (!switches_.after || part.date >= switches_.after_date) &&
+           (!switches_.earlier || part.time <= switches_.earlier_time) &&
+           (!switches_.later || part.time >= switches_.later_time);
+  }
+
+  // /M and /N look at the file on the target: /N takes only one that is
+  // gone, /M also one whose archive bit says it changed after the backup.
+  int TargetWanted(const std::string& path) const {
+    if (!switches_.missing && !switches_.modified_or_missing) {
+      return 1;
+    }
+    dos::find_t found{};
+    if (dos::_dos_findfirst(path.c_str(), kFileAttributes, &found) != 0) {
+      return 1;
+    }
+    return !switches_.missing && (found.attrib & dos::_A_ARCH) != 0;
   }
 
   int RestoreDiskette(const Control& control) {
@@ -329,7 +361,7 @@ class RestoreRun {
                   ShownName(part.directory, part.name).c_str());
       return 'N';
     }
-    if (!prompt_) {
+    if (!switches_.prompt) {
       return 'Y';
     }
     const char* reason = nullptr;
@@ -352,6 +384,10 @@ class RestoreRun {
     current_.first = part;
     current_.next_part = part.part + 1;
     current_.path = FullName(target_.drive, part.directory, part.name);
+    if (!TargetWanted(current_.path)) {
+      current_.skipped = 1;
+      return Finish(part);
+    }
     int answer = MayReplace(current_.path, part);
     if (answer == 0) {
       current_ = Restoring{};
@@ -444,8 +480,7 @@ class RestoreRun {
 
   int source_;
   PathParts target_;
-  int subdirectories_;
-  int prompt_;
+  Switches switches_;
   int diskette_drive_;
   const char* root_;
   DataReader data_;
@@ -461,15 +496,27 @@ class RestoreRun {
 int CmdRestore(const char* args) {
   std::vector<std::string> words = SplitWords(args);
   std::vector<std::string> names;
-  int subdirectories = 0;
-  int prompt = 0;
+  Switches switches;
+  std::string value;
   for (const std::string& word : words) {
     if (word[0] != '/') {
       names.push_back(word);
     } else if (SameText(word, "/S")) {
-      subdirectories = 1;
+      switches.subdirectories = 1;
     } else if (SameText(word, "/P")) {
-      prompt = 1;
+      switches.prompt = 1;
+    } else if (SameText(word, "/M")) {
+      switches.modified_or_missing = 1;
+    } else if (SameText(word, "/N")) {
+      switches.missing = 1;
+    } else if (SwitchValue(word, 'B', value) && ParseDate(value, switches.before_date)) {
+      switches.before = 1;
+    } else if (SwitchValue(word, 'A', value) && ParseDate(value, switches.after_date)) {
+      switches.after = 1;
+    } else if (SwitchValue(word, 'E', value) && ParseTime(value, switches.earlier_time)) {
+      switches.earlier = 1;
+    } else if (SwitchValue(word, 'L', value) && ParseTime(value, switches.later_time)) {
+      switches.later = 1;
     } else {
       return Fail("Invalid parameter");
     }
@@ -491,6 +538,6 @@ int CmdRestore(const char* args) {
   if (source == target.drive) {
     return Fail("Source and target drives are the same");
   }
-  RestoreRun run(source, target, subdirectories, prompt);
+  RestoreRun run(source, target, switches);
   return run.Run();
 }

@@ -129,5 +129,8 @@ int TargetHasRoom(const char* target, unsigned long size);
 // bit; with verify the target is read back and compared. A failed copy leaves
 // no partial target behind.
 int CopyOneFile(const char* source, const char* target, int verify);
+// With text set, as COPY /A: the source's bytes up to its first Ctrl-Z, and
+// one Ctrl-Z after them on the target.
+int CopyOneFileAs(const char* source, const char* target, int verify, int text);
 // DOS's message for a failed copy.
 const char* CopyMessage(int result);

@@ -338,6 +338,94 @@ TEST_F(BackupRestore, SubdirectoriesAndArchiveBitChooseTheFiles) {
   EXPECT_EQ(Contents("a"), before);
 }
 
+TEST_F(BackupRestore, DateAndTimeSwitchesChooseTheFiles) {
+  struct Case {
+    const char* line;
+    std::vector<std::string> entries;
+  };
+  const Case cases[] = {
+      {"BACKUP C:\\T\\*.* A: /D:06-01-93", {"T\\MID.TXT 1 3", "T\\NEW.TXT 1 3"}},
+      {"BACKUP C:\\T\\*.* A: /D:6-1-1993 /T:17:05", {"T\\MID.TXT 1 3", "T\\NEW.TXT 1 3"}},
+      {"BACKUP C:\\T\\*.* A: /D:06-01-93 /T:17:06", {"T\\NEW.TXT 1 3"}},
+      {"BACKUP C:\\T\\*.* A: /D:01-31-95", {"T\\NEW.TXT 1 3"}},
+      {"BACKUP C:\\T\\*.* A: /F", {"T\\MID.TXT 1 3", "T\\NEW.TXT 1 3", "T\\OLD.TXT 1 3"}},
+  };
+  Put("c/T/OLD.TXT", "o", kMarch91, 0);
+  Put("c/T/MID.TXT", "m", kJune93, 0);
+  Put("c/T/NEW.TXT", "n", kJan95, 0);
+  for (const Case& c : cases) {
+    Outcome backup = Command(c.line, "x");
+    ASSERT_EQ(backup.status, 0) << c.line << "\n" << backup.screen;
+    EXPECT_EQ(ControlEntries(Read("a/DISK01/CONTROL.001")), c.entries) << c.line;
+  }
+  for (const char* bad : {"/D:13-01-93", "/D:02-30-93", "/D:1-1-79x", "/T:25:00", "/D", "/T:12"}) {
+    Outcome run = Command(std::string("BACKUP C:\\T\\*.* A: ") + bad, "x");
+    EXPECT_EQ(run.status, 4) << bad;
+    EXPECT_THAT(run.screen, HasSubstr("Invalid parameter")) << bad;
+  }
+
+  // RESTORE chooses by the saved date and time of day, and by the target.
+  ASSERT_EQ(Command("BACKUP C:\\T\\*.* A:", "x").status, 0);
+  struct Restored {
+    const char* switches;
+    std::vector<std::string> files;
+  };
+  const Restored restores[] = {
+      {"/B:01-01-94", {"MID.TXT", "OLD.TXT"}},    {"/A:06-01-93", {"MID.TXT", "NEW.TXT"}},
+      {"/A:06-02-93 /B:01-31-1995", {"NEW.TXT"}}, {"/E:12:00", {"OLD.TXT"}},
+      {"/L:12:00:00", {"MID.TXT", "NEW.TXT"}},    {"/L:17:05:02 /E:17:05:02", {"MID.TXT"}},
+  };
+  for (const Restored& r : restores) {
+    fs::remove_all(Host("c/T"));
+    Outcome run = Command(std::string("RESTORE A: C:\\T\\*.* ") + r.switches, "x");
+    ASSERT_EQ(run.status, 0) << r.switches << "\n" << run.screen;
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(Host("c/T"))) {
+      found.push_back(entry.path().filename().string());
+    }
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, r.files) << r.switches;
+  }
+
+  // /N puts back only what is gone; /M also what changed (its archive bit on).
+  Put("c/T/OLD.TXT", "old, changed", kJan95, kArchive);
+  Put("c/T/MID.TXT", "mid, kept", kJan95, 0);
+  fs::remove(Host("c/T/NEW.TXT"));
+  ASSERT_EQ(Command("RESTORE A: C:\\T\\*.* /N", "x").status, 0);
+  EXPECT_EQ(Read("c/T/OLD.TXT"), "old, changed");
+  EXPECT_EQ(Read("c/T/MID.TXT"), "mid, kept");
+  EXPECT_EQ(Read("c/T/NEW.TXT"), "n");
+  fs::remove(Host("c/T/NEW.TXT"));
+  ASSERT_EQ(Command("RESTORE A: C:\\T\\*.* /M", "x").status, 0);
+  EXPECT_EQ(Read("c/T/OLD.TXT"), "o");
+  EXPECT_EQ(Read("c/T/MID.TXT"), "mid, kept");
+  EXPECT_EQ(Read("c/T/NEW.TXT"), "n");
+  Outcome none = Command("RESTORE A: C:\\T\\*.* /N", "x");
+  EXPECT_EQ(none.status, 1);
+  EXPECT_THAT(none.screen, HasSubstr("Warning! No files were found to restore"));
+}
+
+// The log of DOS 3.3: the date and time, then each file with the diskette
+// it begins on; added to on each run, and never backed up itself.
+TEST_F(BackupRestore, TheLogNamesEachFileWithItsDiskette) {
+  Put("c/T/A.TXT", "a", kMarch91, 0);
+  Put("c/T/BIG.DAT", Pattern(500000, 13), kJune93, 0);
+  Put("c/T/Z.TXT", "z", kJan95, 0);
+  Outcome backup = Command("BACKUP C:\\T\\*.* A: /L", "x" + kNextDiskette);
+  ASSERT_EQ(backup.status, 0) << backup.screen;
+  std::string log = Read("c/BACKUP.LOG");
+  EXPECT_THAT(log,
+              ::testing::MatchesRegex("\r\n[0-9]{2}-[0-9]{2}-[0-9]{4}  [0-9]{2}:[0-9]{2}:[0-9]{2}"
+                                      "\r\n001  \\\\T\\\\A.TXT\r\n001  \\\\T\\\\BIG.DAT\r\n"
+                                      "002  \\\\T\\\\Z.TXT\r\n"));
+  ASSERT_EQ(Command("BACKUP C:\\*.* A: /S /L", "x" + kNextDiskette).status, 0);
+  EXPECT_EQ(Read("c/BACKUP.LOG").substr(0, log.size()), log);
+  EXPECT_THAT(ControlEntries(Read("a/DISK01/CONTROL.001")),
+              Not(::testing::Contains(HasSubstr("BACKUP.LOG"))));
+  ASSERT_EQ(Command("BACKUP C:\\T\\A.TXT A: /L:D:\\SAVED.LOG", "x").status, 0);
+  EXPECT_THAT(Read("d/SAVED.LOG"), HasSubstr("\r\n001  \\T\\A.TXT\r\n"));
+}
+
 TEST_F(BackupRestore, RestoreTakesOnlyTheFilesItsPatternMatches) {
   Put("c/T/NEW.TXT", "n", kMarch91, kArchive);
   Put("c/T/OLD.TXT", "o", kMarch91, kArchive);
