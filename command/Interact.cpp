@@ -16,8 +16,10 @@ constexpr int kHistoryLines = 32;
 char history[kHistoryLines][kMaxLine + 1];
 int history_count = 0;
 
+const char* Template() { return history_count > 0 ? history[history_count - 1] : ""; }
+
 void Remember(const char* line) {
-  if (line[0] == '\0') {
+  if (line[0] == '\0' || std::strcmp(line, Template()) == 0) {
     return;
   }
   if (history_count == kHistoryLines) {
@@ -26,8 +28,6 @@ void Remember(const char* line) {
   }
   std::strcpy(history[history_count++], line);
 }
-
-const char* Template() { return history_count > 0 ? history[history_count - 1] : ""; }
 
 void Echo(char* buffer, int* length, int key) {
   if (*length < kMaxLine) {

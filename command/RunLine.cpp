@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "command/interpreter.h"
+#include "command/messages.h"
 #include "command/support.h"
 #include "platform/dos.h"
 
@@ -132,7 +133,7 @@ int OpenRedirections(const char* line, char* command, Redirection* files) {
     if (sign == '<') {
       if (name[0] == '\0' || dos::_dos_open(name, dos::O_RDONLY, handle) != 0) {
         *handle = -1;
-        dos::printf("File not found\n");
+        dos::printf("%s\n", messages::kFileNotFound);
         return 0;
       }
     } else if (append) {
@@ -143,7 +144,7 @@ int OpenRedirections(const char* line, char* command, Redirection* files) {
       *handle = -1;
     }
     if (sign == '>' && *handle < 0) {
-      dos::printf("File creation error\n");
+      dos::printf("%s\n", messages::kCreationError);
       return 0;
     }
   }
@@ -173,7 +174,7 @@ int RunCommand(const char* line) {
   if (IsDriveChange(line)) {
     int drive = std::toupper(static_cast<unsigned char>(line[0])) - 'A' + 1;
     if (dos::_chdrive(drive) != 0) {
-      dos::printf("Invalid drive specification\n");
+      dos::printf("%s\n", messages::kInvalidDrive);
       return 1;
     }
     return 0;

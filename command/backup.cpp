@@ -8,6 +8,7 @@
 #include "command/backup_format.h"
 #include "command/backup_media.h"
 #include "command/interpreter.h"
+#include "command/messages.h"
 #include "command/support.h"
 #include "platform/dos.h"
 
@@ -529,25 +530,25 @@ int CmdBackup(const char* args) {
     } else if (SwitchValue(word, 'T', value) && ParseTime(value, switches.time)) {
       switches.since_time = 1;
     } else {
-      return Fail("Invalid parameter");
+      return Fail(messages::kInvalidParameter);
     }
   }
   if (names.size() != 2) {
-    return Fail("Invalid number of parameters");
+    return Fail(messages::kParameterCount);
   }
   PathParts source;
   if (!SplitPath(names[0], source)) {
-    return Fail("Invalid drive specification");
+    return Fail(messages::kInvalidDrive);
   }
   int target = SetDrive(names[1]);
   if (target == 0) {
-    return Fail("Invalid parameter");
+    return Fail(messages::kInvalidParameter);
   }
   if (!DriveExists(target)) {
-    return Fail("Invalid drive specification");
+    return Fail(messages::kInvalidDrive);
   }
   if (source.drive == target) {
-    return Fail("Source and target drives are the same");
+    return Fail(messages::kSameDrives);
   }
   if (int status = DriveReady(source.drive); status != kDone) {
     return status;
@@ -556,10 +557,10 @@ int CmdBackup(const char* args) {
   std::string directory = FullName(source.drive, source.directory, "*.*");
   if (!source.directory.empty() &&
       dos::_dos_findfirst(directory.c_str(), kFileAttributes | dos::_A_SUBDIR, &found) != 0) {
-    return Fail("Invalid path");
+    return Fail(messages::kInvalidPath);
   }
   if (switches.log && !LogPath(source.drive, switches)) {
-    return Fail("Invalid drive specification");
+    return Fail(messages::kInvalidDrive);
   }
   std::vector<SourceFile> files;
   Collect(source.drive, source.directory, source.pattern, switches, files);

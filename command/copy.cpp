@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "command/interpreter.h"
+#include "command/messages.h"
 #include "command/support.h"
 #include "platform/dos.h"
 
@@ -68,17 +69,17 @@ int JoinFiles(const char* search, const char* source_directory, const char* targ
   }
   if (dos::_dos_findfirst(target, dos::_A_HIDDEN | dos::_A_SYSTEM, &found) == 0 &&
       (found.attrib & (dos::_A_HIDDEN | dos::_A_SYSTEM)) != 0) {
-    dos::printf("File creation error\n");
+    dos::printf("%s\n", messages::kCreationError);
     return 1;
   }
   if (!TargetHasRoom(target, total + (text ? 1 : 0))) {
-    dos::printf("Insufficient disk space\n");
+    dos::printf("%s\n", messages::kNoRoom);
     dos::printf("%9d File(s) copied\n", 0);
     return 1;
   }
   int handle = -1;
   if (dos::_dos_creat(target, dos::_A_ARCH, &handle) != 0) {
-    dos::printf("File creation error\n");
+    dos::printf("%s\n", messages::kCreationError);
     return 1;
   }
   int ok = 1;
@@ -132,7 +133,7 @@ int CmdCopy(const char* args) {
   dos::find_t found;
   int several = HasWildcards(pattern) || std::strcmp(pattern, "*.*") == 0;
   if (!IsDirectory(source_directory) || dos::_dos_findfirst(search, dos::_A_NORMAL, &found) != 0) {
-    dos::printf("File not found - %s\n", source);
+    dos::printf("%s - %s\n", messages::kFileNotFound, source);
     dos::printf("%9d File(s) copied\n", 0);
     return 1;
   }
@@ -141,7 +142,7 @@ int CmdCopy(const char* args) {
   char target_directory[kMaxPath + 1];
   char target_name[kNameSize];
   if (!FullPath(target, target_full)) {
-    dos::printf("Invalid path\n");
+    dos::printf("%s\n", messages::kInvalidPath);
     return 1;
   }
   int length = static_cast<int>(std::strlen(target));
@@ -156,7 +157,7 @@ int CmdCopy(const char* args) {
     DosName(name, target_name);
   }
   if (!IsDirectory(target_directory) || target_name[0] == '\0') {
-    dos::printf("Path not found\n");
+    dos::printf("%s\n", messages::kPathNotFound);
     dos::printf("%9d File(s) copied\n", 0);
     return 1;
   }
@@ -179,7 +180,7 @@ int CmdCopy(const char* args) {
       dos::printf("%s\n", from);
     }
     if (std::strcmp(from, to) == 0) {
-      dos::printf("File cannot be copied onto itself\n");
+      dos::printf("%s\n", messages::kOntoItself);
       status = 1;
       break;
     }

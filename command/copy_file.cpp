@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "command/messages.h"
 #include "command/support.h"
 #include "platform/dos.h"
 
@@ -149,11 +150,11 @@ int CopyOneFileAs(const char* source, const char* target, int verify, int text) 
 const char* CopyMessage(int result) {
   switch (result) {
     case kCopyNoRoom:
-      return "Insufficient disk space";
+      return messages::kNoRoom;
     case kCopyOpenError:
       return "Access denied";
     case kCopyCreateError:
-      return "File creation error";
+      return messages::kCreationError;
     case kCopyVerifyError:
       return "Verify error";
     default:

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "command/interpreter.h"
+#include "command/messages.h"
 #include "command/support.h"
 #include "platform/dos.h"
 
@@ -103,7 +104,7 @@ int CmdDir(const char* args) {
     EndLine();
   }
   if (count == 0) {
-    dos::printf("File not found\n");
+    dos::printf("%s\n", messages::kFileNotFound);
     return 1;
   }
   dos::diskfree_t figures;

@@ -7,6 +7,7 @@
 #include "command/backup_media.h"
 #include "command/backup_old_format.h"
 #include "command/interpreter.h"
+#include "command/messages.h"
 #include "command/support.h"
 #include "platform/dos.h"
 
@@ -518,25 +519,25 @@ int CmdRestore(const char* args) {
     } else if (SwitchValue(word, 'L', value) && ParseTime(value, switches.later_time)) {
       switches.later = 1;
     } else {
-      return Fail("Invalid parameter");
+      return Fail(messages::kInvalidParameter);
     }
   }
   if (names.size() != 2) {
-    return Fail("Invalid number of parameters");
+    return Fail(messages::kParameterCount);
   }
   int source = SetDrive(names[0]);
   if (source == 0) {
-    return Fail("Invalid parameter");
+    return Fail(messages::kInvalidParameter);
   }
   if (!DriveExists(source)) {
-    return Fail("Invalid drive specification");
+    return Fail(messages::kInvalidDrive);
   }
   PathParts target;
   if (!SplitPath(names[1], target)) {
-    return Fail("Invalid drive specification");
+    return Fail(messages::kInvalidDrive);
   }
   if (source == target.drive) {
-    return Fail("Source and target drives are the same");
+    return Fail(messages::kSameDrives);
   }
   RestoreRun run(source, target, switches);
   return run.Run();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "command/keys.h"
+#include "command/messages.h"
 #include "command/support.h"
 #include "platform/dos.h"
 
@@ -123,7 +124,7 @@ int DriveReady(int drive, const char* doing) { return NotReadyAnswer(drive, doin
 int ReadyDrive(const char* path, const char* doing) {
   int drive = DriveOf(path);
   if (!DriveExists(drive)) {
-    dos::printf("Invalid drive specification\n");
+    dos::printf("%s\n", messages::kInvalidDrive);
     return 0;
   }
   return DriveReady(drive, doing) ? drive : 0;
@@ -131,7 +132,7 @@ int ReadyDrive(const char* path, const char* doing) {
 
 int ReadyDrives(const char* source, const char* target) {
   if (!DriveExists(DriveOf(source)) || !DriveExists(DriveOf(target))) {
-    dos::printf("Invalid drive specification\n");
+    dos::printf("%s\n", messages::kInvalidDrive);
     return 0;
   }
   return DriveReady(DriveOf(source), "reading") && DriveReady(DriveOf(target), "writing");

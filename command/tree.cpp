@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "command/interpreter.h"
+#include "command/messages.h"
 #include "command/support.h"
 #include "platform/dos.h"
 
@@ -101,7 +102,7 @@ int CmdTree(const char* args) {
   }
   char full[kMaxPath + 1];
   if (!FullPath(given, full) || HasWildcards(full) || !IsDirectory(full)) {
-    dos::printf("Invalid path - %s\n", given);
+    dos::printf("%s - %s\n", messages::kInvalidPath, given);
     return 1;
   }
   char label[16];
