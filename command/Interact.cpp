@@ -193,6 +193,7 @@ int RunInputLines() {
   int status = 0;
   while (!exit_requested) {
     ShowPrompt();
+    dos::fflush(stdout);
     InputLine read = ReadInputLine(line);
     if (read == kNoMoreLines) {
       dos::printf("\n");

@@ -10,7 +10,7 @@
 #include "platform/dosfs/drive_map.h"
 #include "platform/dosfs/file_service.h"
 #include "platform/dosfs/host_path_resolver.h"
-#include "platform/programs/programs.h"
+#include "platform/dosfs/standard_input.h"
 
 namespace {
 

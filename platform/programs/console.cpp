@@ -11,6 +11,7 @@
 #include "platform/dos.h"
 #include "platform/dosfs/dos_error.h"
 #include "platform/dosfs/file_service.h"
+#include "platform/dosfs/standard_input.h"
 #include "platform/programs/programs.h"
 #include "platform/terminal/cp437.h"
 #include "platform/terminal/terminal.h"
@@ -54,7 +55,7 @@ class TextLines {
  public:
   void put(char c) {
     if (c == '\n') {
-      flush();
+      write();
       std::fputc('\n', stdout);
     } else if (c == '\r') {
       column_ = 0;
@@ -67,8 +68,15 @@ class TextLines {
       cells_[column_++] = cp437ToUnicode(static_cast<std::uint8_t>(c));
     }
   }
-  // Writes the line so far (a prompt waits for its answer), blanks at its end dropped.
+  // Writes the line so far (a prompt waits for its answer).
   void flush() {
+    write();
+    std::fflush(stdout);
+  }
+
+ private:
+  // Hands the line so far to the stream, blanks at its end dropped.
+  void write() {
     std::size_t end = cells_.size();
     while (end > 0 && cells_[end - 1] == U' ') {
       --end;
@@ -79,16 +87,14 @@ class TextLines {
     }
     cells_.clear();
     column_ = 0;
-    std::fflush(stdout);
   }
 
- private:
   std::vector<char32_t> cells_;
   std::size_t column_ = 0;
 };
 
 TextLines* hostLines() {
-  // Never destroyed: the last line is written from the end hooks.
+  // Never destroyed: the last line is written at exit.
   static TextLines* lines = [] {
     if (::isatty(STDOUT_FILENO)) {
       return static_cast<TextLines*>(nullptr);
@@ -141,37 +147,7 @@ void consoleWrite(const char* text, std::size_t length, bool newlines) {
   }
 }
 
-// True when the host's standard input stands for DOS's redirected one: no
-// terminal in use and no key script typing the keys.
-bool inputIsStream() {
-  if (!headless()) {
-    return false;
-  }
-  Machine::Lock lock(Machine::instance());
-  return machine().input.script.present == 0;
-}
-
 }  // namespace
-
-DosError readStandardInput(void* buffer, unsigned count, unsigned& done) {
-  done = 0;
-  if (!inputIsStream()) {
-    return DosError::invalidHandle;
-  }
-  if (TextLines* lines = hostLines()) {
-    lines->flush();
-  }
-  for (;;) {
-    const ssize_t got = ::read(STDIN_FILENO, buffer, count);
-    if (got >= 0) {
-      done = static_cast<unsigned>(got);
-      return DosError::none;
-    }
-    if (errno != EINTR) {
-      return DosError::generalFailure;
-    }
-  }
-}
 
 }  // namespace kv
 
@@ -180,7 +156,7 @@ namespace dos {
 int isatty(int handle) {
   switch (handle) {
     case 0:
-      return kv::inputIsStream() ? 0 : 1;
+      return kv::standardInputIsStream() ? 0 : 1;
     case 1:
       return kv::outputFile < 0 ? 1 : 0;
     case 2:
@@ -261,6 +237,11 @@ int fflush(std::FILE* stream) {
   // stream's: flushing standard input discards nothing.
   if (stream == stdin) {
     return 0;
+  }
+  if (stream == stdout || stream == nullptr) {
+    if (kv::TextLines* lines = kv::hostLines()) {
+      lines->flush();  // a prompt's line shows before its answer is read
+    }
   }
   return std::fflush(stream);
 }

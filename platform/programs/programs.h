@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/dosfs/dos_error.h"
-
 namespace kv {
 
 // True when the last component of a DOS path is fileName, in any case.
@@ -27,9 +25,5 @@ int runProgram(const std::string& executable, const std::vector<std::string>& ar
 // Puts COMSPEC into the environment when the host has none, so that this
 // process and the programs it starts see the same DOS environment.
 void ensureDosEnvironment();
-
-// Reads DOS's standard input, handle 0: the host's standard input when it
-// stands for a redirected one (see dos::isatty); invalid handle otherwise.
-DosError readStandardInput(void* buffer, unsigned count, unsigned& done);
 
 }  // namespace kv

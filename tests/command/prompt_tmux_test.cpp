@@ -68,6 +68,16 @@ class PromptPane : public testing::Test {
     }
     return false;
   }
+  // Waits up to five seconds for the pane to no longer show text.
+  bool Gone(const std::string& text) {
+    for (int waited = 0; waited < 100; waited++) {
+      if (Pane().find(text) == std::string::npos) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
   std::string Status() {
     for (int waited = 0; waited < 100 && !fs::exists(dir_ / "status"); waited++) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -92,9 +102,11 @@ TEST_F(PromptPane, CtrlCCancelsTheLineOrStopsTheCommandAndThePromptGoesOn) {
   EXPECT_EQ(Pane().find("File not found"), std::string::npos) << "the line cancelled never ran";
 
   Keys("'TYPE BIG.TXT' Enter");
-  ASSERT_TRUE(Shows("000\n")) << Pane();  // the lines are going by
+  ASSERT_TRUE(Gone("DOS Version")) << Pane();  // the lines are going by
   Keys("C-c");
-  ASSERT_TRUE(Shows("^C\n\nC:\\>")) << Pane();
+  // ^C where the output stopped, then the prompt again.
+  ASSERT_TRUE(Shows("^C")) << Pane();
+  ASSERT_TRUE(Shows("\n\nC:\\>\n")) << Pane();
   EXPECT_EQ(Pane().find("300000"), std::string::npos) << "stopped before its end";
 
   Keys("EXIT Enter");
