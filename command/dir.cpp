@@ -1,7 +1,9 @@
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
 #include "command/interpreter.h"
+#include "command/keys.h"
 #include "command/messages.h"
 #include "command/support.h"
 #include "platform/dos.h"
@@ -18,7 +20,9 @@ void EndLine() {
   dos::printf("\n");
   if (pausing && ++lines_shown == kLinesPerPage) {
     dos::printf("Strike a key when ready . . .");
-    ReadKey();
+    if (ReadKey() == keys::kControlC) {
+      NoteBreak(SIGINT);  // the listing stops at its next entry
+    }
     dos::printf("\n");
     lines_shown = 0;
   }
