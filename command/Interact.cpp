@@ -184,6 +184,8 @@ void Interact() {
     if (ReadLine(line)) {
       Remember(line);
       RunLine(line);
+      // A Ctrl-C that came as the command ended stops nothing more.
+      Stopped();
     }
   }
 }

@@ -72,14 +72,15 @@ int IsBadName(const char* name);
 
 // --- The keyboard and Ctrl-C -------------------------------------------------
 
-// Reads one key; an extended key is read whole and gives 0. A Ctrl-C from
-// the keyboard, or the end of input redirected from a file, reads as Ctrl-C.
+// Reads one key; an extended key is read whole and gives 0. A Ctrl-C noted
+// while a question was shown, or the end of input redirected from a file,
+// reads as Ctrl-C (3), as a Ctrl-C typed does.
 int ReadKey();
 // Reads one key, an extended key as 0 with its scan code in scan.
 int ReadFullKey(int* scan);
-// Ctrl-C arrived while the command worked (its output lets the keyboard be
-// looked at, as DOS's did): shows "^C" and gives 1, so the command stops
-// where it is. Each Ctrl-C stops once.
+// Ctrl-C arrived while the command worked (the machine looks for it when
+// the command writes to the screen, as DOS did): shows "^C" and gives 1, so
+// the command stops where it is. Each Ctrl-C stops once.
 int Stopped();
 // The handler that notes a Ctrl-C from the keyboard for Stopped and ReadKey.
 void NoteBreak(int signal);

@@ -57,22 +57,17 @@ int Stopped() {
 
 int ReadFullKey(int* scan) {
   *scan = 0;
+  if (break_noted) {
+    // Ctrl-C came while the question was being shown.
+    break_noted = 0;
+    return kControlC;
+  }
   if (key_file >= 0) {
     return FileKey();
-  }
-  // Looked for rather than waited for, so a Ctrl-C noted meanwhile ends the wait.
-  while (!dos::kbhit()) {
-    if (break_noted) {
-      break_noted = 0;
-      return kControlC;
-    }
   }
   int key = dos::getch();
   if (key == keys::kExtended) {
     *scan = dos::getch();
-  }
-  if (key == kControlC) {
-    break_noted = 0;
   }
   return key;
 }

@@ -183,9 +183,11 @@ int flushall();
 
 // --- Break ---------------------------------------------------------------
 // Ctrl-C (and Ctrl-Break) from the keyboard ends the program with status
-// 130, as DOS's default handler did. signal(SIGINT, handler) has the handler
-// called instead, and the program goes on; SIG_DFL puts the ending back.
-// Other signals give SIG_ERR.
+// 130, as DOS's default handler did. After signal(SIGINT, handler) it is a
+// key (3) that getch reads, and when a program writes to the console with
+// Ctrl-C next in the keyboard buffer, the key is taken and the handler
+// called, as DOS checked for it on output; the program goes on. SIG_DFL puts
+// the ending back; other signals give SIG_ERR.
 using sighandler_t = void (*)(int);
 sighandler_t signal(int sig, sighandler_t handler);
 

@@ -149,6 +149,7 @@ void checkForBreak() {
   }
   if (LiveInput* input = liveInput()) {
     input->pump(0);
+    handleWaitingBreak();
   }
 }
 

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "platform/core/machine.h"
+#include "platform/input/keyboard_buffer.h"
 #include "platform/terminal/background_presenter.h"
 #include "platform/terminal/cp437.h"
 
@@ -29,6 +30,7 @@ std::atomic<TerminalState*> sharedTerminal{nullptr};
 // Set by SIGWINCH. Kept in the process, not in the machine: a signal can
 // come after the machine's mapping is gone.
 std::atomic<bool> windowChanged{false};
+constexpr std::uint8_t kControlC = 3;
 // The program's own answer to Ctrl-C, when it set one.
 std::atomic<void (*)(int)> breakHandler{nullptr};
 
@@ -334,11 +336,28 @@ std::string textScreenLeftover(const VideoMemory& video) {
 void setBreakHandler(void (*handler)(int)) { breakHandler.store(handler); }
 
 void breakProgram() {
-  if (void (*handler)(int) = breakHandler.load()) {
-    handler(SIGINT);
+  if (breakHandler.load() != nullptr) {
+    Machine::Lock lock(Machine::instance());
+    keyboardPut(machine().input.keyboard, kControlC);
     return;
   }
   std::exit(130);
+}
+
+void handleWaitingBreak() {
+  void (*handler)(int) = breakHandler.load();
+  if (handler == nullptr) {
+    return;
+  }
+  {
+    Machine::Lock lock(Machine::instance());
+    KeyboardBuffer& keyboard = machine().input.keyboard;
+    if (keyboardEmpty(keyboard) || keyboardPeek(keyboard) != kControlC) {
+      return;
+    }
+    keyboardTake(keyboard);
+  }
+  handler(SIGINT);
 }
 
 }  // namespace kv

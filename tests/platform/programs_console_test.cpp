@@ -168,12 +168,17 @@ TEST_F(ProgramsStandardOutput, Dup2SendsWhatIsPrintedIntoAFileAndBack) {
 int breaks = 0;
 void CountBreak(int) { breaks++; }
 
-TEST_F(ProgramsStandardOutput, ABreakHandlerIsCalledInPlaceOfTheEnd) {
+TEST_F(ProgramsStandardOutput, WithABreakHandlerCtrlCIsAKeyOrTheHandlersCall) {
   EXPECT_EQ(dos::signal(SIGTERM, CountBreak), SIG_ERR);
   EXPECT_EQ(dos::signal(SIGINT, CountBreak), SIG_DFL);
+  kv::breakProgram();  // Ctrl-C while the program waits for a key
+  EXPECT_EQ(dos::getch(), 3);
+  EXPECT_EQ(breaks, 0);
+  // Found next in the buffer when the program writes: the handler's.
   kv::breakProgram();
-  kv::breakProgram();
-  EXPECT_EQ(breaks, 2);
+  kv::handleWaitingBreak();
+  EXPECT_EQ(breaks, 1);
+  EXPECT_EQ(dos::kbhit(), 0);
   EXPECT_EQ(dos::signal(SIGINT, SIG_DFL), CountBreak);
 }
 
