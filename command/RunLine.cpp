@@ -93,19 +93,20 @@ struct Redirection {
   int output = -1;
 };
 
-// The name after a redirection sign, up to a blank or the next sign.
+// The name after a redirection sign, up to a blank or the next sign; empty
+// when it is longer than a path can be (cut short, it could name another file).
 const char* TakeName(const char* at, char* name) {
   while (IsBlank(*at)) {
     at++;
   }
   int length = 0;
   while (*at != '\0' && !IsBlank(*at) && std::strchr("<>|", *at) == nullptr) {
-    if (length < kMaxName) {
+    if (length <= kMaxName) {
       name[length++] = *at;
     }
     at++;
   }
-  name[length] = '\0';
+  name[length > kMaxName ? 0 : length] = '\0';
   return at;
 }
 
@@ -123,7 +124,7 @@ int OpenRedirections(const char* line, char* command, Redirection* files) {
     if (append) {
       at++;
     }
-    char name[kMaxName + 1];
+    char name[kMaxName + 2];
     at = TakeName(at, name);
     int* handle = sign == '<' ? &files->input : &files->output;
     if (*handle >= 0) {

@@ -1,5 +1,4 @@
 #include <cctype>
-#include <csignal>
 #include <cstring>
 
 #include "command/keys.h"
@@ -11,7 +10,7 @@ namespace {
 
 using keys::kControlC;
 
-volatile std::sig_atomic_t break_noted = 0;
+int break_noted = 0;  // by the break handler, till a command or a question takes it
 int key_file = -1;
 
 // A key from the file "<" named: its bytes as typed, line feeds dropped

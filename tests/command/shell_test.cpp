@@ -104,10 +104,13 @@ TEST_F(Shell, RedirectsOutputAndInputToDosFiles) {
     const char* line;
     const char* message;
   };
-  for (const Case& c : {Case{"DIR < C:\\NONE.TXT", "File not found"},
-                        Case{"DIR > Q:\\LIST.TXT", "File creation error"},
-                        Case{"DIR > C:\\NODIR\\LIST.TXT", "File creation error"},
-                        Case{"DIR >", "File creation error"}}) {
+  // A name too long for a path is refused, not cut short to another.
+  const std::string too_long = "DIR > C:\\" + std::string(90, 'L');
+  for (const Case& c :
+       {Case{"DIR < C:\\NONE.TXT", "File not found"},
+        Case{"DIR > Q:\\LIST.TXT", "File creation error"},
+        Case{"DIR > C:\\NODIR\\LIST.TXT", "File creation error"},
+        Case{"DIR >", "File creation error"}, Case{too_long.c_str(), "File creation error"}}) {
     Outcome bad = Command({"/C", c.line}, "");
     EXPECT_EQ(bad.status, 1) << c.line;
     EXPECT_THAT(bad.out, HasSubstr(c.message)) << c.line;
