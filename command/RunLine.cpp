@@ -2,6 +2,8 @@
 #include <cstring>
 
 #include "command/interpreter.h"
+#include "command/messages.h"
+#include "command/support.h"
 #include "platform/dos.h"
 
 namespace {
@@ -84,9 +86,86 @@ int BadCommand() {
   return 1;
 }
 
-}  // namespace
+// The files a line's redirections opened: "<" for the keys the command
+// reads, ">" made afresh and ">>" added to for what it shows.
+struct Redirection {
+  int input = -1;
+  int output = -1;
+};
 
-int RunLine(const char* line) {
+// The name after a redirection sign, up to a blank or the next sign; empty
+// when it is longer than a path can be (cut short, it could name another file).
+const char* TakeName(const char* at, char* name) {
+  while (IsBlank(*at)) {
+    at++;
+  }
+  int length = 0;
+  while (*at != '\0' && !IsBlank(*at) && std::strchr("<>|", *at) == nullptr) {
+    if (length <= kMaxName) {
+      name[length++] = *at;
+    }
+    at++;
+  }
+  name[length > kMaxName ? 0 : length] = '\0';
+  return at;
+}
+
+// Copies the line without its redirections into command, opening their
+// files; 0 after DOS's message when a file cannot be had.
+int OpenRedirections(const char* line, char* command, Redirection* files) {
+  int length = 0;
+  for (const char* at = line; *at != '\0';) {
+    if (*at != '<' && *at != '>') {
+      command[length++] = *at++;
+      continue;
+    }
+    char sign = *at++;
+    int append = sign == '>' && *at == '>';
+    if (append) {
+      at++;
+    }
+    char name[kMaxName + 2];
+    at = TakeName(at, name);
+    int* handle = sign == '<' ? &files->input : &files->output;
+    if (*handle >= 0) {
+      dos::_dos_close(*handle);  // the last of several counts, as on DOS
+      *handle = -1;
+    }
+    if (sign == '<') {
+      if (name[0] == '\0' || dos::_dos_open(name, dos::O_RDONLY, handle) != 0) {
+        *handle = -1;
+        dos::printf("%s\n", messages::kFileNotFound);
+        return 0;
+      }
+    } else if (append) {
+      *handle = name[0] == '\0' ? -1
+                                : dos::open(name, dos::O_WRONLY | dos::O_CREAT | dos::O_APPEND,
+                                            dos::S_IREAD | dos::S_IWRITE);
+    } else if (name[0] == '\0' || dos::_dos_creat(name, dos::_A_NORMAL, handle) != 0) {
+      *handle = -1;
+    }
+    if (sign == '>' && *handle < 0) {
+      dos::printf("%s\n", messages::kCreationError);
+      return 0;
+    }
+  }
+  command[length] = '\0';
+  return 1;
+}
+
+void CloseRedirections(Redirection* files) {
+  if (files->output >= 0) {
+    dos::dup2(2, 1);
+    dos::_dos_close(files->output);
+  }
+  if (files->input >= 0) {
+    ReadKeysFrom(-1);
+    dos::_dos_close(files->input);
+  }
+}
+
+// The line without redirections: a drive change or a command and its parameters.
+int RunCommand(const char* line) {
   while (IsBlank(*line)) {
     line++;
   }
@@ -96,7 +175,7 @@ int RunLine(const char* line) {
   if (IsDriveChange(line)) {
     int drive = std::toupper(static_cast<unsigned char>(line[0])) - 'A' + 1;
     if (dos::_chdrive(drive) != 0) {
-      dos::printf("Invalid drive specification\n");
+      dos::printf("%s\n", messages::kInvalidDrive);
       return 1;
     }
     return 0;
@@ -141,4 +220,29 @@ int RunLine(const char* line) {
     return BadCommand();
   }
   return entry->run(args);
+}
+
+}  // namespace
+
+int RunLine(const char* line) {
+  if (std::strchr(line, '<') == nullptr && std::strchr(line, '>') == nullptr) {
+    return RunCommand(line);
+  }
+  static char command[kMaxRunLine + 1];
+  if (std::strlen(line) > static_cast<std::size_t>(kMaxRunLine)) {
+    return BadCommand();
+  }
+  Redirection files;
+  int status = 1;
+  if (OpenRedirections(line, command, &files)) {
+    if (files.output >= 0) {
+      dos::dup2(files.output, 1);
+    }
+    if (files.input >= 0) {
+      ReadKeysFrom(files.input);
+    }
+    status = RunCommand(command);
+  }
+  CloseRedirections(&files);
+  return status;
 }

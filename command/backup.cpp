@@ -1,11 +1,14 @@
-// BACKUP source target-drive: [/S] [/M] [/A]
+// BACKUP source target-drive: [/S] [/M] [/A] [/D:date] [/T:time] [/F] [/L[:file]]
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "command/backup_format.h"
 #include "command/backup_media.h"
 #include "command/interpreter.h"
+#include "command/messages.h"
 #include "command/support.h"
 #include "platform/dos.h"
 
@@ -30,7 +33,25 @@ struct Switches {
   int subdirectories = 0;
   int modified_only = 0;
   int add = 0;
+  int since_date = 0;  // /D: changed on or after date (at or after time on it, with /T)
+  unsigned date = 0;
+  int since_time = 0;  // /T
+  unsigned time = 0;
+  int log = 0;           // /L
+  std::string log_path;  // its file; empty: BACKUP.LOG in the source drive's root
+  std::string skipped;   // the log's full path, which is not backed up while written
 };
+
+// Changed on or after what /D and /T name.
+int ChangedSince(const Switches& switches, unsigned date, unsigned time) {
+  if (switches.since_date && switches.since_time) {
+    return date > switches.date || (date == switches.date && time >= switches.time);
+  }
+  if (switches.since_date) {
+    return date >= switches.date;
+  }
+  return !switches.since_time || time >= switches.time;
+}
 
 std::uint32_t ClustersFor(std::uint64_t bytes, std::uint32_t cluster) {
   return static_cast<std::uint32_t>((bytes + cluster - 1) / cluster);
@@ -44,7 +65,9 @@ void Collect(int drive, const std::string& directory, const std::string& pattern
   for (unsigned result = dos::_dos_findfirst(path.c_str(), kFileAttributes, &found); result == 0;
        result = dos::_dos_findnext(&found)) {
     if ((found.attrib & (dos::_A_SUBDIR | dos::_A_VOLID)) != 0 ||
-        (switches.modified_only && (found.attrib & dos::_A_ARCH) == 0)) {
+        (switches.modified_only && (found.attrib & dos::_A_ARCH) == 0) ||
+        !ChangedSince(switches, found.wr_date, found.wr_time) ||
+        (switches.log && SameText(FullName(drive, directory, found.name), switches.skipped))) {
       continue;
     }
     SourceFile file;
@@ -79,8 +102,10 @@ void Collect(int drive, const std::string& directory, const std::string& pattern
 // One run of BACKUP: the files found, spread over the diskettes in turn.
 class BackupRun {
  public:
-  BackupRun(int source, int target, const Switches& switches, std::vector<SourceFile> files)
-      : source_(source),
+  BackupRun(int source, int target, const Switches& switches, std::vector<SourceFile> files,
+            int log)
+      : log_(log),
+        source_(source),
         target_(target),
         switches_(switches),
         files_(std::move(files)),
@@ -285,6 +310,10 @@ class BackupRun {
     int status = kDone;
     took_any = 0;
     while (next_file_ < files_.size()) {
+      if (Stopped()) {
+        status = kEndedByUser;
+        break;
+      }
       SourceFile& file = files_[next_file_];
       std::string source_path = FullName(source_, file.directory, file.name);
       if (source_handle_ < 0) {
@@ -318,6 +347,9 @@ class BackupRun {
       }
       std::uint32_t wanted = room < remaining ? static_cast<std::uint32_t>(room) : remaining;
       dos::printf("%s\n", ShownName(file.directory, file.name).c_str());
+      if (part_ == 1) {
+        Log(control.diskette(), file);
+      }
       std::uint32_t copied = 0;
       int copy_status = CopyPart(backup_handle, wanted, copied);
       if (copy_status == kUnreadable) {
@@ -357,6 +389,10 @@ class BackupRun {
       next_file_++;
     }
     int closed = dos::_dos_close(backup_handle) == 0;
+    if (status == kEndedByUser && !adding_) {
+      // No CONTROL file will tell what these bytes are.
+      dos::remove(backup_path.c_str());
+    }
     if (status != kDone) {
       return status;
     }
@@ -422,6 +458,19 @@ class BackupRun {
     return kDone;
   }
 
+  // A file's line of the log, with the diskette it begins on.
+  void Log(int diskette, const SourceFile& file) {
+    if (log_ < 0) {
+      return;
+    }
+    char line[16];
+    std::snprintf(line, sizeof line, "%03d  ", diskette);
+    std::string text = line + ShownName(file.directory, file.name) + "\r\n";
+    unsigned written = 0;
+    dos::_dos_write(log_, text.data(), static_cast<unsigned>(text.size()), &written);
+  }
+
+  int log_;
   int source_;
   int target_;
   Switches switches_;
@@ -440,12 +489,50 @@ class BackupRun {
   int skipped_ = 0;  // a source could not be read and is not in the set
 };
 
+// The log's full path, X:\BACKUP.LOG on the source drive unless /L names one.
+int LogPath(int source_drive, Switches& switches) {
+  if (switches.log_path.empty()) {
+    switches.skipped = FullName(source_drive, "", "BACKUP.LOG");
+    return 1;
+  }
+  PathParts parts;
+  if (!SplitPath(switches.log_path, parts) ||
+      parts.pattern.find_first_of("*?") != std::string::npos) {
+    return 0;
+  }
+  switches.skipped = FullName(parts.drive, parts.directory, parts.pattern);
+  return 1;
+}
+
+// The log, added to as DOS did: first the date and time of this backup.
+int OpenLog(const std::string& path) {
+  int handle = dos::open(path.c_str(), dos::O_WRONLY | dos::O_CREAT | dos::O_APPEND,
+                         dos::S_IREAD | dos::S_IWRITE);
+  if (handle < 0) {
+    return -1;
+  }
+  dos::printf("Logging to file %s\n", path.c_str());
+  union dos::REGS date;
+  union dos::REGS time;
+  date.h.ah = 0x2A;
+  dos::intdos(&date, &date);
+  time.h.ah = 0x2C;
+  dos::intdos(&time, &time);
+  char line[40];
+  std::snprintf(line, sizeof line, "\r\n%02u-%02u-%04u  %02u:%02u:%02u\r\n", date.h.dh, date.h.dl,
+                date.x.cx, time.h.ch, time.h.cl, time.h.dh);
+  unsigned written = 0;
+  dos::_dos_write(handle, line, static_cast<unsigned>(std::strlen(line)), &written);
+  return handle;
+}
+
 }  // namespace
 
 int CmdBackup(const char* args) {
   std::vector<std::string> words = SplitWords(args);
   std::vector<std::string> names;
   Switches switches;
+  std::string value;
   for (const std::string& word : words) {
     if (word[0] != '/') {
       names.push_back(word);
@@ -455,26 +542,36 @@ int CmdBackup(const char* args) {
       switches.modified_only = 1;
     } else if (SameText(word, "/A")) {
       switches.add = 1;
+    } else if (SameText(word, "/F")) {
+      // Every diskette the machine offers is formatted for its drive's kind.
+    } else if (SameText(word, "/L")) {
+      switches.log = 1;
+    } else if (SwitchValue(word, 'L', switches.log_path) && !switches.log_path.empty()) {
+      switches.log = 1;
+    } else if (SwitchValue(word, 'D', value) && ParseDate(value, switches.date)) {
+      switches.since_date = 1;
+    } else if (SwitchValue(word, 'T', value) && ParseTime(value, switches.time)) {
+      switches.since_time = 1;
     } else {
-      return Fail("Invalid parameter");
+      return Fail(messages::kInvalidParameter);
     }
   }
   if (names.size() != 2) {
-    return Fail("Invalid number of parameters");
+    return Fail(messages::kParameterCount);
   }
   PathParts source;
   if (!SplitPath(names[0], source)) {
-    return Fail("Invalid drive specification");
+    return Fail(messages::kInvalidDrive);
   }
   int target = SetDrive(names[1]);
   if (target == 0) {
-    return Fail("Invalid parameter");
+    return Fail(messages::kInvalidParameter);
   }
   if (!DriveExists(target)) {
-    return Fail("Invalid drive specification");
+    return Fail(messages::kInvalidDrive);
   }
   if (source.drive == target) {
-    return Fail("Source and target drives are the same");
+    return Fail(messages::kSameDrives);
   }
   if (int status = DriveReady(source.drive); status != kDone) {
     return status;
@@ -483,7 +580,10 @@ int CmdBackup(const char* args) {
   std::string directory = FullName(source.drive, source.directory, "*.*");
   if (!source.directory.empty() &&
       dos::_dos_findfirst(directory.c_str(), kFileAttributes | dos::_A_SUBDIR, &found) != 0) {
-    return Fail("Invalid path");
+    return Fail(messages::kInvalidPath);
+  }
+  if (switches.log && !LogPath(source.drive, switches)) {
+    return Fail(messages::kInvalidDrive);
   }
   std::vector<SourceFile> files;
   Collect(source.drive, source.directory, source.pattern, switches, files);
@@ -491,6 +591,14 @@ int CmdBackup(const char* args) {
     dos::printf("\nWarning! No files were found to back up\n");
     return kNoFiles;
   }
-  BackupRun run(source.drive, target, switches, std::move(files));
-  return run.Run();
+  int log = switches.log ? OpenLog(switches.skipped) : -1;
+  if (switches.log && log < 0) {
+    return Fail("Unable to open the log file");
+  }
+  BackupRun run(source.drive, target, switches, std::move(files), log);
+  int status = run.Run();
+  if (log >= 0) {
+    dos::_dos_close(log);
+  }
+  return status;
 }

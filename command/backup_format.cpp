@@ -52,31 +52,29 @@ std::string Text(const unsigned char* at, int width) {
   return text;
 }
 
-// A name from a control file may only name a file of its own directory, and
-// a directory only one below the root: no drive, no "." or "..", no empty part.
-int SafeComponent(const std::string& part) {
+}  // namespace
+
+bool SafeName(const std::string& part) {
   return !part.empty() && part != "." && part != ".." &&
          part.find_first_of(":/\\") == std::string::npos;
 }
 
-int SafeDirectory(const std::string& directory) {
+bool SafeDirectory(const std::string& directory) {
   if (directory.empty()) {
-    return 1;
+    return true;
   }
   std::size_t start = 0;
   for (;;) {
     std::size_t end = directory.find('\\', start);
-    if (!SafeComponent(directory.substr(start, end - start))) {
-      return 0;
+    if (!SafeName(directory.substr(start, end - start))) {
+      return false;
     }
     if (end == std::string::npos) {
-      return 1;
+      return true;
     }
     start = end + 1;
   }
 }
-
-}  // namespace
 
 ControlWriter::ControlWriter(int diskette) : bytes_(kHeaderSize, 0) {
   bytes_[0] = kHeaderSize;
@@ -180,7 +178,7 @@ bool ParseControl(const std::vector<unsigned char>& bytes, Control& control) {
       part.attributes = block[kAttributeOffset];
       part.time = Word(block + kTimeOffset);
       part.date = Word(block + kDateOffset);
-      if (!SafeComponent(part.name)) {
+      if (!SafeName(part.name)) {
         return false;
       }
       control.parts.push_back(part);

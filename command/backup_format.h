@@ -50,6 +50,7 @@ constexpr unsigned char kMorePart = 0x02;
 struct FilePart {
   std::string directory;  // WORK\LETTERS; empty for the root
   std::string name;       // NAME.EXT
+  std::string data_file;  // a set of DOS 2.0-3.2: the diskette's file holding the part
   bool last_part = true;
   std::uint32_t file_size = 0;
   unsigned part = 1;
@@ -84,11 +85,17 @@ class ControlWriter {
 struct Control {
   int diskette = 0;
   bool last = false;
+  bool old_set = false;         // of DOS 2.0-3.2: a whole file's size is its parts'
   std::vector<FilePart> parts;  // in the order of the file
 };
 
 // Reads a CONTROL.nnn; false when the bytes are no control file of this form,
 // or when a path in it would lead out of its directory.
 bool ParseControl(const std::vector<unsigned char>& bytes, Control& control);
+
+// Whether a directory path (WORK\LETTERS) or a name from a set stays inside
+// its directory: no drive, no "." or "..", no empty part.
+bool SafeDirectory(const std::string& directory);
+bool SafeName(const std::string& name);
 
 }  // namespace backup_format

@@ -2,7 +2,9 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 
+#include "command/keys.h"
 #include "command/support.h"
 #include "platform/dos.h"
 
@@ -11,8 +13,6 @@ namespace backup_media {
 static_assert(kFileAttributes == (dos::_A_RDONLY | dos::_A_HIDDEN | dos::_A_SYSTEM | dos::_A_ARCH));
 
 namespace {
-
-constexpr int kControlC = 3;
 
 std::string Upper(const std::string& text) {
   std::string upper = text;
@@ -68,7 +68,7 @@ const char* SetDirectory(int drive) { return IsDisketteDrive(drive) ? "\\" : "\\
 int StrikeAnyKey() {
   dos::printf("Strike any key when ready . . . ");
   int key = ReadKey();
-  if (key == kControlC) {
+  if (key == keys::kControlC) {
     dos::printf("^C\n");
     return 0;
   }
@@ -206,5 +206,75 @@ std::string ShownName(const std::string& directory, const std::string& name) {
 }
 
 int SameText(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
+
+bool SwitchValue(const std::string& word, char letter, std::string& value) {
+  if (word.size() < 3 || word[0] != '/' ||
+      std::toupper(static_cast<unsigned char>(word[1])) != letter || word[2] != ':') {
+    return false;
+  }
+  value = word.substr(3);
+  return true;
+}
+
+namespace {
+
+// Numbers separated by one of separators, at most count of them; false on
+// anything else or an empty number.
+bool Numbers(const std::string& text, const char* separators, int most, std::vector<int>& out) {
+  out.assign(1, 0);
+  int digits = 0;
+  for (char c : text) {
+    if (std::isdigit(static_cast<unsigned char>(c))) {
+      if (++digits > 4) {
+        return false;
+      }
+      out.back() = out.back() * 10 + (c - '0');
+    } else if (std::strchr(separators, c) != nullptr && digits > 0 &&
+               static_cast<int>(out.size()) < most) {
+      out.push_back(0);
+      digits = 0;
+    } else {
+      return false;
+    }
+  }
+  return digits > 0;
+}
+
+}  // namespace
+
+bool ParseDate(const std::string& text, unsigned& date) {
+  static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  std::vector<int> parts;
+  if (!Numbers(text, "-.", 3, parts) || parts.size() != 3) {
+    return false;
+  }
+  int month = parts[0];
+  int day = parts[1];
+  int year = parts[2];
+  if (year < 100) {
+    year += year >= 80 ? 1900 : 2000;
+  }
+  if (year < 1980 || year > 2107 || month < 1 || month > 12 || day < 1 || day > kDays[month - 1] ||
+      (month == 2 && day == 29 && (year % 4 != 0 || year == 2100))) {
+    return false;
+  }
+  date = static_cast<unsigned>((year - 1980) << 9 | month << 5 | day);
+  return true;
+}
+
+bool ParseTime(const std::string& text, unsigned& time) {
+  std::vector<int> parts;
+  if (!Numbers(text, ":.", 3, parts) || parts.size() < 2) {
+    return false;
+  }
+  int hour = parts[0];
+  int minute = parts[1];
+  int second = parts.size() == 3 ? parts[2] : 0;
+  if (hour > 23 || minute > 59 || second > 59) {
+    return false;
+  }
+  time = static_cast<unsigned>(hour << 11 | minute << 5 | second / 2);
+  return true;
+}
 
 }  // namespace backup_media

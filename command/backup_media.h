@@ -65,4 +65,13 @@ std::string ShownName(const std::string& directory, const std::string& name);
 
 int SameText(const std::string& a, const std::string& b);
 
+// What a switch such as /D:3-14-91 gives after its colon; false when the
+// word is not that switch with a colon.
+bool SwitchValue(const std::string& word, char letter, std::string& value);
+// A date of a switch, mm-dd-yy or mm-dd-yyyy (yy from 80 is 19yy, below it
+// 20yy), in DOS's packed form; false when it is no date from 1980 to 2107.
+bool ParseDate(const std::string& text, unsigned& date);
+// A time of a switch, hh:mm or hh:mm:ss, in DOS's packed form.
+bool ParseTime(const std::string& text, unsigned& time);
+
 }  // namespace backup_media

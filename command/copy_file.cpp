@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "command/messages.h"
 #include "command/support.h"
 #include "platform/dos.h"
 
@@ -7,6 +8,7 @@ namespace {
 
 constexpr unsigned kChunk = 32768;
 constexpr int kDiskFull = 39;
+constexpr char kEndOfText = 0x1A;  // Ctrl-Z, where a text file ends
 constexpr unsigned kKeptOffTarget = dos::_A_RDONLY | dos::_A_HIDDEN | dos::_A_SYSTEM;
 
 char copy_buffer[kChunk];
@@ -27,19 +29,35 @@ int HasRoom(const char* target, unsigned long size, int replacing, unsigned long
   return ClustersFor(size, cluster) <= room;
 }
 
-int SameBytes(const char* source, const char* target) {
+// Reads the target back against the source: for a text copy the source's
+// bytes up to its first Ctrl-Z, then the one Ctrl-Z the copy ends with.
+int SameBytes(const char* source, const char* target, int text) {
   int first = -1;
   int second = -1;
   int same = dos::_dos_open(source, dos::O_RDONLY, &first) == 0 &&
              dos::_dos_open(target, dos::O_RDONLY, &second) == 0;
   while (same) {
     unsigned got = 0;
-    unsigned again = 0;
-    if (dos::_dos_read(first, copy_buffer, kChunk, &got) != 0 ||
-        dos::_dos_read(second, verify_buffer, kChunk, &again) != 0 || got != again ||
-        std::memcmp(copy_buffer, verify_buffer, got) != 0) {
+    if (dos::_dos_read(first, copy_buffer, kChunk, &got) != 0) {
       same = 0;
-    } else if (got == 0) {
+      break;
+    }
+    unsigned kept = got;
+    int ended = got == 0;
+    if (text) {
+      if (const void* end = std::memchr(copy_buffer, kEndOfText, got)) {
+        kept = static_cast<unsigned>(static_cast<const char*>(end) - copy_buffer);
+        ended = 1;
+      }
+    }
+    unsigned again = 0;
+    if (kept > 0 && (dos::_dos_read(second, verify_buffer, kept, &again) != 0 || again != kept ||
+                     std::memcmp(copy_buffer, verify_buffer, kept) != 0)) {
+      same = 0;
+    } else if (ended) {
+      unsigned rest = 0;
+      same = dos::_dos_read(second, verify_buffer, 2, &rest) == 0 && rest == (text ? 1u : 0u) &&
+             (!text || verify_buffer[0] == kEndOfText);
       break;
     }
   }
@@ -61,6 +79,10 @@ int TargetHasRoom(const char* target, unsigned long size) {
 }
 
 int CopyOneFile(const char* source, const char* target, int verify) {
+  return CopyOneFileAs(source, target, verify, 0);
+}
+
+int CopyOneFileAs(const char* source, const char* target, int verify, int text) {
   int from = -1;
   while (dos::_dos_open(source, dos::O_RDONLY, &from) != 0) {
     int answer = DiskErrorAnswer(source, "reading");
@@ -79,7 +101,7 @@ int CopyOneFile(const char* source, const char* target, int verify) {
     dos::_dos_close(from);
     return kCopyCreateError;
   }
-  if (!HasRoom(target, size, replacing, replacing ? old.size : 0)) {
+  if (!HasRoom(target, size + (text ? 1 : 0), replacing, replacing ? old.size : 0)) {
     dos::_dos_close(from);
     return kCopyNoRoom;
   }
@@ -102,12 +124,20 @@ int CopyOneFile(const char* source, const char* target, int verify) {
       result = answer < 0 ? kCopyOpenError : kCopyReadError;
       break;
     }
-    if (got == 0) {
-      break;
+    int ended = got == 0;
+    if (const void* end = text ? std::memchr(copy_buffer, kEndOfText, got) : nullptr) {
+      got = static_cast<unsigned>(static_cast<const char*>(end) - copy_buffer);
+      ended = 1;
+    }
+    if (ended && text) {
+      copy_buffer[got++] = kEndOfText;  // the one Ctrl-Z a text copy ends with
     }
     unsigned written = 0;
-    if (dos::_dos_write(to, copy_buffer, got, &written) != 0 || written != got) {
+    if (got > 0 && (dos::_dos_write(to, copy_buffer, got, &written) != 0 || written != got)) {
       result = dos::_doserrno == kDiskFull || written != got ? kCopyNoRoom : kCopyWriteError;
+      break;
+    }
+    if (ended) {
       break;
     }
   }
@@ -118,7 +148,7 @@ int CopyOneFile(const char* source, const char* target, int verify) {
   if (dos::_dos_close(to) != 0 && result == kCopyDone) {
     result = kCopyWriteError;
   }
-  if (result == kCopyDone && verify && !SameBytes(source, target)) {
+  if (result == kCopyDone && verify && !SameBytes(source, target, text)) {
     result = kCopyVerifyError;
   }
   if (result != kCopyDone) {
@@ -130,11 +160,11 @@ int CopyOneFile(const char* source, const char* target, int verify) {
 const char* CopyMessage(int result) {
   switch (result) {
     case kCopyNoRoom:
-      return "Insufficient disk space";
+      return messages::kNoRoom;
     case kCopyOpenError:
       return "Access denied";
     case kCopyCreateError:
-      return "File creation error";
+      return messages::kCreationError;
     case kCopyVerifyError:
       return "Verify error";
     case kCopyReadError:

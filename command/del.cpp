@@ -1,4 +1,5 @@
 #include "command/interpreter.h"
+#include "command/messages.h"
 #include "command/support.h"
 #include "platform/dos.h"
 
@@ -13,7 +14,7 @@ int CmdDel(const char* args) {
     return 1;
   }
   if (!IsDirectory(directory)) {
-    dos::printf("Path not found\n");
+    dos::printf("%s\n", messages::kPathNotFound);
     return 1;
   }
   if (MatchesEverything(pattern)) {
@@ -44,7 +45,7 @@ int CmdDel(const char* args) {
     }
   }
   if (!found_any) {
-    dos::printf("File not found\n");
+    dos::printf("%s\n", messages::kFileNotFound);
     return 1;
   }
   return status;

@@ -1,7 +1,10 @@
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
 #include "command/interpreter.h"
+#include "command/keys.h"
+#include "command/messages.h"
 #include "command/support.h"
 #include "platform/dos.h"
 
@@ -17,7 +20,9 @@ void EndLine() {
   dos::printf("\n");
   if (pausing && ++lines_shown == kLinesPerPage) {
     dos::printf("Strike a key when ready . . .");
-    ReadKey();
+    if (ReadKey() == keys::kControlC) {
+      NoteBreak(SIGINT);  // the listing stops at its next entry
+    }
     dos::printf("\n");
     lines_shown = 0;
   }
@@ -82,6 +87,9 @@ int CmdDir(const char* args) {
   dos::find_t found;
   for (unsigned more = dos::_dos_findfirst(search, dos::_A_SUBDIR, &found); more == 0;
        more = dos::_dos_findnext(&found)) {
+    if (Stopped()) {
+      return 1;
+    }
     count++;
     if (!wide) {
       ShowEntry(found);
@@ -100,7 +108,7 @@ int CmdDir(const char* args) {
     EndLine();
   }
   if (count == 0) {
-    dos::printf("File not found\n");
+    dos::printf("%s\n", messages::kFileNotFound);
     return 1;
   }
   dos::diskfree_t figures;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "command/interpreter.h"
+#include "command/messages.h"
 #include "command/support.h"
 #include "platform/dos.h"
 
@@ -272,7 +273,7 @@ int CmdDiskcopy(const char* args) {
   int source = parsed.count > 0 ? DriveParameter(parsed.param[0]) : dos::_getdrive();
   int target = parsed.count > 1 ? DriveParameter(parsed.param[1]) : source;
   if (!IsDisketteDrive(source) || !IsDisketteDrive(target)) {
-    dos::printf("Invalid drive specification\n");
+    dos::printf("%s\n", messages::kInvalidDrive);
     dos::printf("Specified drive does not exist\nor is non-removable\n");
     return kStartError;
   }

@@ -15,11 +15,18 @@ extern const int command_count;
 // Set by EXIT: the interactive session ends after this line.
 extern int exit_requested;
 
-// Runs one command line; returns the command's exit status.
+// The longest line kvcommand /C takes.
+constexpr int kMaxRunLine = 1024;
+
+// Runs one command line, with its redirections ("<", ">", ">>" and a DOS
+// file); returns the command's exit status.
 int RunLine(const char* line);
 
 // Reads command lines from the keyboard at the prompt until EXIT.
 void Interact();
+// Runs the lines of a redirected standard input, each after the prompt as
+// if typed, until their end or EXIT; the status of the last one.
+int RunInputLines();
 
 int CmdBackup(const char* args);
 int CmdCd(const char* args);

@@ -2,14 +2,13 @@
 #include <cstring>
 
 #include "command/interpreter.h"
+#include "command/support.h"
 #include "platform/dos.h"
 #include "platform/host_options.h"
 
 namespace {
 
-constexpr int kMaxCommandLine = 1024;
-
-char command_line[kMaxCommandLine + 1];
+char command_line[kMaxRunLine + 1];
 int command_length = 0;
 
 int IsRunSwitch(const char* arg) {
@@ -20,7 +19,7 @@ int IsRunSwitch(const char* arg) {
 void AppendPart(const char* part) {
   int size = static_cast<int>(std::strlen(part));
   int gap = command_length > 0 ? 1 : 0;
-  if (command_length + gap + size > kMaxCommandLine) {
+  if (command_length + gap + size > kMaxRunLine) {
     // Cutting it short could run a different command.
     dos::printf("Command line too long\n");
     dos::exit(1);
@@ -36,9 +35,12 @@ void AppendPart(const char* part) {
 }  // namespace
 
 // kvcommand /C line: runs the line and ends with its status; without /C it
-// reads command lines at the prompt until EXIT.
+// reads command lines at the prompt until EXIT, or from a redirected
+// standard input to its end.
 int main(int argc, char** argv) {
   kv::answerHostOptions(argc, argv, kv::Program::command);
+  // Ctrl-C stops the command, not the interpreter.
+  dos::signal(SIGINT, NoteBreak);
   for (int i = 1; i < argc; i++) {
     if (!IsRunSwitch(argv[i])) {
       continue;  // other switches of the interpreter change nothing here
@@ -49,6 +51,9 @@ int main(int argc, char** argv) {
       AppendPart(argv[j]);
     }
     dos::exit(RunLine(command_line));
+  }
+  if (!dos::isatty(0)) {
+    dos::exit(RunInputLines());
   }
   Interact();
   dos::exit(0);

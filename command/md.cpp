@@ -1,4 +1,5 @@
 #include "command/interpreter.h"
+#include "command/messages.h"
 #include "command/support.h"
 #include "platform/dos.h"
 
@@ -10,7 +11,7 @@ int CmdMd(const char* args) {
   }
   const char* given = parsed.param[0];
   if (HasWildcards(given) || dos::mkdir(given) != 0) {
-    dos::printf("Unable to create directory\n");
+    dos::printf("%s\n", messages::kNoDirectory);
     return 1;
   }
   return 0;

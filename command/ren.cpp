@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "command/interpreter.h"
+#include "command/messages.h"
 #include "command/support.h"
 #include "platform/dos.h"
 
@@ -16,11 +17,11 @@ int CmdRen(const char* args) {
   const char* new_name = parsed.param[1];
   int drive = DriveOf(given);
   if (!DriveExists(drive)) {
-    dos::printf("Invalid drive specification\n");
+    dos::printf("%s\n", messages::kInvalidDrive);
     return 1;
   }
   if (std::strpbrk(new_name, "\\:") != nullptr || std::strlen(new_name) > 12) {
-    dos::printf("Invalid parameter\n");
+    dos::printf("%s\n", messages::kInvalidParameter);
     return 1;
   }
   if (!DriveReady(drive, "writing")) {
@@ -30,7 +31,7 @@ int CmdRen(const char* args) {
   char directory[kMaxPath + 1];
   char pattern[kMaxPath + 1];
   if (!FullPath(given, full)) {
-    dos::printf("Invalid path\n");
+    dos::printf("%s\n", messages::kInvalidPath);
     return 1;
   }
   SplitPath(full, directory, pattern);

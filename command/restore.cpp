@@ -1,11 +1,13 @@
-// RESTORE source-drive: target-path [/S] [/P]
+// RESTORE source-drive: target-path [/S] [/P] [/B:date] [/A:date] [/E:time] [/L:time] [/M] [/N]
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "command/backup_format.h"
 #include "command/backup_media.h"
+#include "command/backup_old_format.h"
 #include "command/interpreter.h"
+#include "command/messages.h"
 #include "command/support.h"
 #include "platform/dos.h"
 
@@ -74,6 +76,12 @@ class DataReader {
   std::uint32_t position_ = 0;
 };
 
+struct SetDate {
+  unsigned month = 0;
+  unsigned day = 0;
+  unsigned year = 0;
+};
+
 // The file being restored, whose later parts are on the diskettes to come.
 struct Restoring {
   int active = 0;
@@ -85,13 +93,28 @@ struct Restoring {
   std::uint32_t written = 0;
 };
 
+// The files RESTORE takes, beyond its path.
+struct Switches {
+  int subdirectories = 0;       // /S
+  int prompt = 0;               // /P: asks before a read-only or changed file is replaced
+  int modified_or_missing = 0;  // /M: only files changed or removed since the backup
+  int missing = 0;              // /N: only files no longer on the target
+  int before = 0;               // /B: saved on or before the date
+  unsigned before_date = 0;
+  int after = 0;  // /A: on or after the date
+  unsigned after_date = 0;
+  int earlier = 0;  // /E: at or before the time of day
+  unsigned earlier_time = 0;
+  int later = 0;  // /L: at or after the time of day
+  unsigned later_time = 0;
+};
+
 class RestoreRun {
  public:
-  RestoreRun(int source, const PathParts& target, int subdirectories, int prompt)
+  RestoreRun(int source, const PathParts& target, const Switches& switches)
       : source_(source),
         target_(target),
-        subdirectories_(subdirectories),
-        prompt_(prompt),
+        switches_(switches),
         diskette_drive_(IsDisketteDrive(source)),
         root_(SetDirectory(source)) {}
   ~RestoreRun() { DropUnfinished(); }
@@ -141,8 +164,8 @@ class RestoreRun {
       if (int status = DriveReady(source_); status != kDone) {
         return status;
       }
-      unsigned date = 0;
-      if (!ReadControl(control, date)) {
+      SetDate date;
+      if (!ReadControl(control, date) && !ReadOldSet(control, date)) {
         dos::printf("\nSource does not contain backup files\n");
         if (expected == 1 || !diskette_drive_) {
           return kNoFiles;
@@ -155,8 +178,8 @@ class RestoreRun {
         dos::printf("\nWarning! Diskette is not part of this backup set\n");
       } else {
         if (expected == 1) {
-          dos::printf("\n*** Files were backed up %02u-%02u-%04u ***\n", (date >> 5) & 0x0F,
-                      date & 0x1F, 1980 + (date >> 9));
+          dos::printf("\n*** Files were backed up %02u-%02u-%04u ***\n", date.month, date.day,
+                      date.year);
         }
         return kDone;
       }
@@ -166,7 +189,11 @@ class RestoreRun {
     }
   }
 
-  int ReadControl(Control& control, unsigned& date) {
+  std::string SetPath(const char* name) const {
+    return std::string(1, SourceLetter()) + ":" + root_ + name;
+  }
+
+  int ReadControl(Control& control, SetDate& date) {
     dos::find_t found{};
     std::string pattern = std::string(1, SourceLetter()) + ":" + root_ + "CONTROL.*";
     if (dos::_dos_findfirst(pattern.c_str(), kFileAttributes, &found) != 0) {
@@ -177,8 +204,77 @@ class RestoreRun {
     if (!ReadWholeFile(path.c_str(), bytes) || !backup_format::ParseControl(bytes, control)) {
       return 0;
     }
-    date = found.wr_date;
+    date.month = (found.wr_date >> 5) & 0x0F;
+    date.day = found.wr_date & 0x1F;
+    date.year = 1980 + (found.wr_date >> 9);
     return data_.Open(SetFileName(source_, root_, "BACKUP", control.diskette));
+  }
+
+  // A set of DOS 2.0-3.2: BACKUPID.@@@ and a file for each part. The part
+  // that goes on with the file the last diskette ended in comes first, one
+  // that goes on on the next diskette last.
+  int ReadOldSet(Control& control, SetDate& date) {
+    std::vector<unsigned char> bytes;
+    backup_old_format::SetId id;
+    if (!ReadWholeFile(SetPath(backup_old_format::kSetIdName).c_str(), bytes) ||
+        !backup_old_format::ParseSetId(bytes, id)) {
+      return 0;
+    }
+    control = Control{};
+    control.old_set = true;
+    control.diskette = id.diskette;
+    control.last = id.last;
+    date.month = id.month;
+    date.day = id.day;
+    date.year = id.year;
+    std::vector<FilePart> going_on;
+    dos::find_t found{};
+    std::string pattern = SetPath("*.*");
+    for (unsigned more = dos::_dos_findfirst(pattern.c_str(), kFileAttributes, &found); more == 0;
+         more = dos::_dos_findnext(&found)) {
+      if ((found.attrib & (dos::_A_SUBDIR | dos::_A_VOLID)) != 0 ||
+          SameText(found.name, backup_old_format::kSetIdName)) {
+        continue;
+      }
+      FilePart part;
+      backup_old_format::Header header;
+      part.data_file = SetPath(found.name);
+      if (found.size < backup_old_format::kHeaderSize || !ReadOldHeader(part.data_file, header) ||
+          header.diskette != id.diskette) {
+        return 0;
+      }
+      part.directory = header.directory;
+      part.name = header.name;
+      part.last_part = header.last_part;
+      part.offset = backup_old_format::kHeaderSize;
+      part.length = found.size - backup_old_format::kHeaderSize;
+      part.attributes = static_cast<unsigned char>(found.attrib);
+      part.time = found.wr_time;
+      part.date = found.wr_date;
+      if (previous_ended_inside_ && SameText(part.directory, previous_.directory) &&
+          SameText(part.name, previous_.name)) {
+        part.part = previous_.part + 1;
+        control.parts.insert(control.parts.begin(), part);
+      } else if (!part.last_part) {
+        going_on.push_back(part);
+      } else {
+        control.parts.push_back(part);
+      }
+    }
+    control.parts.insert(control.parts.end(), going_on.begin(), going_on.end());
+    return 1;
+  }
+
+  static int ReadOldHeader(const std::string& path, backup_old_format::Header& header) {
+    int handle = -1;
+    if (dos::_dos_open(path.c_str(), dos::O_RDONLY, &handle) != 0) {
+      return 0;
+    }
+    unsigned char bytes[backup_old_format::kHeaderSize];
+    unsigned got = 0;
+    int read = dos::_dos_read(handle, bytes, sizeof bytes, &got) == 0 && got == sizeof bytes;
+    dos::_dos_close(handle);
+    return read && backup_old_format::ParseHeader(bytes, header);
   }
 
   // A diskette that follows one ending inside a file starts with that
@@ -198,18 +294,39 @@ class RestoreRun {
   int Wanted(const FilePart& part) const {
     int in_place =
         SameText(part.directory, target_.directory) ||
-        (subdirectories_ &&
+        (switches_.subdirectories &&
          (target_.directory.empty() ||
           (part.directory.size() > target_.directory.size() &&
            part.directory[target_.directory.size()] == '\\' &&
            SameText(part.directory.substr(0, target_.directory.size()), target_.directory))));
-    return in_place && MatchName(target_.pattern.c_str(), part.name.c_str());
+    return in_place && MatchName(target_.pattern.c_str(), part.name.c_str()) &&
+           (!switches_.before || part.date <= switches_.before_date) &&
+           (!switches_.after || part.date >= switches_.after_date) &&
+           (!switches_.earlier || part.time <= switches_.earlier_time) &&
+           (!switches_.later || part.time >= switches_.later_time);
+  }
+
+  // /M and /N look at the file on the target: /N takes only one that is
+  // gone, /M also one whose archive bit says it changed after the backup.
+  int TargetWanted(const std::string& path) const {
+    if (!switches_.missing && !switches_.modified_or_missing) {
+      return 1;
+    }
+    dos::find_t found{};
+    if (dos::_dos_findfirst(path.c_str(), kFileAttributes, &found) != 0) {
+      return 1;
+    }
+    return !switches_.missing && (found.attrib & dos::_A_ARCH) != 0;
   }
 
   int RestoreDiskette(const Control& control) {
+    sizes_known_ = !control.old_set;
     dos::printf("\n*** Restoring files from drive %c: ***\nDiskette: %02d\n", SourceLetter(),
                 control.diskette);
     for (const FilePart& part : control.parts) {
+      if (Stopped()) {
+        return kEndedByUser;  // a file begun goes with the run
+      }
       int status = kDone;
       if (current_.active && SameText(part.directory, current_.first.directory) &&
           SameText(part.name, current_.first.name) && part.part == current_.next_part) {
@@ -245,7 +362,7 @@ class RestoreRun {
                   ShownName(part.directory, part.name).c_str());
       return 'N';
     }
-    if (!prompt_) {
+    if (!switches_.prompt) {
       return 'Y';
     }
     const char* reason = nullptr;
@@ -268,6 +385,10 @@ class RestoreRun {
     current_.first = part;
     current_.next_part = part.part + 1;
     current_.path = FullName(target_.drive, part.directory, part.name);
+    if (!TargetWanted(current_.path)) {
+      current_.skipped = 1;
+      return Finish(part);
+    }
     int answer = MayReplace(current_.path, part);
     if (answer == 0) {
       current_ = Restoring{};
@@ -301,7 +422,7 @@ class RestoreRun {
   }
 
   int CopyPart(const FilePart& part) {
-    if (!data_.MoveTo(part.offset)) {
+    if ((!part.data_file.empty() && !data_.Open(part.data_file)) || !data_.MoveTo(part.offset)) {
       DropUnfinished();
       return Fail("*** Unable to read the backup file ***");
     }
@@ -333,7 +454,7 @@ class RestoreRun {
       current_ = Restoring{};
       return kDone;
     }
-    if (current_.written != part.file_size) {
+    if (sizes_known_ && current_.written != part.file_size) {
       DropUnfinished();
       return Fail("*** File size differs from the backup; the file was not restored ***");
     }
@@ -360,13 +481,13 @@ class RestoreRun {
 
   int source_;
   PathParts target_;
-  int subdirectories_;
-  int prompt_;
+  Switches switches_;
   int diskette_drive_;
   const char* root_;
   DataReader data_;
   Restoring current_;
   int previous_ended_inside_ = 0;
+  int sizes_known_ = 1;  // an old set gives no whole size to check the parts against
   FilePart previous_;
   int restored_any_ = 0;
 };
@@ -376,36 +497,48 @@ class RestoreRun {
 int CmdRestore(const char* args) {
   std::vector<std::string> words = SplitWords(args);
   std::vector<std::string> names;
-  int subdirectories = 0;
-  int prompt = 0;
+  Switches switches;
+  std::string value;
   for (const std::string& word : words) {
     if (word[0] != '/') {
       names.push_back(word);
     } else if (SameText(word, "/S")) {
-      subdirectories = 1;
+      switches.subdirectories = 1;
     } else if (SameText(word, "/P")) {
-      prompt = 1;
+      switches.prompt = 1;
+    } else if (SameText(word, "/M")) {
+      switches.modified_or_missing = 1;
+    } else if (SameText(word, "/N")) {
+      switches.missing = 1;
+    } else if (SwitchValue(word, 'B', value) && ParseDate(value, switches.before_date)) {
+      switches.before = 1;
+    } else if (SwitchValue(word, 'A', value) && ParseDate(value, switches.after_date)) {
+      switches.after = 1;
+    } else if (SwitchValue(word, 'E', value) && ParseTime(value, switches.earlier_time)) {
+      switches.earlier = 1;
+    } else if (SwitchValue(word, 'L', value) && ParseTime(value, switches.later_time)) {
+      switches.later = 1;
     } else {
-      return Fail("Invalid parameter");
+      return Fail(messages::kInvalidParameter);
     }
   }
   if (names.size() != 2) {
-    return Fail("Invalid number of parameters");
+    return Fail(messages::kParameterCount);
   }
   int source = SetDrive(names[0]);
   if (source == 0) {
-    return Fail("Invalid parameter");
+    return Fail(messages::kInvalidParameter);
   }
   if (!DriveExists(source)) {
-    return Fail("Invalid drive specification");
+    return Fail(messages::kInvalidDrive);
   }
   PathParts target;
   if (!SplitPath(names[1], target)) {
-    return Fail("Invalid drive specification");
+    return Fail(messages::kInvalidDrive);
   }
   if (source == target.drive) {
-    return Fail("Source and target drives are the same");
+    return Fail(messages::kSameDrives);
   }
-  RestoreRun run(source, target, subdirectories, prompt);
+  RestoreRun run(source, target, switches);
   return run.Run();
 }

@@ -70,10 +70,23 @@ void ShowVolume(int drive);
 // A name DOS would not take: a character it refuses, a second dot.
 int IsBadName(const char* name);
 
-// --- The keyboard ------------------------------------------------------------
+// --- The keyboard and Ctrl-C -------------------------------------------------
 
-// Reads one key; an extended key is read whole and gives 0.
+// Reads one key; an extended key is read whole and gives 0. A Ctrl-C noted
+// while a question was shown, or the end of input redirected from a file,
+// reads as Ctrl-C (3), as a Ctrl-C typed does.
 int ReadKey();
+// Reads one key, an extended key as 0 with its scan code in scan.
+int ReadFullKey(int* scan);
+// Ctrl-C arrived while the command worked (the machine looks for it when
+// the command writes to the screen, as DOS did): shows "^C" and gives 1, so
+// the command stops where it is. Each Ctrl-C stops once.
+int Stopped();
+// The handler that notes a Ctrl-C from the keyboard for Stopped and ReadKey.
+void NoteBreak(int signal);
+// The keys of the commands come from this open file (-1: the keyboard
+// again), as COMMAND.COM's "<" gave them.
+void ReadKeysFrom(int handle);
 // Writes the question, waits for one of the letters (either case), echoes it
 // and ends the line; returns the letter in upper case.
 int AskLetter(const char* question, const char* letters);
@@ -124,6 +137,9 @@ int TargetHasRoom(const char* target, unsigned long size);
 // bit; with verify the target is read back and compared. A failed copy leaves
 // no partial target behind.
 int CopyOneFile(const char* source, const char* target, int verify);
+// With text set, as COPY /A: the source's bytes up to its first Ctrl-Z, and
+// one Ctrl-Z after them on the target.
+int CopyOneFileAs(const char* source, const char* target, int verify, int text);
 // DOS's message for a failed copy.
 const char* CopyMessage(int result);
 // The message for a failed copy, naming the source when it was the source's

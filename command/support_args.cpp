@@ -1,6 +1,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "command/messages.h"
 #include "command/support.h"
 #include "platform/dos.h"
 
@@ -51,7 +52,7 @@ int ParseArgs(const char* args, const char* allowed, int min_params, int max_par
     int length = static_cast<int>(p - start);
     if (length > kMaxPath) {
       // Cut short it would name something else.
-      dos::printf("Invalid path\n");
+      dos::printf("%s\n", messages::kInvalidPath);
       return 0;
     }
     std::memcpy(out->param[out->count], start, static_cast<std::size_t>(length));

@@ -1,12 +1,34 @@
 #include <cctype>
 #include <cstring>
 
+#include "command/keys.h"
+#include "command/messages.h"
 #include "command/support.h"
 #include "platform/dos.h"
 
 namespace {
 
-constexpr int kControlC = 3;
+using keys::kControlC;
+
+int break_noted = 0;  // by the break handler, till a command or a question takes it
+int key_file = -1;
+
+// A key from the file "<" named: its bytes as typed, line feeds dropped
+// (Enter is the CR before them); its end reads as Ctrl-C, since nobody is
+// left to answer.
+int FileKey() {
+  for (;;) {
+    unsigned char byte = 0;
+    unsigned got = 0;
+    if (dos::_dos_read(key_file, &byte, 1, &got) != 0 || got == 0) {
+      return kControlC;
+    }
+    if (byte != keys::kLineFeed) {
+      return byte;
+    }
+  }
+}
+
 constexpr unsigned kNotReady = 0x80;
 constexpr unsigned kNoSuchDrive = 0x01;
 
@@ -19,12 +41,39 @@ unsigned VerifyStatus(int drive) {
 
 }  // namespace
 
-int ReadKey() {
+void NoteBreak(int) { break_noted = 1; }
+
+void ReadKeysFrom(int handle) { key_file = handle; }
+
+int Stopped() {
+  if (!break_noted) {
+    return 0;
+  }
+  break_noted = 0;
+  dos::printf("^C\n");
+  return 1;
+}
+
+int ReadFullKey(int* scan) {
+  *scan = 0;
+  if (break_noted) {
+    // Ctrl-C came while the question was being shown.
+    break_noted = 0;
+    return kControlC;
+  }
+  if (key_file >= 0) {
+    return FileKey();
+  }
   int key = dos::getch();
-  if (key == 0) {
-    dos::getch();
+  if (key == keys::kExtended) {
+    *scan = dos::getch();
   }
   return key;
+}
+
+int ReadKey() {
+  int scan = 0;
+  return ReadFullKey(&scan);
 }
 
 int AskLetter(const char* question, const char* letters) {
@@ -82,7 +131,7 @@ int DriveReady(int drive, const char* doing) { return NotReadyAnswer(drive, doin
 int ReadyDrive(const char* path, const char* doing) {
   int drive = DriveOf(path);
   if (!DriveExists(drive)) {
-    dos::printf("Invalid drive specification\n");
+    dos::printf("%s\n", messages::kInvalidDrive);
     return 0;
   }
   return DriveReady(drive, doing) ? drive : 0;
@@ -90,15 +139,15 @@ int ReadyDrive(const char* path, const char* doing) {
 
 int ReadyDrives(const char* source, const char* target) {
   if (!DriveExists(DriveOf(source)) || !DriveExists(DriveOf(target))) {
-    dos::printf("Invalid drive specification\n");
+    dos::printf("%s\n", messages::kInvalidDrive);
     return 0;
   }
   return DriveReady(DriveOf(source), "reading") && DriveReady(DriveOf(target), "writing");
 }
 
 int ReadAnswer() {
-  constexpr int kEnter = 13;
-  constexpr int kBackspace = 8;
+  using keys::kBackspace;
+  using keys::kEnter;
   constexpr int kMaxAnswer = 64;
   char typed[kMaxAnswer + 1];
   int length = 0;

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "command/messages.h"
 #include "command/support.h"
 #include "platform/dos.h"
 
@@ -126,7 +127,7 @@ void SplitPath(const char* full, char* directory, char* name) {
 int SearchParts(const char* path, char* directory, char* name) {
   char full[kMaxPath + 1];
   if (!FullPath(path, full)) {
-    dos::printf("Invalid path\n");
+    dos::printf("%s\n", messages::kInvalidPath);
     return 0;
   }
   if (!HasWildcards(full) && IsDirectory(full)) {

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "command/interpreter.h"
+#include "command/messages.h"
 #include "command/support.h"
 #include "platform/dos.h"
 
@@ -21,6 +22,7 @@ constexpr Lines kPlainLines = {"+---", "\\---", "|   "};
 
 const Lines* lines;
 int with_files;
+int stopped;  // by Ctrl-C: the drawing ends where it is
 
 int IsSubdirectory(const dos::find_t& found) {
   return (found.attrib & dos::_A_SUBDIR) != 0 && found.name[0] != '.';
@@ -65,6 +67,9 @@ int ShowTree(const char* directory, const char* prefix) {
     if (!IsSubdirectory(found)) {
       continue;
     }
+    if (stopped || (stopped = Stopped()) != 0) {
+      break;
+    }
     int last = ++index == count;
     dos::printf("%s%s%s\n", prefix, last ? lines->last : lines->branch, found.name);
     char below[kJoinSize];
@@ -89,6 +94,7 @@ int CmdTree(const char* args) {
   }
   lines = HasSwitch(&parsed, 'A') ? &kPlainLines : &kBoxLines;
   with_files = HasSwitch(&parsed, 'F');
+  stopped = 0;
   const char* given = parsed.count > 0 ? parsed.param[0] : "";
   int drive = ReadyDrive(given, "reading");
   if (drive == 0) {
@@ -96,7 +102,7 @@ int CmdTree(const char* args) {
   }
   char full[kMaxPath + 1];
   if (!FullPath(given, full) || HasWildcards(full) || !IsDirectory(full)) {
-    dos::printf("Invalid path - %s\n", given);
+    dos::printf("%s - %s\n", messages::kInvalidPath, given);
     return 1;
   }
   char label[16];
@@ -114,5 +120,5 @@ int CmdTree(const char* args) {
   if (ShowTree(full, "") == 0) {
     dos::printf("No subdirectories exist\n");
   }
-  return 0;
+  return stopped;
 }

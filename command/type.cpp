@@ -52,6 +52,10 @@ int CmdType(const char* args) {
     if (shown < got) {
       break;
     }
+    if (Stopped()) {
+      dos::_dos_close(handle);
+      return 1;
+    }
   }
   dos::_dos_close(handle);
   return status;

@@ -1,4 +1,5 @@
 #include "command/interpreter.h"
+#include "command/messages.h"
 #include "command/support.h"
 #include "platform/dos.h"
 
@@ -11,7 +12,7 @@ int CmdVol(const char* args) {
   const char* given = parsed.count > 0 ? parsed.param[0] : "";
   int drive = DriveOf(given);
   if ((given[0] != '\0' && (given[1] != ':' || given[2] != '\0')) || !DriveExists(drive)) {
-    dos::printf("Invalid drive specification\n");
+    dos::printf("%s\n", messages::kInvalidDrive);
     return 1;
   }
   if (!DriveReady(drive, "reading")) {

@@ -72,6 +72,9 @@ void CopyFileTo(const char* from, const char* name, const char* target_directory
     return;
   }
   files_copied++;
+  if (Stopped()) {
+    stopped = kEndedByUser;
+  }
 }
 
 void CopyTree(const char* source_directory, const char* target_directory) {

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -116,6 +117,16 @@ int chsize(int handle, long size);
 int _setmode(int handle, int mode);
 int remove(const char* path);
 
+// The standard handles: 0 input, 1 output, 2 error (always the console).
+// Reading handle 0 gives the host's standard input when it is no terminal
+// and no key script types the keys; the keyboard is not read through it.
+// isatty tells a device (the keyboard, the console) from such a stream or a file.
+int isatty(int handle);
+// Standard output redirected as COMMAND.COM did it: dup2(file, 1) sends
+// what the program prints into the open file, in place of the screen;
+// dup2(2, 1) gives it back to the console. Other pairs fail with EBADF.
+int dup2(int handle1, int handle2);
+
 // The date and time of an open file in DOS's packed form. A time set stays
 // the file's time when it is closed, whatever is written after it.
 unsigned _dos_getftime(int handle, unsigned* date, unsigned* time);
@@ -160,13 +171,25 @@ char* strerror(int errnum);
 void perror(const char* text);
 
 // --- Console ---------------------------------------------------------------
-// What the programs print goes to the screen through the BIOS, as on DOS.
+// What the programs print goes to standard output: the screen through the
+// BIOS, as on DOS, and also the host's standard output as text lines when
+// that is no terminal; or the file dup2 sent it to.
 [[gnu::format(printf, 1, 2)]] int printf(const char* format, ...);
 [[gnu::format(printf, 1, 0)]] int vprintf(const char* format, va_list args);
 int puts(const char* text);
 int putch(int c);
 int fflush(std::FILE* stream);
 int flushall();
+
+// --- Break ---------------------------------------------------------------
+// Ctrl-C (and Ctrl-Break) from the keyboard ends the program with status
+// 130, as DOS's default handler did. After signal(SIGINT, handler) it is a
+// key (3) that getch reads, and when a program writes to the console with
+// Ctrl-C next in the keyboard buffer, the key is taken and the handler
+// called, as DOS checked for it on output; the program goes on. SIG_DFL puts
+// the ending back; other signals give SIG_ERR.
+using sighandler_t = void (*)(int);
+sighandler_t signal(int sig, sighandler_t handler);
 
 // --- Numbers to text -------------------------------------------------------
 char* itoa(int value, char* buffer, int radix);

@@ -10,6 +10,7 @@
 #include "platform/dosfs/drive_map.h"
 #include "platform/dosfs/file_service.h"
 #include "platform/dosfs/host_path_resolver.h"
+#include "platform/dosfs/standard_input.h"
 
 namespace {
 
@@ -76,7 +77,8 @@ unsigned _dos_creatnew(const char* path, unsigned attrib, int* handle) {
 
 unsigned _dos_read(int handle, void* buffer, unsigned count, unsigned* numread) {
   unsigned done = 0;
-  kv::DosError error = kv::readFile(handle, buffer, count, done);
+  kv::DosError error = handle == 0 ? kv::readStandardInput(buffer, count, done)
+                                   : kv::readFile(handle, buffer, count, done);
   *numread = done;
   return dosStatus(error);
 }

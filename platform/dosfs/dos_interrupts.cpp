@@ -1,5 +1,7 @@
 // The register-only DOS functions (interrupt 21h) and the BIOS disk service
 // (interrupt 13h) of the diskette check.
+#include <ctime>
+
 #include "platform/core/interrupts.h"
 #include "platform/core/machine.h"
 #include "platform/dos.h"
@@ -46,6 +48,24 @@ void dosInterrupt(const dos::REGS& in, dos::REGS& out) {
     case 0x19:  // current disk
       out.h.al = static_cast<unsigned char>(dos::_getdrive() - 1);
       break;
+    case 0x2A:    // get date
+    case 0x2C: {  // get time
+      const std::time_t now = std::time(nullptr);
+      std::tm local{};
+      ::localtime_r(&now, &local);
+      if (in.h.ah == 0x2A) {
+        out.x.cx = static_cast<unsigned short>(local.tm_year + 1900);
+        out.h.dh = static_cast<unsigned char>(local.tm_mon + 1);
+        out.h.dl = static_cast<unsigned char>(local.tm_mday);
+        out.h.al = static_cast<unsigned char>(local.tm_wday);
+      } else {
+        out.h.ch = static_cast<unsigned char>(local.tm_hour);
+        out.h.cl = static_cast<unsigned char>(local.tm_min);
+        out.h.dh = static_cast<unsigned char>(local.tm_sec);
+        out.h.dl = 0;  // hundredths
+      }
+      break;
+    }
     case 0x2F:  // get disk transfer area
       out.x.bx = kDefaultTransferArea;
       break;

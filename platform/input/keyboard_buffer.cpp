@@ -38,4 +38,8 @@ std::uint8_t keyboardTake(KeyboardBuffer& buffer) {
   return code;
 }
 
+std::uint8_t keyboardPeek(const KeyboardBuffer& buffer) {
+  return buffer.codes[buffer.head % kKeyBufferSize];
+}
+
 }  // namespace kv

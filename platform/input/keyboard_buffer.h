@@ -14,5 +14,7 @@ bool keyboardPut(KeyboardBuffer& buffer, std::uint8_t code);
 bool keyboardPutExtended(KeyboardBuffer& buffer, std::uint8_t scanCode);
 // The oldest code; the buffer must not be empty.
 std::uint8_t keyboardTake(KeyboardBuffer& buffer);
+// The oldest code, left in place; the buffer must not be empty.
+std::uint8_t keyboardPeek(const KeyboardBuffer& buffer);
 
 }  // namespace kv

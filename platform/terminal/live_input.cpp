@@ -101,6 +101,7 @@ void TerminalInput::deliver(const std::vector<InputEvent>& events) {
     switch (event.kind) {
       case InputEvent::Kind::kBreak:
         breakProgram();
+        break;
       case InputEvent::Kind::kRepaint: {
         Machine::Lock lock(Machine::instance());
         std::atomic_ref<std::uint32_t>(machine().terminal.repaintPending).store(1);
@@ -147,6 +148,7 @@ void checkForBreak() {
   }
   if (LiveInput* input = liveInput()) {
     input->pump(0);
+    handleWaitingBreak();
   }
 }
 

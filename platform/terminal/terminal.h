@@ -28,4 +28,10 @@ void presentScreen();
 // discipline then makes Ctrl-C a signal itself).
 void checkForBreak();
 
+// The program's own break handler, as a DOS program took over Ctrl-Break:
+// Ctrl-C from the terminal is then a key, and the handler is called when
+// console output finds it next in the keyboard buffer; null puts the
+// ending back.
+void setBreakHandler(void (*handler)(int));
+
 }  // namespace kv

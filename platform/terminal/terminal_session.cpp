@@ -15,6 +15,7 @@
 #include "platform/core/exit_status.h"
 #include "platform/core/host_io.h"
 #include "platform/core/machine.h"
+#include "platform/input/keyboard_buffer.h"
 #include "platform/terminal/background_presenter.h"
 #include "platform/terminal/cp437.h"
 
@@ -30,6 +31,9 @@ std::atomic<TerminalState*> sharedTerminal{nullptr};
 // Set by SIGWINCH. Kept in the process, not in the machine: a signal can
 // come after the machine's mapping is gone.
 std::atomic<bool> windowChanged{false};
+constexpr std::uint8_t kControlC = 3;
+// The program's own answer to Ctrl-C, when it set one.
+std::atomic<void (*)(int)> breakHandler{nullptr};
 
 // The owner's way back, kept ready so a signal handler can use it as is.
 std::atomic<pid_t> ownerPid{0};
@@ -323,6 +327,31 @@ std::string textScreenLeftover(const VideoMemory& video) {
   return out;
 }
 
-void breakProgram() { std::exit(kExitInterrupted); }
+void setBreakHandler(void (*handler)(int)) { breakHandler.store(handler); }
+
+void breakProgram() {
+  if (breakHandler.load() != nullptr) {
+    Machine::Lock lock(Machine::instance());
+    keyboardPut(machine().input.keyboard, kControlC);
+    return;
+  }
+  std::exit(kExitInterrupted);
+}
+
+void handleWaitingBreak() {
+  void (*handler)(int) = breakHandler.load();
+  if (handler == nullptr) {
+    return;
+  }
+  {
+    Machine::Lock lock(Machine::instance());
+    KeyboardBuffer& keyboard = machine().input.keyboard;
+    if (keyboardEmpty(keyboard) || keyboardPeek(keyboard) != kControlC) {
+      return;
+    }
+    keyboardTake(keyboard);
+  }
+  handler(SIGINT);
+}
 
 }  // namespace kv

@@ -43,7 +43,12 @@ void markBackgroundWriter();
 // up to the last non-blank one, trailing blanks dropped.
 std::string textScreenLeftover(const VideoMemory& video);
 
-// Ctrl-C: the program ends as Ctrl-Break ended it, with kExitInterrupted.
-[[noreturn]] void breakProgram();
+// Ctrl-C: with a break handler set, a key (3) the program reads, handed to
+// the handler by the break check of console output if it is the next key
+// then; with none, the program ends as Ctrl-Break ended it, with kExitInterrupted.
+void breakProgram();
+// The break check of console output: a Ctrl-C next in the keyboard buffer
+// is taken and the program's break handler called.
+void handleWaitingBreak();
 
 }  // namespace kv

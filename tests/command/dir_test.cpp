@@ -76,6 +76,16 @@ TEST_F(Dir, PausesAndGoesOnAfterAKey) {
   EXPECT_NE(Screen().find("File(s)"), std::string::npos);
 }
 
+TEST_F(Dir, CtrlCAtThePauseStopsTheListing) {
+  for (int i = 0; i < 30; ++i) {
+    File("c/MANY/F" + std::to_string(i) + ".TXT", "x");
+  }
+  Start("{CTRL-C}");
+  EXPECT_EQ(Run("DIR C:\\MANY /P"), 1);
+  EXPECT_NE(Screen().find("Strike a key when ready . . .\n^C"), std::string::npos) << Screen();
+  EXPECT_EQ(Screen().find("File(s)"), std::string::npos);
+}
+
 TEST_F(Dir, BadInput) {
   struct Case {
     const char* line;

@@ -32,7 +32,8 @@ TEST_F(Files, CopyTakesWildCardsPatternsAndJoins) {
        "        1 File(s) copied"},
       {"copy c:\\work\\*.txt c:\\work\\*.old", "c/WORK/B.OLD", "second\r\n",
        "        2 File(s) copied"},
-      {"COPY C:\\WORK\\*.TXT C:\\ALL.TXT", "c/ALL.TXT", "first\r\nsecond\r\n",
+      // A join is a text copy: one Ctrl-Z ends it.
+      {"COPY C:\\WORK\\*.TXT C:\\ALL.TXT", "c/ALL.TXT", "first\r\nsecond\r\n\x1A",
        "        1 File(s) copied"},
       // A name longer than DOS kept is cut as DOS cut it.
       {"COPY C:\\WORK\\C.DAT C:\\VERYLONGNAME.TEXT", "c/VERYLONG.TEX", "data",
@@ -51,6 +52,31 @@ TEST_F(Files, CopyTakesWildCardsPatternsAndJoins) {
   EXPECT_EQ(Tree("c/WORK").at("A.BAK").modified, Tree("c/WORK").at("A.TXT").modified);
 }
 
+TEST_F(Files, CopyAsTextEndsAtCtrlZAndAppendsOne) {
+  const std::string end(1, '\x1A');
+  File("c/T/DOC.TXT", "text" + end + "rest");
+  File("c/T/MORE.TXT", "more" + end + end);
+  File("c/T/PLAIN.TXT", "plain");
+  struct Case {
+    const char* line;
+    const char* made;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"COPY C:\\T\\DOC.TXT C:\\D1.TXT /A", "c/D1.TXT", "text" + end},
+      {"COPY C:\\T\\DOC.TXT C:\\D2.TXT", "c/D2.TXT", "text" + end + "rest"},
+      {"COPY C:\\T\\DOC.TXT C:\\D3.TXT /B", "c/D3.TXT", "text" + end + "rest"},
+      {"COPY /A /V C:\\T\\PLAIN.TXT C:\\D4.TXT", "c/D4.TXT", "plain" + end},
+      {"COPY C:\\T\\*.TXT C:\\J1.TXT", "c/J1.TXT", "textmoreplain" + end},
+      {"COPY C:\\T\\*.TXT C:\\J2.TXT /B", "c/J2.TXT",
+       "text" + end + "restmore" + end + end + "plain"},
+  };
+  for (const Case& test : cases) {
+    EXPECT_EQ(Run(test.line), 0) << test.line << "\n" << Screen();
+    EXPECT_EQ(Read(test.made), test.bytes) << test.line;
+  }
+}
+
 TEST_F(Files, CopyRefusesWithoutChangingAFile) {
   File("c/LOCKED.TXT", "locked");
   Attributes("c/LOCKED.TXT", 0x01);
@@ -67,7 +93,7 @@ TEST_F(Files, CopyRefusesWithoutChangingAFile) {
       {"COPY", "Required parameter missing"},
       {"COPY C:\\WORK\\A.TXT Q:", "Invalid drive specification"},
       {"COPY A B C", "Too many parameters"},
-      {"COPY C:\\WORK\\A.TXT C:\\ /B", "Invalid switch - /B"},
+      {"COPY C:\\WORK\\A.TXT C:\\ /X", "Invalid switch - /X"},
   };
   commandtest::HostTree before = Tree("c");
   for (const Case& test : cases) {

@@ -228,6 +228,80 @@ TEST_F(BackupRestore, RestoreReadsASetLaidOutByHand) {
                   {"GAMES/SCORE.DAT", score, kJan95, kHidden | kArchive}});
 }
 
+// A set of DOS 2.0-3.2 laid out by hand from its published layout: a
+// header before each saved file, BACKUPID.@@@ on each diskette, a second
+// HI.TXT under HI.@01, and SCORE.DAT split over the two diskettes.
+TEST_F(BackupRestore, RestoreReadsTheOldSetsOfDos2) {
+  auto set_id = [](int diskette, bool last) {
+    Layout id;
+    id.Byte(last ? 0xFF : 0x00);
+    id.Word(diskette);
+    id.Word(1987);
+    id.Byte(14);  // day
+    id.Byte(3);   // month
+    id.Text("", 121);
+    return id.bytes;
+  };
+  auto saved = [](int diskette, bool last_part, const std::string& path, const std::string& data) {
+    Layout header;
+    header.Byte(last_part ? 0xFF : 0x00);
+    header.Byte(diskette);
+    header.Text("", 3);
+    header.Text(path, 78);
+    header.Byte(static_cast<unsigned>(path.size()) + 1);
+    header.Text("", 128 - 0x54);
+    return header.bytes + data;
+  };
+  const std::string score = Pattern(3000, 11);
+  const std::string big = Pattern(20000, 12);
+  Put("a/DISK01/BACKUPID.@@@", set_id(1, false), kJan95);
+  Put("a/DISK01/ROOT.TXT", saved(1, true, "\\ROOT.TXT", "root!"), kMarch91, kArchive);
+  Put("a/DISK01/HI.TXT", saved(1, true, "\\GAMES\\HI.TXT", "games"), kJune93, kReadOnly);
+  Put("a/DISK01/HI.@01", saved(1, true, "\\DOCS\\HI.TXT", "docs"), kJan95, kHidden);
+  Put("a/DISK01/SCORE.DAT", saved(1, false, "\\GAMES\\SCORE.DAT", score.substr(0, 1000)), kJan95,
+      kArchive);
+  fs::create_directories(Host("a/DISK02"));
+  Put("a/DISK02/BACKUPID.@@@", set_id(2, true), kJan95);
+  Put("a/DISK02/BIG.DAT", saved(2, true, "\\BIG.DAT", big), kJune93, 0);
+  Put("a/DISK02/SCORE.DAT", saved(2, true, "\\GAMES\\SCORE.DAT", score.substr(1000)), kJan95,
+      kArchive);
+
+  Outcome restore = Command("RESTORE A: C:\\*.* /S", "x" + kNextDiskette);
+  ASSERT_EQ(restore.status, 0) << restore.screen;
+  EXPECT_THAT(restore.screen, HasSubstr("*** Files were backed up 03-14-1987 ***"));
+  EXPECT_THAT(restore.screen, HasSubstr("Diskette: 02\n\\GAMES\\SCORE.DAT\n"));
+  ExpectRestored({{"ROOT.TXT", "root!", kMarch91, kArchive},
+                  {"GAMES/HI.TXT", "games", kJune93, kReadOnly},
+                  {"DOCS/HI.TXT", "docs", kJan95, kHidden},
+                  {"GAMES/SCORE.DAT", score, kJan95, kArchive},
+                  {"BIG.DAT", big, kJune93, 0}});
+  EXPECT_FALSE(Exists("c/HI.@01"));
+
+  // Only the files the target path names.
+  fs::remove_all(Host("c/GAMES"));
+  fs::remove_all(Host("c/DOCS"));
+  restore = Command("RESTORE A: C:\\GAMES\\S*.*", "x" + kNextDiskette);
+  ASSERT_EQ(restore.status, 0) << restore.screen;
+  EXPECT_TRUE(Read("c/GAMES/SCORE.DAT") == score);
+  EXPECT_FALSE(Exists("c/GAMES/HI.TXT"));
+  EXPECT_FALSE(Exists("c/DOCS"));
+
+  // The second diskette alone: the file it goes on with is not put back in part.
+  fs::remove_all(Host("c/GAMES"));
+  fs::rename(Host("a/DISK01"), Host("first"));
+  restore = Command("RESTORE A: C:\\*.* /S", "x");
+  EXPECT_THAT(restore.screen, HasSubstr("Warning! Diskette is out of sequence"));
+  EXPECT_FALSE(Exists("c/GAMES/SCORE.DAT"));
+
+  // A diskette whose files do not all carry a header of the set is none.
+  fs::rename(Host("first"), Host("a/DISK01"));
+  fs::remove_all(Host("a/DISK02"));
+  Put("a/DISK01/STRAY.TXT", std::string(200, 'x'), kJan95);
+  restore = Command("RESTORE A: C:\\*.* /S", "x");
+  EXPECT_EQ(restore.status, 1);
+  EXPECT_THAT(restore.screen, HasSubstr("Source does not contain backup files"));
+}
+
 TEST_F(BackupRestore, SubdirectoriesAndArchiveBitChooseTheFiles) {
   struct Case {
     const char* line;
@@ -262,6 +336,94 @@ TEST_F(BackupRestore, SubdirectoriesAndArchiveBitChooseTheFiles) {
   EXPECT_THAT(again.screen, HasSubstr("Warning! No files were found to back up"));
   EXPECT_THAT(again.screen, Not(HasSubstr("Insert backup diskette")));
   EXPECT_EQ(Contents("a"), before);
+}
+
+TEST_F(BackupRestore, DateAndTimeSwitchesChooseTheFiles) {
+  struct Case {
+    const char* line;
+    std::vector<std::string> entries;
+  };
+  const Case cases[] = {
+      {"BACKUP C:\\T\\*.* A: /D:06-01-93", {"T\\MID.TXT 1 3", "T\\NEW.TXT 1 3"}},
+      {"BACKUP C:\\T\\*.* A: /D:6-1-1993 /T:17:05", {"T\\MID.TXT 1 3", "T\\NEW.TXT 1 3"}},
+      {"BACKUP C:\\T\\*.* A: /D:06-01-93 /T:17:06", {"T\\NEW.TXT 1 3"}},
+      {"BACKUP C:\\T\\*.* A: /D:01-31-95", {"T\\NEW.TXT 1 3"}},
+      {"BACKUP C:\\T\\*.* A: /F", {"T\\MID.TXT 1 3", "T\\NEW.TXT 1 3", "T\\OLD.TXT 1 3"}},
+  };
+  Put("c/T/OLD.TXT", "o", kMarch91, 0);
+  Put("c/T/MID.TXT", "m", kJune93, 0);
+  Put("c/T/NEW.TXT", "n", kJan95, 0);
+  for (const Case& c : cases) {
+    Outcome backup = Command(c.line, "x");
+    ASSERT_EQ(backup.status, 0) << c.line << "\n" << backup.screen;
+    EXPECT_EQ(ControlEntries(Read("a/DISK01/CONTROL.001")), c.entries) << c.line;
+  }
+  for (const char* bad : {"/D:13-01-93", "/D:02-30-93", "/D:1-1-79x", "/T:25:00", "/D", "/T:12"}) {
+    Outcome run = Command(std::string("BACKUP C:\\T\\*.* A: ") + bad, "x");
+    EXPECT_EQ(run.status, 4) << bad;
+    EXPECT_THAT(run.screen, HasSubstr("Invalid parameter")) << bad;
+  }
+
+  // RESTORE chooses by the saved date and time of day, and by the target.
+  ASSERT_EQ(Command("BACKUP C:\\T\\*.* A:", "x").status, 0);
+  struct Restored {
+    const char* switches;
+    std::vector<std::string> files;
+  };
+  const Restored restores[] = {
+      {"/B:01-01-94", {"MID.TXT", "OLD.TXT"}},    {"/A:06-01-93", {"MID.TXT", "NEW.TXT"}},
+      {"/A:06-02-93 /B:01-31-1995", {"NEW.TXT"}}, {"/E:12:00", {"OLD.TXT"}},
+      {"/L:12:00:00", {"MID.TXT", "NEW.TXT"}},    {"/L:17:05:02 /E:17:05:02", {"MID.TXT"}},
+  };
+  for (const Restored& r : restores) {
+    fs::remove_all(Host("c/T"));
+    Outcome run = Command(std::string("RESTORE A: C:\\T\\*.* ") + r.switches, "x");
+    ASSERT_EQ(run.status, 0) << r.switches << "\n" << run.screen;
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(Host("c/T"))) {
+      found.push_back(entry.path().filename().string());
+    }
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, r.files) << r.switches;
+  }
+
+  // /N puts back only what is gone; /M also what changed (its archive bit on).
+  Put("c/T/OLD.TXT", "old, changed", kJan95, kArchive);
+  Put("c/T/MID.TXT", "mid, kept", kJan95, 0);
+  fs::remove(Host("c/T/NEW.TXT"));
+  ASSERT_EQ(Command("RESTORE A: C:\\T\\*.* /N", "x").status, 0);
+  EXPECT_EQ(Read("c/T/OLD.TXT"), "old, changed");
+  EXPECT_EQ(Read("c/T/MID.TXT"), "mid, kept");
+  EXPECT_EQ(Read("c/T/NEW.TXT"), "n");
+  fs::remove(Host("c/T/NEW.TXT"));
+  ASSERT_EQ(Command("RESTORE A: C:\\T\\*.* /M", "x").status, 0);
+  EXPECT_EQ(Read("c/T/OLD.TXT"), "o");
+  EXPECT_EQ(Read("c/T/MID.TXT"), "mid, kept");
+  EXPECT_EQ(Read("c/T/NEW.TXT"), "n");
+  Outcome none = Command("RESTORE A: C:\\T\\*.* /N", "x");
+  EXPECT_EQ(none.status, 1);
+  EXPECT_THAT(none.screen, HasSubstr("Warning! No files were found to restore"));
+}
+
+// The log of DOS 3.3: the date and time, then each file with the diskette
+// it begins on; added to on each run, and never backed up itself.
+TEST_F(BackupRestore, TheLogNamesEachFileWithItsDiskette) {
+  Put("c/T/A.TXT", "a", kMarch91, 0);
+  Put("c/T/BIG.DAT", Pattern(500000, 13), kJune93, 0);
+  Put("c/T/Z.TXT", "z", kJan95, 0);
+  Outcome backup = Command("BACKUP C:\\T\\*.* A: /L", "x" + kNextDiskette);
+  ASSERT_EQ(backup.status, 0) << backup.screen;
+  std::string log = Read("c/BACKUP.LOG");
+  EXPECT_THAT(log,
+              ::testing::MatchesRegex("\r\n[0-9]{2}-[0-9]{2}-[0-9]{4}  [0-9]{2}:[0-9]{2}:[0-9]{2}"
+                                      "\r\n001  \\\\T\\\\A.TXT\r\n001  \\\\T\\\\BIG.DAT\r\n"
+                                      "002  \\\\T\\\\Z.TXT\r\n"));
+  ASSERT_EQ(Command("BACKUP C:\\*.* A: /S /L", "x" + kNextDiskette).status, 0);
+  EXPECT_EQ(Read("c/BACKUP.LOG").substr(0, log.size()), log);
+  EXPECT_THAT(ControlEntries(Read("a/DISK01/CONTROL.001")),
+              Not(::testing::Contains(HasSubstr("BACKUP.LOG"))));
+  ASSERT_EQ(Command("BACKUP C:\\T\\A.TXT A: /L:D:\\SAVED.LOG", "x").status, 0);
+  EXPECT_THAT(Read("d/SAVED.LOG"), HasSubstr("\r\n001  \\T\\A.TXT\r\n"));
 }
 
 TEST_F(BackupRestore, RestoreTakesOnlyTheFilesItsPatternMatches) {

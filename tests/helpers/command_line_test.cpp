@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "command/interpreter.h"
@@ -84,7 +85,14 @@ TEST_F(CommandLine, FindsTheCommandAndHandsOnTheRest) {
       {"INNER.COM", "", ""},
       {"/S", "", ""},
       {"\\", "", ""},
+      // Redirections are taken out of the line wherever they stand.
+      {"PROBE X>C:\\OUT.TXT", "PROBE", " X"},
+      {"PROBE >> C:\\OUT.TXT /S", "PROBE", "  /S"},
+      {"INNER <C:\\IN.TXT Y", "INNER", "  Y"},
+      {"PROBE < C:\\NONE.TXT", "", ""},  // a file not there: nothing runs
   };
+  std::filesystem::create_directories(root_);
+  { std::ofstream(root_ / "IN.TXT") << "y"; }
   for (const Case& c : cases) {
     fresh();
     int status = RunLine(c.line);

@@ -1,7 +1,11 @@
 #include "programs_test_support.h"
 // Everything else.
 #include <cerrno>
+#include <fstream>
 #include <string>
+#include <utility>
+
+#include "platform/terminal/terminal_session.h"
 
 namespace {
 
@@ -123,6 +127,59 @@ TEST_F(ProgramsConsole, ChildProgramPrintsOnTheSameScreen) {
   EXPECT_EQ(row(0), "parent");
   EXPECT_EQ(row(1), "child");
   EXPECT_EQ(row(2), "parent again");
+}
+
+}  // namespace
+
+namespace {
+
+class ProgramsStandardOutput : public programstest::ProgramsTest {
+ protected:
+  void SetUp() override {
+    ProgramsTest::SetUp();
+    kv::Machine::instance();
+  }
+};
+
+TEST_F(ProgramsStandardOutput, Dup2SendsWhatIsPrintedIntoAFileAndBack) {
+  setMode(kTextMode);
+  int file = -1;
+  ASSERT_EQ(dos::_dos_creat("C:\\OUT.TXT", dos::_A_NORMAL, &file), 0u);
+  EXPECT_EQ(dos::isatty(1), 1);
+  ASSERT_EQ(dos::dup2(file, 1), 0);
+  EXPECT_EQ(dos::isatty(1), 0);
+  dos::printf("into %s\n", "the file");
+  dos::putch('!');
+  ASSERT_EQ(dos::dup2(2, 1), 0);
+  dos::printf("on the screen");
+  dos::_dos_close(file);
+  std::ifstream in(root_ / "c" / "OUT.TXT", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "into the file\r\n!");
+  EXPECT_EQ(row(0), "on the screen");
+
+  for (auto [from, to] : {std::pair{17, 1}, std::pair{file, 1}, std::pair{2, 0}, std::pair{2, 2}}) {
+    errno = 0;
+    EXPECT_EQ(dos::dup2(from, to), -1) << from << " to " << to;
+    EXPECT_EQ(errno, EBADF);
+  }
+  EXPECT_EQ(dos::isatty(2), 1);
+}
+
+int breaks = 0;
+void CountBreak(int) { breaks++; }
+
+TEST_F(ProgramsStandardOutput, WithABreakHandlerCtrlCIsAKeyOrTheHandlersCall) {
+  EXPECT_EQ(dos::signal(SIGTERM, CountBreak), SIG_ERR);
+  EXPECT_EQ(dos::signal(SIGINT, CountBreak), SIG_DFL);
+  kv::breakProgram();  // Ctrl-C while the program waits for a key
+  EXPECT_EQ(dos::getch(), 3);
+  EXPECT_EQ(breaks, 0);
+  // Found next in the buffer when the program writes: the handler's.
+  kv::breakProgram();
+  kv::handleWaitingBreak();
+  EXPECT_EQ(breaks, 1);
+  EXPECT_EQ(dos::kbhit(), 0);
+  EXPECT_EQ(dos::signal(SIGINT, SIG_DFL), CountBreak);
 }
 
 }  // namespace

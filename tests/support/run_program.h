@@ -23,6 +23,8 @@ struct ProgramRun {
   // run sees only the machine it is given.
   std::map<std::string, std::string> env;
   bool keep_machine = false;  // KV_MACHINE kept: it runs on this process's machine
+  std::string stdin_path;     // empty: /dev/null
+  std::string stdout_path;    // empty: /dev/null
   std::string stderr_path;    // empty: /dev/null
   std::string directory;      // where it starts; empty: here
 };
@@ -56,8 +58,11 @@ inline int RunProgram(const std::string& name, const ProgramRun& run) {
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(
+      &actions, 0, run.stdin_path.empty() ? "/dev/null" : run.stdin_path.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1,
+                                   run.stdout_path.empty() ? "/dev/null" : run.stdout_path.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (run.stderr_path.empty()) {
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   } else {
