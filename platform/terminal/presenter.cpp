@@ -211,11 +211,14 @@ void present(MachineState& state) {
   }
 
   MappedScreen& mapped = lastMapped;
-  if (mapped.machine != machineEpoch() || mapped.generation != video.generation ||
-      mapped.rows == 0) {
+  if (mapped.machine != machineEpoch() || mapped.rows == 0) {
     mapped.rows = mapped.mapper.map(video, mapped.cells);
     mapped.generation = video.generation;
     mapped.machine = machineEpoch();
+  } else if (mapped.generation != video.generation) {
+    mapped.rows =
+        mapped.mapper.mapChanges(video, ChangedCells(video, mapped.generation), mapped.cells);
+    mapped.generation = video.generation;
   }
   const int rows = mapped.rows;
   ScreenGrid& wanted = mapped.wanted;
