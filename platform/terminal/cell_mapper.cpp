@@ -279,26 +279,39 @@ namespace {
 
 // A cell no thin line crosses: its character, or a blank, on the colour most
 // of its other pixels have.
+// The colour of the cell's pixels when they all have one (the most common
+// cell: a blank on a background), else -1.
+int soleColour(const VideoMemory& video, int row, int column) {
+  const std::uint64_t first = kEveryByte * video.frame[row * kCellHeight][column * kCellWidth];
+  for (int y = row * kCellHeight; y < (row + 1) * kCellHeight; ++y) {
+    if (load(&video.frame[y][column * kCellWidth]) != first) {
+      return -1;
+    }
+  }
+  return static_cast<int>(first & 15);
+}
+
 ScreenCell plainCell(const VideoMemory& video, int row, int column) {
   const TextViewCell& text = video.view[row][column];
   const int textColour = text.present ? (text.colour & 15) : -1;
-  std::array<int, 16> background{};
-  for (int y = row * kCellHeight; y < (row + 1) * kCellHeight; ++y) {
-    const std::uint8_t* pixels = &video.frame[y][column * kCellWidth];
-    for (int dx = 0; dx < kCellWidth; ++dx) {
-      const int colour = pixels[dx] & 15;
-      if (colour != textColour) ++background[static_cast<std::size_t>(colour)];
+  int fill = soleColour(video, row, column);
+  if (fill < 0) {
+    std::array<int, 16> background{};
+    for (int y = row * kCellHeight; y < (row + 1) * kCellHeight; ++y) {
+      const std::uint8_t* pixels = &video.frame[y][column * kCellWidth];
+      for (int dx = 0; dx < kCellWidth; ++dx) {
+        const int colour = pixels[dx] & 15;
+        if (colour != textColour) ++background[static_cast<std::size_t>(colour)];
+      }
     }
+    fill = dominant(background, text.present ? textColour : 0);
   }
   ScreenCell cell{};
+  cell.codepoint = text.present ? cp437ToUnicode(text.character) : U' ';
+  cell.background = paletteRgb(video.palette[fill]);
   if (text.present) {
-    cell.codepoint = cp437ToUnicode(text.character);
     cell.foreground = paletteRgb(video.palette[textColour]);
-    cell.background = paletteRgb(video.palette[dominant(background, textColour)]);
-    return finished(cell);
   }
-  cell.codepoint = U' ';
-  cell.background = paletteRgb(video.palette[dominant(background, 0)]);
   return finished(cell);
 }
 
@@ -307,16 +320,27 @@ ScreenCell plainCell(const VideoMemory& video, int row, int column) {
 ScreenCell CellMapper::graphicsCell(const VideoMemory& video, int row, int column) const {
   const int left = column * kCellWidth;
   const int top = row * kCellHeight;
-  auto line = [&](int x, int y) {
-    return static_cast<std::uint8_t>(
-        horizontal_[static_cast<std::size_t>(y * kScreenWidth + x)] * kHorizontal |
-        vertical_[static_cast<std::size_t>(x * kScreenHeight + y)] * kVertical);
-  };
   const TextViewCell& text = video.view[row][column];
   const int textColour = text.present ? (text.colour & 15) : -1;
   if (!linesIn(row, column)) {
     return plainCell(video, row, column);
   }
+  // The lines of the cell's pixels and of the pixels around it, gathered
+  // once; beyond the screen there are none.
+  std::uint8_t lines[kCellHeight + 2][kCellWidth + 2] = {};
+  const int firstX = std::max(left - 1, 0), lastX = std::min(left + kCellWidth, kScreenWidth - 1);
+  const int firstY = std::max(top - 1, 0), lastY = std::min(top + kCellHeight, kScreenHeight - 1);
+  for (int y = firstY; y <= lastY; ++y) {
+    const std::uint8_t* marks = &horizontal_[static_cast<std::size_t>(y * kScreenWidth)];
+    for (int x = firstX; x <= lastX; ++x) lines[y - top + 1][x - left + 1] = marks[x] * kHorizontal;
+  }
+  for (int x = firstX; x <= lastX; ++x) {
+    const std::uint8_t* marks = &vertical_[static_cast<std::size_t>(x * kScreenHeight)];
+    for (int y = firstY; y <= lastY; ++y) {
+      lines[y - top + 1][x - left + 1] |= static_cast<std::uint8_t>(marks[y] * kVertical);
+    }
+  }
+  auto line = [&lines](int dx, int dy) { return lines[dy + 1][dx + 1]; };
 
   std::array<int, 16> background{};  // pixels that are neither ink nor outline
   std::array<int, 16> lineColours{};
@@ -325,12 +349,11 @@ ScreenCell CellMapper::graphicsCell(const VideoMemory& video, int row, int colum
   int longestInnerHorizontal = 0;
   bool over = false, under = false;
   for (int dy = 0; dy < kCellHeight; ++dy) {
-    const int y = top + dy;
+    const std::uint8_t* pixels = &video.frame[top + dy][left];
     int rowLine = 0;
     for (int dx = 0; dx < kCellWidth; ++dx) {
-      const int x = left + dx;
-      const std::uint8_t colour = video.frame[y][x] & 15;
-      const std::uint8_t mask = line(x, y);
+      const std::uint8_t colour = pixels[dx] & 15;
+      const std::uint8_t mask = line(dx, dy);
       if (mask != 0) {
         ++lineColours[colour];
       } else if (colour != textColour) {
@@ -338,21 +361,13 @@ ScreenCell CellMapper::graphicsCell(const VideoMemory& video, int row, int colum
       }
       if (mask & kHorizontal) {
         ++rowLine;
-        if (dx == 0 && x > 0 && (line(x - 1, y) & kHorizontal)) leftArm = true;
-        if (dx == kCellWidth - 1 && x + 1 < kScreenWidth && (line(x + 1, y) & kHorizontal))
-          rightArm = true;
-      }
-      if (mask & kVertical) {
-        if (dy == 0 && y > 0 && (line(x, y - 1) & kVertical)) up = true;
-        if (dy == kCellHeight - 1 && y + 1 < kScreenHeight && (line(x, y + 1) & kVertical))
-          down = true;
       }
     }
+    if (line(0, dy) & line(-1, dy) & kHorizontal) leftArm = true;
+    if (line(kCellWidth - 1, dy) & line(kCellWidth, dy) & kHorizontal) rightArm = true;
     // Only a line that runs on into a neighbouring cell is an outline; a
     // glyph's own stroke stays inside its cell.
-    const bool runsOn =
-        (left > 0 && (line(left - 1, y) & kHorizontal)) ||
-        (left + kCellWidth < kScreenWidth && (line(left + kCellWidth, y) & kHorizontal));
+    const bool runsOn = ((line(-1, dy) | line(kCellWidth, dy)) & kHorizontal) != 0;
     if (rowLine == kCellWidth && runsOn) {
       over = over || dy < 4;
       under = under || dy >= kCellHeight - 4;
@@ -360,9 +375,11 @@ ScreenCell CellMapper::graphicsCell(const VideoMemory& video, int row, int colum
     longestInnerHorizontal = std::max(longestInnerHorizontal, rowLine);
   }
   for (int dx = 0; dx < kCellWidth; ++dx) {
+    if (line(dx, 0) & line(dx, -1) & kVertical) up = true;
+    if (line(dx, kCellHeight - 1) & line(dx, kCellHeight) & kVertical) down = true;
     int run = 0;
     for (int dy = 0; dy < kCellHeight; ++dy) {
-      run = (line(left + dx, top + dy) & kVertical) ? run + 1 : 0;
+      run = (line(dx, dy) & kVertical) ? run + 1 : 0;
       longestInnerVertical = std::max(longestInnerVertical, run);
     }
   }
