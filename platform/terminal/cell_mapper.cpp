@@ -481,6 +481,11 @@ int CellMapper::mapChanges(const VideoMemory& video, const ChangedCells& changes
   return kGridRows;
 }
 
+std::uint32_t contrastTo(std::uint32_t rgb) {
+  const std::uint32_t red = rgb >> 16, green = (rgb >> 8) & 0xFF, blue = rgb & 0xFF;
+  return (red * 3 + green * 6 + blue) / 10 >= 128 ? 0x000000 : 0xFFFFFF;
+}
+
 void markPointer(ScreenGrid& cells, int rows, int x, int y) {
   const int row = y / kCellHeight;
   const int column = x / kCellWidth;
@@ -491,9 +496,7 @@ void markPointer(ScreenGrid& cells, int rows, int x, int y) {
   std::uint32_t foreground = cell.foreground;
   if (foreground == cell.background) {
     // Reversing a plain cell would show nothing: take the opposite of its colour.
-    const std::uint32_t red = cell.background >> 16, green = (cell.background >> 8) & 0xFF,
-                        blue = cell.background & 0xFF;
-    foreground = (red * 3 + green * 6 + blue) / 10 >= 128 ? 0x000000 : 0xFFFFFF;
+    foreground = contrastTo(cell.background);
   }
   cell.foreground = cell.background;
   cell.background = foreground;

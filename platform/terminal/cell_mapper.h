@@ -45,6 +45,9 @@ class CellMapper {
   bool remap_[kGridRows][kGridColumns] = {};
 };
 
+// Black on a light colour, white on a dark one.
+std::uint32_t contrastTo(std::uint32_t rgb);
+
 // Shows the mouse pointer at pixel (x, y) as its cell in reverse.
 void markPointer(ScreenGrid& cells, int rows, int x, int y);
 

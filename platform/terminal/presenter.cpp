@@ -123,10 +123,8 @@ ScreenCell typingCell(const VideoMemory& video, ScreenCell cell, int row, int co
 
 // Says in the cell at the window's edge that the screen goes on past it.
 void markHiddenRows(ScreenCell& cell, char32_t arrow) {
-  const std::uint32_t red = cell.background >> 16, green = (cell.background >> 8) & 0xFF,
-                      blue = cell.background & 0xFF;
   cell.codepoint = arrow;
-  cell.foreground = (red * 3 + green * 6 + blue) / 10 >= 128 ? 0x000000 : 0xFFFFFF;
+  cell.foreground = contrastTo(cell.background);
   cell.attributes = 0;
 }
 
@@ -242,19 +240,19 @@ void present(MachineState& state) {
         mapped.mapper.mapChanges(video, ChangedCells(video, mapped.generation), mapped.cells);
     mapped.generation = video.generation;
   }
-  // The terminal shows the screen's rows from top on, shownRows of them.
+  // The terminal shows rows of the screen from top on: all, or as many as it has.
   const int rows = std::min<int>(mapped.rows, terminal.windowRows);
   const int top = followFocus(terminal.top, rows, mapped.rows, focus);
   ScreenGrid& wanted = mapped.wanted;
   std::memcpy(&wanted, &mapped.cells[top], sizeof(ScreenCell) * kGridColumns * rows);
-  if (pointerVisibility > 0 && mouse.y >= top * kCellHeight) {
-    markPointer(wanted, rows, mouse.x, mouse.y - top * kCellHeight);
-  }
   if (top > 0) {
     markHiddenRows(wanted[0][kGridColumns - 1], 0x25B2);  // a triangle up
   }
   if (top + rows < mapped.rows) {
     markHiddenRows(wanted[rows - 1][kGridColumns - 1], 0x25BC);  // a triangle down
+  }
+  if (pointerVisibility > 0 && mouse.y >= top * kCellHeight) {
+    markPointer(wanted, rows, mouse.x, mouse.y - top * kCellHeight);
   }
 
   const TerminalCapabilities& caps = terminalCapabilities();
