@@ -7,6 +7,7 @@
 
 #include "platform/core/machine.h"
 #include "platform/video/screen.h"
+#include "platform/video/video_changes.h"
 
 namespace gfx {
 
@@ -73,7 +74,7 @@ long _remappalette(short index, long color) {
   kv::Machine::Lock lock(kv::Machine::instance());
   long previous = video().palette[index];
   video().palette[index] = static_cast<std::uint32_t>(color) & 0x3F3F3F;  // 6-bit intensities
-  ++video().generation;
+  kv::markScreenChanged(video());
   return previous;
 }
 

@@ -22,6 +22,10 @@ constexpr auto kTick = std::chrono::milliseconds(33);
 // look now and then, so an idle program costs next to nothing. Input that
 // ends the waiting wakes it early.
 constexpr auto kRestingTick = std::chrono::milliseconds(1000);
+// After input the thread looks whether the program went back to waiting.
+// Two ticks: keys typed at a steady pace then cost it a wake-up every other
+// key, where waking on each and looking a tick later cost two each.
+constexpr auto kLookAfterInput = 2 * kTick;
 
 std::atomic<bool> waitingForInput{false};
 std::atomic<unsigned> inputWaits{0};
@@ -57,11 +61,16 @@ BackgroundPresenter::~BackgroundPresenter() {
 }
 
 void BackgroundPresenter::wake() {
+  bool resting;
   {
     std::lock_guard<std::mutex> guard(mutex_);
     woken_ = true;
+    resting = resting_;
   }
-  wake_.notify_one();
+  // Not resting, the thread looks soon anyway and finds the flag.
+  if (resting) {
+    wake_.notify_one();
+  }
 }
 
 InputWait::InputWait() {
@@ -82,16 +91,18 @@ void BackgroundPresenter::run() {
       break;
     }
     if (woken_) {
-      // Whether the program went on waiting shows a tick from now.
+      // Whether the program went on waiting shows a little later.
       woken_ = false;
+      resting_ = false;
       waitsSeen = inputWaits.load(std::memory_order_relaxed);
-      tick = kTick;
+      tick = kLookAfterInput;
       continue;
     }
     const unsigned waits = inputWaits.load(std::memory_order_relaxed);
     if (waitingForInput.load(std::memory_order_relaxed) || waits != waitsSeen) {
       waitsSeen = waits;
       tick = kRestingTick;
+      resting_ = true;
       continue;
     }
     tick = kTick;

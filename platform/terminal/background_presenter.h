@@ -24,7 +24,7 @@ class BackgroundPresenter {
   pid_t creator() const { return creator_; }
 
   // Input came: the program may go on without waiting for more, so the
-  // thread looks again a tick from now instead of resting.
+  // thread looks again soon (two ticks from now) instead of resting.
   void wake();
 
  private:
@@ -37,6 +37,7 @@ class BackgroundPresenter {
   std::condition_variable wake_;
   bool stopping_ = false;
   bool woken_ = false;
+  bool resting_ = false;  // waiting a resting tick, which only a wake cuts short
   std::thread thread_;
 };
 

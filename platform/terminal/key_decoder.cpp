@@ -435,7 +435,13 @@ KeyDecoder::Parse KeyDecoder::parseControlSequence(std::size_t start, bool alt,
 void KeyDecoder::reportMouse(int code, int column, int row, bool release,
                              std::vector<InputEvent>& events) {
   if (code & 64) {
-    return;  // the wheel: DOS mice had none
+    // The wheel: DOS mice had none, so it only moves the window of a small terminal.
+    if ((code & 32) == 0 && (code & 3) <= 1 && !release) {
+      InputEvent event{.kind = InputEvent::Kind::kWheel};
+      event.wheel = (code & 1) ? 1 : -1;
+      events.push_back(event);
+    }
+    return;
   }
   std::uint16_t mask = 0;
   switch (code & 3) {

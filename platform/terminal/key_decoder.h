@@ -15,6 +15,7 @@ struct InputEvent {
     kMouse,    // pointer at (x, y) in pixels, buttons as DOS counts them
     kBreak,    // Ctrl-C
     kRepaint,  // Ctrl-L
+    kWheel,    // the mouse wheel turned one step: wheel -1 up, 1 down
   };
   Kind kind = Kind::kKey;
   std::uint8_t codes[2] = {0, 0};
@@ -24,6 +25,7 @@ struct InputEvent {
   std::uint16_t buttons = 0;  // bit 0 left, bit 1 right
   bool pressed = false;       // a button went down with this report
   bool released = false;      // a button came up with this report
+  std::int8_t wheel = 0;
 
   static InputEvent key(std::uint8_t code);
   static InputEvent extended(std::uint8_t scan);

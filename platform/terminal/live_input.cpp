@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -16,8 +17,10 @@
 #include "platform/terminal/background_presenter.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/machine_keys.h"
+#include "platform/terminal/screen_window.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_session.h"
+#include "platform/video/screen.h"
 
 namespace kv {
 
@@ -121,14 +124,25 @@ void TerminalInput::deliver(const std::vector<InputEvent>& events) {
         }
         break;
       }
+      case InputEvent::Kind::kWheel: {
+        Machine::Lock lock(Machine::instance());
+        TerminalState& terminal = machine().terminal;
+        const int screenRows = textRows(machine().video.mode);
+        terminal.top = static_cast<std::uint8_t>(scrolledTop(
+            terminal.top, event.wheel, std::min<int>(screenRows, terminal.windowRows), screenRows));
+        break;
+      }
       case InputEvent::Kind::kMouse: {
         Machine::Lock lock(Machine::instance());
         MouseDriver& mouse = machine().input.mouse;
         if (!mouse.installed) {
           break;
         }
+        // The terminal's row is one of the window a small terminal shows.
+        const int top = machine().terminal.shownTop;
         mouse.x = event.x;
-        mouse.y = event.y;
+        mouse.y =
+            static_cast<std::int16_t>(std::min(event.y + top * kCellHeight, kScreenHeight - 1));
         // A click that is over before the program looks still counts.
         const std::uint16_t down = event.pressed ? event.buttons & ~mouse.buttons : 0;
         mouse.buttons = event.buttons;

@@ -12,6 +12,7 @@
 #include "platform/terminal/cell_mapper.h"
 #include "platform/terminal/diskette_status.h"
 #include "platform/terminal/screen_encoder.h"
+#include "platform/terminal/screen_window.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_session.h"
 #include "platform/video/screen.h"
@@ -120,6 +121,13 @@ ScreenCell typingCell(const VideoMemory& video, ScreenCell cell, int row, int co
   return cell;
 }
 
+// Says in the cell at the window's edge that the screen goes on past it.
+void markHiddenRows(ScreenCell& cell, char32_t arrow) {
+  cell.codepoint = arrow;
+  cell.foreground = contrastTo(cell.background);
+  cell.attributes = 0;
+}
+
 // The cells only change with video memory; a pointer or cursor move reuses
 // them. At namespace scope so they outlive the background presenter at exit.
 struct MappedScreen {
@@ -178,17 +186,28 @@ void present(MachineState& state) {
   const bool statusShown = holds(terminal.shownTitle, diskettes.title) &&
                            (terminal.windowRows <= textRows(video.mode) ||
                             holds(terminal.shownStatusLine, diskettes.line));
-  const bool unchanged = !resized && !repaint && terminal.shownRows != 0 && statusShown &&
-                         terminal.presentedGeneration == video.generation &&
-                         terminal.presentedMouseVisibility == pointerVisibility &&
-                         (pointerVisibility <= 0 || (terminal.presentedMouseX == mouse.x &&
-                                                     terminal.presentedMouseY == mouse.y)) &&
-                         terminal.presentedCursorVisible == cursorWanted &&
-                         terminal.presentedCursorRow == cursor.row &&
-                         terminal.presentedCursorColumn == cursor.column &&
-                         terminal.presentedCursorShape == video.cursorShape;
+  const bool unchanged =
+      !resized && !repaint && terminal.shownRows != 0 && statusShown &&
+      terminal.presentedGeneration == video.generation &&
+      terminal.presentedMouseVisibility == pointerVisibility &&
+      (pointerVisibility <= 0 ||
+       (terminal.presentedMouseX == mouse.x && terminal.presentedMouseY == mouse.y)) &&
+      terminal.presentedCursorVisible == cursorWanted &&
+      terminal.presentedCursorRow == cursor.row &&
+      terminal.presentedCursorColumn == cursor.column &&
+      terminal.presentedCursorShape == video.cursorShape && terminal.top == terminal.shownTop;
   if (unchanged) {
     return;
+  }
+  Focus focus;
+  if (const ChangedCells changes(video, terminal.presentedGeneration); changes.any()) {
+    focus = {changes.firstRow(), changes.lastRow(), -1};
+  }
+  const bool cursorMoved = terminal.presentedCursorVisible != cursorWanted ||
+                           terminal.presentedCursorRow != cursor.row ||
+                           terminal.presentedCursorColumn != cursor.column;
+  if (cursorWanted && (cursorMoved || focus.firstChanged >= 0)) {
+    focus.cursorRow = cursor.row;
   }
   terminal.presentedGeneration = video.generation;
   terminal.presentedMouseVisibility = static_cast<std::int16_t>(pointerVisibility);
@@ -202,7 +221,8 @@ void present(MachineState& state) {
   const int rowsNeeded = textRows(video.mode);
   std::string out;
   sendTitle(terminal, diskettes.title, out);
-  if (terminal.windowRows < rowsNeeded || terminal.windowColumns < kGridColumns) {
+  if (terminal.windowRows < std::min(rowsNeeded, kFewestWindowRows) ||
+      terminal.windowColumns < kGridColumns) {
     writeTerminal(out);
     if (!terminal.noticeShown || resized) {
       showNotice(terminal, rowsNeeded);
@@ -211,17 +231,28 @@ void present(MachineState& state) {
   }
 
   MappedScreen& mapped = lastMapped;
-  if (mapped.machine != machineEpoch() || mapped.generation != video.generation ||
-      mapped.rows == 0) {
+  if (mapped.machine != machineEpoch() || mapped.rows == 0) {
     mapped.rows = mapped.mapper.map(video, mapped.cells);
     mapped.generation = video.generation;
     mapped.machine = machineEpoch();
+  } else if (mapped.generation != video.generation) {
+    mapped.rows =
+        mapped.mapper.mapChanges(video, ChangedCells(video, mapped.generation), mapped.cells);
+    mapped.generation = video.generation;
   }
-  const int rows = mapped.rows;
+  // The terminal shows rows of the screen from top on: all, or as many as it has.
+  const int rows = std::min<int>(mapped.rows, terminal.windowRows);
+  const int top = followFocus(terminal.top, rows, mapped.rows, focus);
   ScreenGrid& wanted = mapped.wanted;
-  std::memcpy(&wanted, &mapped.cells, sizeof wanted);
-  if (pointerVisibility > 0) {
-    markPointer(wanted, rows, mouse.x, mouse.y);
+  std::memcpy(&wanted, &mapped.cells[top], sizeof(ScreenCell) * kGridColumns * rows);
+  if (top > 0) {
+    markHiddenRows(wanted[0][kGridColumns - 1], 0x25B2);  // a triangle up
+  }
+  if (top + rows < mapped.rows) {
+    markHiddenRows(wanted[rows - 1][kGridColumns - 1], 0x25BC);  // a triangle down
+  }
+  if (pointerVisibility > 0 && mouse.y >= top * kCellHeight) {
+    markPointer(wanted, rows, mouse.x, mouse.y - top * kCellHeight);
   }
 
   const TerminalCapabilities& caps = terminalCapabilities();
@@ -251,13 +282,16 @@ void present(MachineState& state) {
   }
   out += cells;
   terminal.shownRows = static_cast<std::uint8_t>(rows);
+  terminal.shownTop = static_cast<std::uint8_t>(top);
+  terminal.top = static_cast<std::uint8_t>(top);
   terminal.noticeShown = 0;
 
-  const bool cursorOnScreen = cursor.row < rows && cursor.column < kGridColumns;
+  const int cursorRow = cursor.row - top;
+  const bool cursorOnScreen = cursorRow >= 0 && cursorRow < rows && cursor.column < kGridColumns;
   if (cursorWanted && cursorOnScreen) {
-    encoder.moveTo(cursor.row, cursor.column, terminal.shown, out);
+    encoder.moveTo(cursorRow, cursor.column, terminal.shown, out);
     encoder.usePen(
-        typingCell(video, terminal.shown[cursor.row][cursor.column], cursor.row, cursor.column),
+        typingCell(video, terminal.shown[cursorRow][cursor.column], cursor.row, cursor.column),
         out);
     const std::uint8_t style = cursorStyleFor(video.cursorShape);
     if (caps.cursorStyles && terminal.cursorStyle != style) {

@@ -74,16 +74,36 @@ int nearest16(std::uint32_t rgb) {
   return best;
 }
 
+namespace {
+
+// A screen holds a few colours, each compared again and again: the nearest
+// colour of each is found once.
+template <int (*Nearest)(std::uint32_t)>
+int remembered(std::uint32_t rgb) {
+  struct Entry {
+    std::uint32_t rgb = 0xFFFFFFFF;  // never a colour: they have 24 bits
+    int nearest = 0;
+  };
+  thread_local std::array<Entry, 64> entries;
+  Entry& entry = entries[(rgb ^ (rgb >> 9) ^ (rgb >> 17)) & 63];
+  if (entry.rgb != rgb) {
+    entry = {rgb, Nearest(rgb)};
+  }
+  return entry.nearest;
+}
+
+}  // namespace
+
 std::uint32_t ScreenEncoder::colourKey(std::uint32_t rgb) const {
   switch (depth_) {
     case ColourDepth::kTrue:
       return rgb;
     case ColourDepth::k256:
-      return static_cast<std::uint32_t>(nearest256(rgb));
+      return static_cast<std::uint32_t>(remembered<nearest256>(rgb));
     case ColourDepth::kSixteen:
       break;
   }
-  return static_cast<std::uint32_t>(nearest16(rgb));
+  return static_cast<std::uint32_t>(remembered<nearest16>(rgb));
 }
 
 void ScreenEncoder::appendColour(bool background, std::uint32_t rgb, std::string& out) const {
@@ -98,10 +118,10 @@ void ScreenEncoder::appendColour(bool background, std::uint32_t rgb, std::string
       break;
     case ColourDepth::k256:
       out += background ? "48;5;" : "38;5;";
-      appendNumber(nearest256(rgb), out);
+      appendNumber(remembered<nearest256>(rgb), out);
       break;
     case ColourDepth::kSixteen: {
-      const int basic = nearest16(rgb);
+      const int basic = remembered<nearest16>(rgb);
       appendNumber((basic < 8 ? (background ? 40 : 30) : (background ? 100 : 90)) + basic % 8, out);
       break;
     }

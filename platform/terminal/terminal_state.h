@@ -48,8 +48,12 @@ struct TerminalState {
   std::uint16_t windowColumns;
   std::uint8_t noticeShown;  // the window is too small and says so
 
-  // What the screen shows now; shownRows 0 means unknown (repaint all).
+  // What the screen shows now, by terminal row; shownRows 0 means unknown
+  // (repaint all). A window with fewer rows than the screen shows the
+  // screen's rows from shownTop; top is where the wheel moved it since.
   std::uint8_t shownRows;
+  std::uint8_t shownTop;
+  std::uint8_t top;
   ScreenCell shown[kGridRows][kGridColumns];
   std::uint8_t cursorShown;  // the terminal's cursor is visible
   std::int16_t cursorRow;    // where the terminal's cursor is, from 0; -1 unknown

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/video/video_changes.h"
+
 namespace kv {
 
 namespace {
@@ -154,7 +156,7 @@ bool setMode(VideoMemory& video, int mode) {
   std::memset(video.frame, 0, sizeof video.frame);
   std::memset(video.view, 0, sizeof video.view);
   std::fill(&video.text[0][0], &video.text[0][0] + kTextRows * kGridColumns, kBlankText);
-  ++video.generation;
+  markScreenChanged(video);
   return true;
 }
 
@@ -174,7 +176,8 @@ void fillPixels(VideoMemory& video, PixelRect area, std::uint8_t colour, TextVie
   if (effect == TextViewEffect::wearsAway) {
     wearTextView(video, area);
   }
-  ++video.generation;
+  markCellsChanged(video, {area.top / kCellHeight, area.left / kCellWidth,
+                           area.bottom / kCellHeight, area.right / kCellWidth});
 }
 
 void writeCell(VideoMemory& video, int row, int column, std::uint8_t character,
@@ -187,7 +190,7 @@ void writeCell(VideoMemory& video, int row, int column, std::uint8_t character,
   } else {
     drawGlyph(video, row, column, character, attribute & 15);
   }
-  ++video.generation;
+  markCellsChanged(video, {row, column, row, column});
 }
 
 void scrollCells(VideoMemory& video, int top, int left, int bottom, int right, int lines, bool up,
@@ -208,7 +211,7 @@ void scrollCells(VideoMemory& video, int top, int left, int bottom, int right, i
   } else {
     scrollPixels(video, top, left, bottom, right, lines, up, fillAttribute & 15);
   }
-  ++video.generation;
+  markCellsChanged(video, {top, left, bottom, right});
 }
 
 void teletype(VideoMemory& video, int page, std::uint8_t character, std::uint8_t colour) {
@@ -268,7 +271,7 @@ void clearWholeScreen(VideoMemory& video) {
     std::memset(video.frame, 0, sizeof video.frame);
     std::memset(video.view, 0, sizeof video.view);
   }
-  ++video.generation;
+  markScreenChanged(video);
 }
 
 TextViewCell viewCell(const VideoMemory& video, int row, int column) {

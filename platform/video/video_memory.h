@@ -43,6 +43,10 @@ struct VideoMemory {
   TextViewCell view[kGridRows][kGridColumns];
   // Counts every change, so presenters can tell when to look again.
   std::uint32_t generation;
+  // The generation each cell last changed at (see video_changes.h); rows
+  // from 25 on are unused in the text modes.
+  std::uint32_t cellGenerations[kGridRows][kGridColumns];
+  std::uint32_t rowGenerations[kGridRows];  // the latest of each row's cells
   // Screen dumps are numbered across all processes of the machine.
   std::uint32_t dumpCount;
 };

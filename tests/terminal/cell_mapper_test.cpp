@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <random>
 
 #include "platform/terminal/cp437.h"
 #include "platform/video/screen.h"
@@ -207,6 +208,118 @@ TEST(CellMapper, TextModesShowTheTextBufferWithAttributes) {
                           {4, 1, U' ', -1, 1, 0},
                       });
   EXPECT_EQ(screen.rows(), 25);
+}
+
+// Mapping only what changed gives what mapping everything gives, whatever
+// is drawn: outlines cut and joined, glyphs, fills, scrolls, a palette change.
+TEST(CellMapper, MappingChangesEqualsMappingAll) {
+  auto video = std::make_unique<VideoMemory>();
+  std::memset(video.get(), 0, sizeof(VideoMemory));
+  setMode(*video, 18);
+  std::mt19937 random(11);
+  auto pick = [&random](int count) { return static_cast<int>(random() % count); };
+  auto outline = [&](int left, int top, int right, int bottom, int colour) {
+    const auto colourIndex = static_cast<std::uint8_t>(colour);
+    fillPixels(*video, {left, top, right, top}, colourIndex, TextViewEffect::leaves);
+    fillPixels(*video, {left, bottom, right, bottom}, colourIndex, TextViewEffect::leaves);
+    fillPixels(*video, {left, top, left, bottom}, colourIndex, TextViewEffect::leaves);
+    fillPixels(*video, {right, top, right, bottom}, colourIndex, TextViewEffect::leaves);
+  };
+  fillPixels(*video, kWholeScreen, kGrey, TextViewEffect::wearsAway);
+  fillPixels(*video, {10, 10, 629, 469}, kBlack, TextViewEffect::wearsAway);
+  outline(15, 15, 624, 222, kCyan);
+  outline(15, 242, 624, 446, kCyan);
+  const int colours[] = {kBlack, kGrey, kCyan, kWhite};
+  struct Grids {
+    ScreenGrid incremental;
+    ScreenGrid whole;
+  };
+  auto grids = std::make_unique<Grids>();
+  CellMapper incremental;
+  incremental.map(*video, grids->incremental);
+  std::uint32_t seen = video->generation;
+  for (int round = 0; round < 150; ++round) {
+    for (int changes = 1 + pick(3); changes > 0; --changes) {
+      const int x = pick(kScreenWidth), y = pick(kScreenHeight);
+      const int colour = colours[pick(4)];
+      switch (pick(12)) {
+        case 0:
+        case 1:
+        case 2:  // a highlight's outline around an entry, drawn or erased
+          outline(x, y, std::min(x + 8 * (1 + pick(12)) + 2, kScreenWidth - 1),
+                  std::min(y + 14, kScreenHeight - 1), colour);
+          break;
+        case 3:
+        case 4:  // a line across, long or short
+          fillPixels(*video, {x, y, std::min(x + pick(300), kScreenWidth - 1), y},
+                     static_cast<std::uint8_t>(colour), TextViewEffect::leaves);
+          break;
+        case 5:
+          fillPixels(*video, {x, y, x, std::min(y + pick(200), kScreenHeight - 1)},
+                     static_cast<std::uint8_t>(colour), TextViewEffect::leaves);
+          break;
+        case 6:
+        case 7:
+        case 8:
+          for (int i = pick(8); i >= 0; --i) {
+            writeCell(*video, y / kCellHeight, std::min(x / kCellWidth + i, kGridColumns - 1),
+                      static_cast<std::uint8_t>(0x20 + pick(0xE0)),
+                      static_cast<std::uint8_t>(colour));
+          }
+          break;
+        case 9:
+          fillPixels(*video, {x, y, std::min(x + pick(200), 639), std::min(y + pick(100), 479)},
+                     static_cast<std::uint8_t>(colour), TextViewEffect::wearsAway);
+          break;
+        case 10:
+          scrollCells(*video, pick(kGridRows), pick(kGridColumns), pick(kGridRows),
+                      pick(kGridColumns), pick(3), pick(2) == 0, static_cast<std::uint8_t>(colour));
+          break;
+        default:
+          if (pick(4) == 0) {
+            video->palette[pick(16)] = static_cast<std::uint32_t>(random() & 0x3F3F3F);
+            markScreenChanged(*video);
+          }
+          break;
+      }
+    }
+    incremental.mapChanges(*video, ChangedCells(*video, seen), grids->incremental);
+    seen = video->generation;
+    CellMapper whole;
+    whole.map(*video, grids->whole);
+    for (int row = 0; row < kGridRows; ++row) {
+      for (int column = 0; column < kGridColumns; ++column) {
+        ASSERT_TRUE(grids->incremental[row][column] == grids->whole[row][column])
+            << "round " << round << ", cell " << row << "," << column;
+      }
+    }
+  }
+}
+
+// Presenters that look at different times each see every change since they last looked.
+TEST(ChangedCells, EachLookSeesWhatChangedSinceIt) {
+  auto video = std::make_unique<VideoMemory>();
+  std::memset(video.get(), 0, sizeof(VideoMemory));
+  setMode(*video, 18);
+  const std::uint32_t first = video->generation;
+  writeCell(*video, 3, 4, 'A', 15);
+  const std::uint32_t second = video->generation;
+  fillPixels(*video, {8, 40, 23, 40}, 7, TextViewEffect::leaves);  // row 2, columns 1 and 2
+  const ChangedCells sinceFirst(*video, first), sinceSecond(*video, second);
+  EXPECT_TRUE(sinceFirst.cell(3, 4));
+  EXPECT_FALSE(sinceSecond.cell(3, 4));
+  for (const ChangedCells* changes : {&sinceFirst, &sinceSecond}) {
+    EXPECT_TRUE(changes->cell(2, 1) && changes->cell(2, 2));
+    EXPECT_FALSE(changes->cell(2, 0) || changes->cell(2, 3));
+  }
+  EXPECT_EQ(sinceFirst.firstRow(), 2);
+  EXPECT_EQ(sinceFirst.lastRow(), 3);
+  EXPECT_FALSE(ChangedCells(*video, video->generation).any());
+  // A presenter too far behind to tell gets everything.
+  EXPECT_TRUE(ChangedCells(*video, video->generation - (1u << 31)).all());
+  video->palette[3] = 1;
+  markScreenChanged(*video);
+  EXPECT_TRUE(ChangedCells(*video, second).all());
 }
 
 TEST(CellMapper, PointerReversesItsCell) {

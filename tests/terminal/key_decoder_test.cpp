@@ -236,6 +236,20 @@ const MouseCase kMouseCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Terminal, MouseReports, ::testing::ValuesIn(kMouseCases));
 
+// The wheel (which DOS mice lacked) comes as steps, never as a button.
+TEST(KeyDecoder, WheelStepsUpAndDown) {
+  KeyDecoder decoder;
+  std::vector<InputEvent> events;
+  decoder.feed("\x1b[<64;10;5M\x1b[<65;10;5M\x1b[<69;1;1M\x1b[<66;1;1M\x1b[M\x61\x21\x21", events);
+  std::vector<int> steps;
+  for (const InputEvent& event : events) {
+    ASSERT_EQ(event.kind, InputEvent::Kind::kWheel);
+    steps.push_back(event.wheel);
+  }
+  // Up, down, down with Shift, none sideways, down in the old form.
+  EXPECT_EQ(steps, (std::vector<int>{-1, 1, 1, 1}));
+}
+
 TEST(MachineKeys, F11AndF12ChangeDiskettesShiftTheOtherWayOthersPass) {
   struct Case {
     std::string bytes;

@@ -313,6 +313,35 @@ TEST_F(KvmenuInTmux, AHeldButtonAnswersOnePromptOnly) {
   EXPECT_EQ(pane.at(12, 18, prompt), prompt) << ::testing::PrintToString(pane.screen());
 }
 
+// A window of the usual 24 or 25 rows shows what is being asked: the list
+// and the question below it, then the prompt and its field; the wheel
+// brings the top of the screen into view.
+TEST_F(KvmenuInTmux, ShortWindowShowsTheListThePromptsAndScrolls) {
+  for (int rows : {24, 25}) {
+    SCOPED_TRACE(rows);
+    KvmenuPane pane(80, rows);
+    auto shows = [&pane](const std::string& text) {
+      for (const std::string& line : pane.screen())
+        if (line.find(text) != std::string::npos) return true;
+      return false;
+    };
+    ASSERT_TRUE(pane.waitFor([&] { return shows("Enter Function Code - ESC To Terminate"); }))
+        << ::testing::PrintToString(pane.screen());
+    EXPECT_EQ(pane.at(rows, 80, "▼"), "▼") << "rows hidden below";
+    pane.send("4");  // File Dir: the directory list first
+    ASSERT_TRUE(pane.waitFor([&] { return shows("C:\\WORK") && shows("Use Up/Down"); }))
+        << ::testing::PrintToString(pane.screen());
+    EXPECT_EQ(pane.at(rows, 12, "Use Up/Down"), "Use Up/Down") << "row 29 at the window's foot";
+    pane.send("\r");
+    ASSERT_TRUE(pane.waitFor([&] {
+      return shows("Enter From Drive Spec.") && shows("From Drive Designation:   C:");
+    })) << ::testing::PrintToString(pane.screen());
+    pane.send("\x1b[<64;10;5M\x1b[<64;10;5M");  // the wheel, two steps up
+    EXPECT_TRUE(pane.waitFor([&] { return pane.at(1, 2, "┌──") == "┌──"; }))
+        << ::testing::PrintToString(pane.screen());
+  }
+}
+
 // In a window with rows to spare: the title and the line below the screen
 // name the diskettes and their keys and follow F11 and Shift+F11 (as tmux
 // sends them); at the end the title is as it was.

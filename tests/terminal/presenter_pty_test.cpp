@@ -430,6 +430,50 @@ TEST(PresenterOnTerminal, LastTextScreenStaysOnTheNormalScreen) {
   EXPECT_EQ(run.output.substr(run.output.size() - leftover.size()), leftover);
 }
 
+// Below 30 rows a terminal shows a window of the screen that follows what
+// changed and the text cursor; the wheel scrolls it; clicks land on what it shows.
+TEST(PresenterOnTerminal, WindowOfAShortTerminalFollowsTheFocus) {
+  const PtyRun run = ptytest::runOnPty(
+      [](PtyChild& child) {
+        freshMachine();
+        dos::REGS out{};
+        mouseCall(0, out);
+        ptytest::drawMainScreen();
+        gfx::_displaycursor(gfx::_GCURSORON);
+        ptytest::moveCursor(3, 77);  // the function code
+        kv::presentScreen();
+        child.mark("menu");
+        gfx::_displaycursor(gfx::_GCURSOROFF);
+        ptytest::writeAt(29, 20, "Include Sub Directories", 15);
+        kv::presentScreen();
+        child.mark("question");
+        child.type("\x1b[<64;10;5M");  // the wheel turned up a step
+        dos::kbhit();
+        kv::presentScreen();
+        child.mark("wheel");
+        child.type("\x1b[<0;70;5M\x1b[<0;70;5m");
+        mouseCall(3, out);
+        child.report(std::to_string(out.x.dx));
+      },
+      24, 80);
+  ptytest::TerminalModel terminal(24, 80);
+  terminal.feed(run.output.substr(0, run.at("menu")));
+  // The changes of the whole screen do not fit: their foot, then the cursor's row.
+  EXPECT_EQ(terminal.text(0, 33, 7), "Vandrel");
+  EXPECT_EQ(terminal.text(0, 79), "▲");
+  EXPECT_EQ(terminal.text(23, 79), "▼");
+  terminal.feed(run.output.substr(run.at("menu"), run.between("menu", "question")));
+  EXPECT_EQ(terminal.text(23, 19, 23), "Include Sub Directories");
+  EXPECT_EQ(terminal.text(23, 79), "▼") << "the frame's foot below";
+  terminal.feed(run.output.substr(run.at("question"), run.between("question", "wheel")));
+  // Three rows up: from screen row 3 (from 1) on, the question hidden below.
+  EXPECT_EQ(terminal.text(0, 33, 7), "Vandrel");
+  EXPECT_EQ(terminal.text(0, 79), "▲");
+  ASSERT_EQ(run.reports.size(), 1u) << run.status;
+  // Terminal row 5 shows screen row 7, whose pointer sits at y = 16 * 6 + 8.
+  EXPECT_EQ(run.reports[0], "104");
+}
+
 TEST(PresenterOnTerminal, SmallWindowShowsANoticeUntilItGrows) {
   const PtyRun run = ptytest::runOnPty(
       [](PtyChild& child) {
@@ -448,7 +492,7 @@ TEST(PresenterOnTerminal, SmallWindowShowsANoticeUntilItGrows) {
         kv::presentScreen();
         child.mark("repainted");
       },
-      24, 80);
+      19, 80);
   const std::string small = run.output.substr(0, run.at("small"));
   EXPECT_NE(small.find("Please make this window at least 80x30"), std::string::npos);
   EXPECT_EQ(small.find("Vandrel"), std::string::npos);
