@@ -89,14 +89,13 @@ namespace dos {
 unsigned _dos_findfirst(const char* path, unsigned attrib, struct find_t* result) {
   using namespace kv;
   Machine::Lock lock(Machine::instance());
-  settleFileBuffers();  // the sizes shown are what the programs wrote
-  Drive* drive = nullptr;
   int number = 0;
   std::vector<DriveEntry> entries;
-  DosError error = driveOfPath(path, drive, number);
-  if (error == DosError::none) {
-    error = drive->find(path, attrib & 0xFF, entries);
-  }
+  DosError error = onDriveOf(path, true, [&](Drive& drive, const DosPath& parsed) {
+    settleFileBuffers();  // the sizes shown are what the programs wrote
+    number = parsed.drive;
+    return drive.find(parsed, attrib & 0xFF, entries);
+  });
   if (error == DosError::fileNotFound) {
     error = DosError::noMoreFiles;
   }

@@ -107,37 +107,29 @@ DosError fileForWriting(int handle, OpenFile*& file) {
 void settleFileBuffers() { FileTable::instance().settleSharing(nullptr); }
 
 DosError lookupPath(const char* path, DriveEntry& entry) {
-  Machine::Lock lock(Machine::instance());
-  settleFileBuffers();
-  Drive* drive = nullptr;
-  int number = 0;
-  if (DosError error = driveOfPath(path, drive, number); error != DosError::none) {
-    return error;
-  }
-  return drive->lookup(path, entry);
+  return onDriveOf(path, false, [&](Drive& drive, const DosPath& parsed) {
+    settleFileBuffers();
+    return drive.lookup(parsed, entry);
+  });
 }
 
 DosError openFile(const char* path, const OpenRequest& request, int& handle) {
-  Machine::Lock lock(Machine::instance());
-  settleFileBuffers();
-  Drive* drive = nullptr;
-  int number = 0;
-  if (DosError error = driveOfPath(path, drive, number); error != DosError::none) {
-    return error;
-  }
-  OpenFile file;
-  if (DosError error = drive->open(path, request, !FileTable::instance().full(), file.file);
-      error != DosError::none) {
-    return error;
-  }
-  file.drive = number;
-  file.onDiskette = DisketteSpace::isDiskette(file.drive);
-  file.insertion = file.onDiskette ? disketteInsertion(file.drive) : 0;
-  file.readable = request.read;
-  file.writable = request.write;
-  file.append = request.append;
-  handle = FileTable::instance().add(std::move(file));
-  return DosError::none;
+  return onDriveOf(path, false, [&](Drive& drive, const DosPath& parsed) {
+    settleFileBuffers();
+    OpenFile file;
+    if (DosError error = drive.open(parsed, request, !FileTable::instance().full(), file.file);
+        error != DosError::none) {
+      return error;
+    }
+    file.drive = parsed.drive;
+    file.onDiskette = DisketteSpace::isDiskette(file.drive);
+    file.insertion = file.onDiskette ? disketteInsertion(file.drive) : 0;
+    file.readable = request.read;
+    file.writable = request.write;
+    file.append = request.append;
+    handle = FileTable::instance().add(std::move(file));
+    return DosError::none;
+  });
 }
 
 DosError readFile(int handle, void* buffer, unsigned count, unsigned& done) {
@@ -240,13 +232,8 @@ DosError setHandleMode(int handle, bool text, bool& wasText) {
 }
 
 DosError removeFile(const char* path) {
-  Machine::Lock lock(Machine::instance());
-  Drive* drive = nullptr;
-  int number = 0;
-  if (DosError error = driveOfPath(path, drive, number); error != DosError::none) {
-    return error;
-  }
-  return drive->remove(path);
+  return onDriveOf(path, false,
+                   [&](Drive& drive, const DosPath& parsed) { return drive.remove(parsed); });
 }
 
 DosError getAttributes(const char* path, unsigned& attributes) {
@@ -262,49 +249,33 @@ DosError getAttributes(const char* path, unsigned& attributes) {
 }
 
 DosError setAttributes(const char* path, unsigned attributes) {
-  Machine::Lock lock(Machine::instance());
-  Drive* drive = nullptr;
-  int number = 0;
-  if (DosError error = driveOfPath(path, drive, number); error != DosError::none) {
-    return error;
-  }
-  return drive->setAttributes(path, attributes);
+  return onDriveOf(path, false, [&](Drive& drive, const DosPath& parsed) {
+    return drive.setAttributes(parsed, attributes);
+  });
 }
 
 DosError makeDirectory(const char* path) {
-  Machine::Lock lock(Machine::instance());
-  Drive* drive = nullptr;
-  int number = 0;
-  if (DosError error = driveOfPath(path, drive, number); error != DosError::none) {
-    return error;
-  }
-  return drive->makeDirectory(path);
+  return onDriveOf(path, false, [&](Drive& drive, const DosPath& parsed) {
+    return drive.makeDirectory(parsed);
+  });
 }
 
 DosError removeDirectory(const char* path) {
-  Machine::Lock lock(Machine::instance());
-  Drive* drive = nullptr;
-  int number = 0;
-  if (DosError error = driveOfPath(path, drive, number); error != DosError::none) {
-    return error;
-  }
-  return drive->removeDirectory(path);
+  return onDriveOf(path, false, [&](Drive& drive, const DosPath& parsed) {
+    return drive.removeDirectory(parsed);
+  });
 }
 
 DosError changeDirectory(const char* path) {
-  Machine::Lock lock(Machine::instance());
-  Drive* drive = nullptr;
-  int number = 0;
-  if (DosError error = driveOfPath(path, drive, number); error != DosError::none) {
-    return error;
-  }
-  std::string text;
-  if (DosError error = drive->directoryOf(path, text); error != DosError::none) {
-    return error == DosError::fileNotFound ? DosError::pathNotFound : error;
-  }
-  char* current = machine().dos.currentDirectory[number - 1];
-  std::memcpy(current, text.c_str(), text.size() + 1);
-  return DosError::none;
+  return onDriveOf(path, false, [](Drive& drive, const DosPath& parsed) {
+    std::string text;
+    if (DosError error = drive.directoryOf(parsed, text); error != DosError::none) {
+      return error == DosError::fileNotFound ? DosError::pathNotFound : error;
+    }
+    char* current = machine().dos.currentDirectory[parsed.drive - 1];
+    std::memcpy(current, text.c_str(), text.size() + 1);
+    return DosError::none;
+  });
 }
 
 }  // namespace kv

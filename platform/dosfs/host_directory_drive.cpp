@@ -286,12 +286,12 @@ std::int64_t modifiedOf(const HostDirectory& directory, std::size_t levels) {
 
 }  // namespace
 
-DosError HostDirectoryDrive::find(const char* path, unsigned mask,
+DosError HostDirectoryDrive::find(const DosPath& path, unsigned mask,
                                   std::vector<DriveEntry>& entries) {
   entries.clear();
   HostDirectory directory;
   std::string pattern;
-  if (DosError error = HostPathResolver::openParent(path, true, directory, pattern);
+  if (DosError error = HostPathResolver::openParent(path, directory, pattern);
       error != DosError::none) {
     return error;
   }
@@ -324,11 +324,7 @@ DosError HostDirectoryDrive::find(const char* path, unsigned mask,
   return DosError::none;
 }
 
-DosError HostDirectoryDrive::lookupHost(const char* path, DosEntry& entry) {
-  DosPath parsed;
-  if (DosError error = HostPathResolver::parse(path, false, parsed); error != DosError::none) {
-    return error;
-  }
+DosError HostDirectoryDrive::lookupHost(const DosPath& parsed, DosEntry& entry) {
   HostDirectory directory;
   std::size_t parents = parsed.components.empty() ? 0 : parsed.components.size() - 1;
   DosError error =
@@ -354,7 +350,7 @@ DosError HostDirectoryDrive::lookupHost(const char* path, DosEntry& entry) {
   return DosError::none;
 }
 
-DosError HostDirectoryDrive::lookup(const char* path, DriveEntry& entry) {
+DosError HostDirectoryDrive::lookup(const DosPath& path, DriveEntry& entry) {
   DosEntry found;
   if (DosError error = lookupHost(path, found); error != DosError::none) {
     return error;
@@ -364,11 +360,11 @@ DosError HostDirectoryDrive::lookup(const char* path, DriveEntry& entry) {
   return DosError::none;
 }
 
-DosError HostDirectoryDrive::open(const char* path, const OpenRequest& request, bool freeHandle,
+DosError HostDirectoryDrive::open(const DosPath& path, const OpenRequest& request, bool freeHandle,
                                   std::unique_ptr<DriveFile>& file) {
   HostDirectory directory;
   std::string name;
-  if (DosError error = HostPathResolver::openParent(path, false, directory, name);
+  if (DosError error = HostPathResolver::openParent(path, directory, name);
       error != DosError::none) {
     return error;
   }
@@ -409,10 +405,10 @@ DosError HostDirectoryDrive::open(const char* path, const OpenRequest& request, 
   return DosError::none;
 }
 
-DosError HostDirectoryDrive::remove(const char* path) {
+DosError HostDirectoryDrive::remove(const DosPath& path) {
   HostDirectory directory;
   std::string name;
-  if (DosError error = HostPathResolver::openParent(path, false, directory, name);
+  if (DosError error = HostPathResolver::openParent(path, directory, name);
       error != DosError::none) {
     return error;
   }
@@ -431,7 +427,7 @@ DosError HostDirectoryDrive::remove(const char* path) {
   return DosError::none;
 }
 
-DosError HostDirectoryDrive::setAttributes(const char* path, unsigned attributes) {
+DosError HostDirectoryDrive::setAttributes(const DosPath& path, unsigned attributes) {
   DosEntry entry;
   if (DosError error = lookupHost(path, entry); error != DosError::none) {
     return error;
@@ -442,10 +438,10 @@ DosError HostDirectoryDrive::setAttributes(const char* path, unsigned attributes
   return writeAttributes(entry, attributes);
 }
 
-DosError HostDirectoryDrive::makeDirectory(const char* path) {
+DosError HostDirectoryDrive::makeDirectory(const DosPath& path) {
   HostDirectory directory;
   std::string name;
-  if (DosError error = HostPathResolver::openParent(path, false, directory, name);
+  if (DosError error = HostPathResolver::openParent(path, directory, name);
       error != DosError::none) {
     return error == DosError::fileNotFound ? DosError::accessDenied : error;
   }
@@ -472,7 +468,7 @@ DosError HostDirectoryDrive::makeDirectory(const char* path) {
   return DosError::none;
 }
 
-DosError HostDirectoryDrive::removeDirectory(const char* path) {
+DosError HostDirectoryDrive::removeDirectory(const DosPath& path) {
   HostDirectory target;
   if (DosError error = HostPathResolver::openWhole(path, target); error != DosError::none) {
     return error;
@@ -500,16 +496,16 @@ DosError HostDirectoryDrive::removeDirectory(const char* path) {
   return DosError::none;
 }
 
-DosError HostDirectoryDrive::rename(const char* from, const char* to) {
+DosError HostDirectoryDrive::rename(const DosPath& from, const DosPath& to) {
   HostDirectory source;
   std::string sourceName;
-  if (DosError error = HostPathResolver::openParent(from, false, source, sourceName);
+  if (DosError error = HostPathResolver::openParent(from, source, sourceName);
       error != DosError::none) {
     return error;
   }
   HostDirectory target;
   std::string targetName;
-  if (DosError error = HostPathResolver::openParent(to, false, target, targetName);
+  if (DosError error = HostPathResolver::openParent(to, target, targetName);
       error != DosError::none) {
     return error == DosError::fileNotFound ? DosError::pathNotFound : error;
   }
@@ -541,7 +537,7 @@ DosError HostDirectoryDrive::rename(const char* from, const char* to) {
   return DosError::none;
 }
 
-DosError HostDirectoryDrive::directoryOf(const char* path, std::string& directory) {
+DosError HostDirectoryDrive::directoryOf(const DosPath& path, std::string& directory) {
   HostDirectory target;
   if (DosError error = HostPathResolver::openWhole(path, target); error != DosError::none) {
     return error;

@@ -9,17 +9,9 @@
 
 #include "platform/dosfs/dos_error.h"
 #include "platform/dosfs/dos_names.h"
+#include "platform/dosfs/dos_path.h"
 
 namespace kv {
-
-constexpr std::size_t kMaxDosDirectory = 64;  // "\DIR\SUB", as DOS kept it
-constexpr std::size_t kMaxDosPathText = 80;   // "C:\DIR\SUB\NAME.EXT"
-
-struct DosPath {
-  int drive = 0;                        // 1 = A
-  std::vector<std::string> components;  // canonical names from the root
-  bool endsWithSeparator = false;
-};
 
 // One entry of a directory as DOS sees it.
 struct DosEntry {
@@ -46,19 +38,15 @@ struct HostDirectory {
 
 class HostPathResolver {
  public:
-  // Splits a DOS path into its drive and its components from the root, with .
-  // and .. applied. Wild cards are accepted in the last component when asked.
-  static DosError parse(const char* path, bool wildcards, DosPath& out);
   // The directory named by the first count components of the drive's tree.
   static DosError openDirectory(int drive, const std::vector<std::string>& components,
                                 std::size_t count, HostDirectory& out);
   // The sub-directory an entry of the directory names.
   static HostDirectory enter(const HostDirectory& directory, const DosEntry& entry);
   // The directory holding the path's last component, and that component.
-  static DosError openParent(const char* path, bool wildcards, HostDirectory& directory,
-                             std::string& name);
+  static DosError openParent(const DosPath& path, HostDirectory& directory, std::string& name);
   // The directory the whole path names.
-  static DosError openWhole(const char* path, HostDirectory& directory);
+  static DosError openWhole(const DosPath& path, HostDirectory& directory);
 
   // The entry of that DOS name, if there is one DOS can see.
   static std::optional<DosEntry> find(const HostDirectory& directory, const std::string& dosName);
@@ -83,8 +71,5 @@ class HostPathResolver {
   static void forget(const std::string& hostDirectory);
   static void forgetAll();
 };
-
-// The components of a directory as DOS writes them, "DIR\SUB" (no leading backslash).
-std::string joinDosComponents(const std::vector<std::string>& components, std::size_t count);
 
 }  // namespace kv
