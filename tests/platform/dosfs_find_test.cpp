@@ -156,6 +156,59 @@ TEST_F(DosFind, SearchesInterleaveAndRunThroughTheTransferArea) {
   EXPECT_EQ(out.x.ax, 18);
 }
 
+// A search goes on however many others a program has left open, as DOS kept
+// each one in the program's own find_t.
+TEST_F(DosFind, AnyNumberOfSearchesStayOpen) {
+  constexpr int kOpen = 70;
+  for (int i = 0; i < kOpen; ++i) {
+    writeHostFile("c/d" + std::to_string(i) + "/a", 1);
+    writeHostFile("c/d" + std::to_string(i) + "/b", 1);
+  }
+  startStandardDrives();
+  std::vector<dos::find_t> areas(kOpen);
+  for (int i = 0; i < kOpen; ++i) {
+    std::string pattern = "C:\\D" + std::to_string(i) + "\\*.*";
+    ASSERT_EQ(dos::_dos_findfirst(pattern.c_str(), 0, &areas[i]), 0u) << pattern;
+  }
+  for (int i = 0; i < kOpen; ++i) {
+    ASSERT_EQ(dos::_dos_findnext(&areas[i]), 0u) << i;
+    EXPECT_STREQ(areas[i].name, "B");
+    EXPECT_EQ(dos::_dos_findnext(&areas[i]), 18u);
+  }
+
+  // A walk that counts a directory's sub-directories first and leaves each
+  // search once it has met the last of them, as a tree drawing does, meets
+  // every directory, wide and deep.
+  std::string chain = "c/deep";
+  for (int level = 0; level < 25; ++level) {
+    chain += "/l";
+    makeDirectory(chain);
+  }
+  auto isDirectory = [](const dos::find_t& found) {
+    return (found.attrib & 0x10) != 0 && found.name[0] != '.';
+  };
+  std::function<int(const std::string&)> walk = [&](const std::string& directory) {
+    std::string pattern = directory + "\\*.*";
+    int below = 0;
+    dos::find_t found;
+    for (unsigned more = dos::_dos_findfirst(pattern.c_str(), 0x10, &found); more == 0;
+         more = dos::_dos_findnext(&found)) {
+      below += isDirectory(found) ? 1 : 0;
+    }
+    int met = 0;
+    int count = 0;
+    for (unsigned more = dos::_dos_findfirst(pattern.c_str(), 0x10, &found);
+         more == 0 && met < below; more = dos::_dos_findnext(&found)) {
+      if (isDirectory(found)) {
+        ++met;
+        count += 1 + walk(directory + "\\" + found.name);
+      }
+    }
+    return count;
+  };
+  EXPECT_EQ(walk("C:"), kOpen + 1 + 25);
+}
+
 // What the host does to a directory shows at the next find, however soon,
 // in this process and after a forked copy of it has looked at the directory.
 TEST_F(DosFind, HostChangesShowAtOnce) {
