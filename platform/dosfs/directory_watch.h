@@ -35,7 +35,8 @@ class DirectoryWatch {
   void tell(int watch, const std::string& name, bool contentsOnly);
   void close();
 
-  pid_t owner_ = 0;
+  bool opened_ = false;
+  bool forked_ = false;  // this is a copy made by fork since the watch was made
   int descriptor_ = -1;
   std::unordered_map<int, int> users_;  // by watch
   std::vector<Listener> listeners_;

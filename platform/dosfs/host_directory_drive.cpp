@@ -224,11 +224,11 @@ DosError createNew(const HostDirectory& directory, const std::string& name,
   int flags = O_CLOEXEC | O_CREAT | O_EXCL | (request.read ? O_RDWR : O_WRONLY);
   descriptor = ::open(hostPath.c_str(), flags, 0666);
   int hostError = errno;
-  HostPathResolver::forget(directory.hostPath);
   if (descriptor < 0) {
+    HostPathResolver::forget(directory.hostPath);  // the host holds what was not known
     return dosErrorForHost(hostError);
   }
-  HostPathResolver::made(directory, name);
+  HostPathResolver::made(directory, name, false);
   DisketteSpace::entryChanged(directory, name);
   if (request.attributesWhenMade != 0) {
     DosEntry made;
@@ -422,8 +422,9 @@ DosError HostDirectoryDrive::remove(const DosPath& path) {
   if (::unlink(entry->hostPath.c_str()) != 0) {
     return dosErrorForHost(errno);
   }
-  HostPathResolver::forget(directory.hostPath);
-  DisketteSpace::entryChanged(directory, entry->hostPath.substr(entry->hostPath.rfind('/') + 1));
+  std::string hostName = entry->hostPath.substr(entry->hostPath.rfind('/') + 1);
+  HostPathResolver::removed(directory, hostName);
+  DisketteSpace::entryChanged(directory, hostName);
   return DosError::none;
 }
 
@@ -458,12 +459,12 @@ DosError HostDirectoryDrive::makeDirectory(const DosPath& path) {
   }
   int result = ::mkdir((directory.hostPath + "/" + name).c_str(), 0777);
   int hostError = errno;
-  HostPathResolver::forget(directory.hostPath);
   if (result != 0) {
+    HostPathResolver::forget(directory.hostPath);
     DosError error = dosErrorForHost(hostError);
     return error == DosError::fileExists ? DosError::accessDenied : error;
   }
-  HostPathResolver::made(directory, name);
+  HostPathResolver::made(directory, name, true);
   DisketteSpace::entryChanged(directory, name);
   return DosError::none;
 }
@@ -490,9 +491,10 @@ DosError HostDirectoryDrive::removeDirectory(const DosPath& path) {
   if (::rmdir(target.hostPath.c_str()) != 0) {
     return DosError::accessDenied;
   }
-  HostPathResolver::forget(parent.hostPath);
+  std::string hostName = target.hostPath.substr(target.hostPath.rfind('/') + 1);
+  HostPathResolver::removed(parent, hostName);
   HostPathResolver::forget(target.hostPath);
-  DisketteSpace::entryChanged(parent, target.hostPath.substr(target.hostPath.rfind('/') + 1));
+  DisketteSpace::entryChanged(parent, hostName);
   return DosError::none;
 }
 
@@ -523,16 +525,22 @@ DosError HostDirectoryDrive::rename(const DosPath& from, const DosPath& to) {
       return error;
     }
   }
-  int result = std::rename(entry->hostPath.c_str(), (target.hostPath + "/" + targetName).c_str());
+  std::string targetPath = target.hostPath + "/" + targetName;
+  if (targetPath == entry->hostPath) {
+    return DosError::none;  // the name it has already
+  }
+  int result = std::rename(entry->hostPath.c_str(), targetPath.c_str());
   int hostError = errno;
-  HostPathResolver::forget(source.hostPath);
-  HostPathResolver::forget(target.hostPath);
   if (result != 0) {
+    HostPathResolver::forget(source.hostPath);
+    HostPathResolver::forget(target.hostPath);
     return dosErrorForHost(hostError);
   }
+  std::string hostName = entry->hostPath.substr(entry->hostPath.rfind('/') + 1);
+  HostPathResolver::removed(source, hostName);
   // The new name is kept for this file from now on, as a name the machine made.
-  HostPathResolver::made(target, targetName);
-  DisketteSpace::entryChanged(source, entry->hostPath.substr(entry->hostPath.rfind('/') + 1));
+  HostPathResolver::made(target, targetName, false);
+  DisketteSpace::entryChanged(source, hostName);
   DisketteSpace::entryChanged(target, targetName);
   return DosError::none;
 }

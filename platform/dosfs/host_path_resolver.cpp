@@ -9,6 +9,8 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <map>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/core/machine.h"
@@ -22,24 +24,40 @@ namespace kv {
 namespace {
 
 struct ListedName {
-  std::string dosName;
   std::string hostName;
   bool directory;  // the host listed a directory itself, no link to one
-  bool operator<(const ListedName& other) const { return dosName < other.dosName; }
 };
 
-// The DOS names of one host directory, by DOS name.
+// The DOS names of one host directory, by DOS name, kept while the host's
+// watch on it is quiet. The machine's own changes are made to it in place;
+// the host's are read back name by name as the watch tells of them.
 struct Listing {
+  using Names = std::map<std::string, ListedName>;
   dev_t device = 0;
   ino_t inode = 0;
   timespec modified{};
   int watch = -1;  // the host tells of changes to the directory through this watch
-  std::vector<ListedName> names;
-  std::unordered_map<std::string, std::size_t> byDosName;
+  Names names;     // by DOS name, in order
+  std::unordered_map<std::string_view, Names::iterator> byHostName;
   // The details of its plain files, by host name, kept until the watch tells
   // of a change to one. A file with a second name elsewhere can change
   // unseen there, so only a file of one name is kept.
   std::unordered_map<std::string, DosEntry> details;
+
+  void add(const std::string& dosName, const std::string& hostName, bool isDirectory) {
+    auto [name, added] = names.emplace(dosName, ListedName{hostName, isDirectory});
+    if (added) {
+      byHostName.emplace(name->second.hostName, name);
+    }
+  }
+  void erase(const std::string& hostName) {
+    details.erase(hostName);
+    if (auto found = byHostName.find(hostName); found != byHostName.end()) {
+      Names::iterator name = found->second;
+      byHostName.erase(found);
+      names.erase(name);
+    }
+  }
 };
 
 constexpr std::size_t kCachedListings = 256;
@@ -49,9 +67,33 @@ std::unordered_map<std::string, Listing>& listingCache() {
   return cache;
 }
 
+// The changes of names the machine has made itself and its watch is still to
+// tell of, by watch and host name: the listing holds them already.
+std::map<std::pair<int, std::string>, int>& ownChanges() {
+  static std::map<std::pair<int, std::string>, int> expected;
+  return expected;
+}
+
+void expectOwnChange(int watch, const std::string& hostName) { ++ownChanges()[{watch, hostName}]; }
+
+bool tookOwnChange(int watch, const std::string& hostName) {
+  auto& expected = ownChanges();
+  auto found = expected.find({watch, hostName});
+  if (found == expected.end()) {
+    return false;
+  }
+  if (--found->second == 0) {
+    expected.erase(found);
+  }
+  return true;
+}
+
 void dropListing(std::unordered_map<std::string, Listing>::iterator listing) {
-  DirectoryWatch::instance().release(listing->second.watch);
+  int watch = listing->second.watch;
+  DirectoryWatch::instance().release(watch);
   listingCache().erase(listing);
+  auto& expected = ownChanges();
+  expected.erase(expected.lower_bound({watch, ""}), expected.lower_bound({watch + 1, ""}));
 }
 
 void dropAllListings() {
@@ -60,25 +102,60 @@ void dropAllListings() {
     DirectoryWatch::instance().release(listing.watch);
   }
   cache.clear();
+  ownChanges().clear();
 }
 
-// Forgets a listing the host has changed the names of since it was read, and
-// the details of an entry whose contents or attributes it has changed.
-void dropChangedListing(int watch, const std::string& name, bool contentsOnly) {
+// The DOS name a host name of the directory is shown under from now on, ""
+// when it cannot be kept. Every process of the machine gives a host name the
+// DOS name it was first handed out under. Callers hold the machine lock.
+std::string keptDosName(KeptNames& kept, const std::string& hostName, const std::string& assigned) {
+  if (assigned.empty() || (!kept.dosNameOf(hostName) && !kept.keep(hostName, assigned))) {
+    return "";
+  }
+  return assigned;
+}
+
+// Reads one entry of a listing afresh after the host has changed its name:
+// made, removed, or put in place of another.
+void rereadName(const std::string& hostDirectory, Listing& listing, const std::string& hostName) {
+  listing.erase(hostName);
+  struct ::stat info {};
+  if (::fstatat(AT_FDCWD, (hostDirectory + "/" + hostName).c_str(), &info, AT_SYMLINK_NOFOLLOW) !=
+      0) {
+    return;
+  }
+  Machine::Lock lock(Machine::instance());
+  KeptNames kept(listing.device, listing.inode);
+  std::string dosName = keptDosName(kept, hostName, ShortNames::assign({hostName}, kept)[0]);
+  if (!dosName.empty()) {
+    listing.add(dosName, hostName, S_ISDIR(info.st_mode));
+  }
+}
+
+// What the host tells of a change: the details of an entry whose contents or
+// attributes changed are forgotten, a changed name is read again, a listing
+// whose directory has gone is dropped.
+void takeHostChange(int watch, const std::string& name, bool contentsOnly) {
   if (watch < 0) {
     dropAllListings();
+    return;
+  }
+  if (!contentsOnly && !name.empty() && tookOwnChange(watch, name)) {
     return;
   }
   auto& cache = listingCache();
   for (auto listing = cache.begin(); listing != cache.end();) {
     auto next = std::next(listing);
-    if (listing->second.watch == watch) {
-      if (!contentsOnly) {
-        dropListing(listing);
+    Listing& held = listing->second;
+    if (held.watch == watch) {
+      if (contentsOnly && name.empty()) {
+        held.details.clear();  // the directory's own permissions
+      } else if (contentsOnly) {
+        held.details.erase(name);
       } else if (name.empty()) {
-        listing->second.details.clear();  // the directory's own permissions
+        dropListing(listing);
       } else {
-        listing->second.details.erase(name);
+        rereadName(listing->first, held, name);
       }
     }
     listing = next;
@@ -99,24 +176,18 @@ Listing readListing(const std::string& hostDirectory, const struct ::stat& info)
   }
   std::sort(found.begin(), found.end());
   std::vector<std::string> hostNames;
+  hostNames.reserve(found.size());
   for (const auto& [name, isDirectory] : found) {
     hostNames.push_back(name);
   }
-  // Every process of the machine gives a host name the DOS name it was first
-  // handed out under.
   Machine::Lock lock(Machine::instance());
   KeptNames kept(info.st_dev, info.st_ino);
   std::vector<std::string> dosNames = ShortNames::assign(hostNames, kept);
   for (std::size_t i = 0; i < hostNames.size(); ++i) {
-    if (dosNames[i].empty() ||
-        (!kept.dosNameOf(hostNames[i]) && !kept.keep(hostNames[i], dosNames[i]))) {
-      continue;  // a name that cannot be kept is not shown
+    std::string dosName = keptDosName(kept, hostNames[i], dosNames[i]);
+    if (!dosName.empty()) {
+      listing.add(dosName, hostNames[i], found[i].second);
     }
-    listing.names.push_back({dosNames[i], hostNames[i], found[i].second});
-  }
-  std::sort(listing.names.begin(), listing.names.end());
-  for (std::size_t i = 0; i < listing.names.size(); ++i) {
-    listing.byDosName.emplace(listing.names[i].dosName, i);
   }
   return listing;
 }
@@ -127,15 +198,27 @@ bool sameDirectory(const Listing& listing, const struct ::stat& info) {
          listing.modified.tv_nsec == info.st_mtim.tv_nsec;
 }
 
-// A listing is remembered while the host watches its directory for changes.
-// Without a watch only a settled directory is remembered: one changed within
-// the last moments may change again within the same tick of its time stamp.
+// The listing held of a directory, if one is held, as it is: news of the
+// machine's own change just made must come in after it is expected.
+Listing* heldListing(const std::string& hostDirectory) {
+  auto& cache = listingCache();
+  auto found = cache.find(hostDirectory);
+  return found == cache.end() ? nullptr : &found->second;
+}
+
+// A listing is remembered while the host watches its directory for changes,
+// and used as it is while the watch is quiet. Without a watch only a settled
+// directory is remembered, and only while its time stamp stays: one changed
+// within the last moments may change again within the same tick of it.
 Listing& listingOf(const std::string& hostDirectory) {
   static Listing uncached;
   auto& cache = listingCache();
-  DirectoryWatch::instance().listen(dropChangedListing);
+  DirectoryWatch::instance().listen(takeHostChange);
   DirectoryWatch::instance().collect();
   auto found = cache.find(hostDirectory);
+  if (found != cache.end() && found->second.watch >= 0) {
+    return found->second;
+  }
   struct ::stat info {};
   if (::stat(hostDirectory.c_str(), &info) != 0) {
     if (found != cache.end()) {
@@ -183,6 +266,16 @@ bool leadsBack(const std::string& target, const std::vector<std::string>& chain)
     }
   }
   return false;
+}
+
+// The real path of a drive's root, asked of the host once.
+const std::string& rootRealPath(const std::string& root) {
+  static std::unordered_map<std::string, std::string> known;
+  auto found = known.find(root);
+  if (found == known.end()) {
+    found = known.emplace(root, realPath(root)).first;
+  }
+  return found->second;
 }
 
 bool isInside(const std::string& path, const std::string& root) {
@@ -254,13 +347,27 @@ DosError HostPathResolver::openDirectory(int drive, const std::vector<std::strin
   if (out.hostPath.empty()) {
     return DosError::notReady;
   }
-  out.realChain.push_back(realPath(out.hostPath));
+  out.realChain.push_back(rootRealPath(out.hostPath));
   for (std::size_t i = 0; i < count; ++i) {
-    std::optional<DosEntry> entry = find(out, components[i]);
-    if (!entry || !entry->directory) {
+    // A directory the host lists as one needs no look of its own to be entered.
+    const Listing& listing = listingOf(out.hostPath);
+    auto listed = listing.names.find(components[i]);
+    if (listed == listing.names.end()) {
       return DosError::pathNotFound;
     }
-    out = enter(out, *entry);
+    DosEntry entry;
+    if (listed->second.directory) {
+      entry.dosName = components[i];
+      entry.hostPath = out.hostPath + "/" + listed->second.hostName;
+      entry.directory = true;
+    } else if (std::optional<DosEntry> described =
+                   describe(out, components[i], listed->second.hostName);
+               described && described->directory) {
+      entry = std::move(*described);
+    } else {
+      return DosError::pathNotFound;
+    }
+    out = enter(out, entry);
   }
   return DosError::none;
 }
@@ -301,22 +408,31 @@ DosError HostPathResolver::openWhole(const DosPath& path, HostDirectory& directo
 
 std::optional<DosEntry> HostPathResolver::find(const HostDirectory& directory,
                                                const std::string& dosName) {
-  const Listing& listing = listingOf(directory.hostPath);
-  auto found = listing.byDosName.find(dosName);
-  if (found == listing.byDosName.end()) {
+  Listing& listing = listingOf(directory.hostPath);
+  auto found = listing.names.find(dosName);
+  if (found == listing.names.end()) {
     return std::nullopt;
   }
-  return describe(directory, dosName, listing.names[found->second].hostName);
+  const std::string& hostName = found->second.hostName;
+  if (auto known = listing.details.find(hostName); known != listing.details.end()) {
+    return known->second;
+  }
+  bool keepable = false;
+  std::optional<DosEntry> entry = describe(directory, dosName, hostName, -1, &keepable);
+  if (entry && keepable && listing.watch >= 0) {
+    listing.details.emplace(hostName, *entry);
+  }
+  return entry;
 }
 
 std::optional<DosEntry> HostPathResolver::findHostName(const HostDirectory& directory,
                                                        const std::string& hostName) {
-  for (const ListedName& name : listingOf(directory.hostPath).names) {
-    if (name.hostName == hostName) {
-      return describe(directory, name.dosName, name.hostName);
-    }
+  const Listing& listing = listingOf(directory.hostPath);
+  auto found = listing.byHostName.find(hostName);
+  if (found == listing.byHostName.end()) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  return describe(directory, found->second->first, hostName);
 }
 
 std::vector<DosEntry> HostPathResolver::list(const HostDirectory& directory,
@@ -325,8 +441,8 @@ std::vector<DosEntry> HostPathResolver::list(const HostDirectory& directory,
   Listing& listing = listingOf(directory.hostPath);
   int descriptor = -1;
   bool opened = false;  // the directory, once an entry must be read from the host
-  for (const ListedName& name : listing.names) {
-    if ((name.directory && !directories) || !names.matches(name.dosName)) {
+  for (const auto& [dosName, name] : listing.names) {
+    if ((name.directory && !directories) || !names.matches(dosName)) {
       continue;
     }
     if (auto known = listing.details.find(name.hostName); known != listing.details.end()) {
@@ -339,7 +455,7 @@ std::vector<DosEntry> HostPathResolver::list(const HostDirectory& directory,
     }
     bool keepable = false;
     std::optional<DosEntry> entry =
-        describe(directory, name.dosName, name.hostName, descriptor, &keepable);
+        describe(directory, dosName, name.hostName, descriptor, &keepable);
     if (!entry || (entry->directory && !directories)) {
       continue;
     }
@@ -363,13 +479,40 @@ std::int64_t HostPathResolver::modifiedTime(const std::string& hostPath) {
   return ::stat(hostPath.c_str(), &info) == 0 ? info.st_mtim.tv_sec : 0;
 }
 
-void HostPathResolver::made(const HostDirectory& directory, const std::string& name) {
-  forget(directory.hostPath);
-  struct ::stat info {};
-  if (::stat(directory.hostPath.c_str(), &info) == 0) {
-    Machine::Lock lock(Machine::instance());
-    KeptNames(info.st_dev, info.st_ino).claim(name);
+void HostPathResolver::made(const HostDirectory& directory, const std::string& name,
+                            bool isDirectory) {
+  Listing* listing = heldListing(directory.hostPath);
+  if (listing == nullptr || listing->watch < 0) {
+    forget(directory.hostPath);
   }
+  struct ::stat info {};
+  if (listing != nullptr && listing->watch >= 0) {
+    info.st_dev = listing->device;
+    info.st_ino = listing->inode;
+  } else if (::stat(directory.hostPath.c_str(), &info) != 0) {
+    return;
+  }
+  Machine::Lock lock(Machine::instance());
+  KeptNames(info.st_dev, info.st_ino).claim(name);
+  if (listing != nullptr && listing->watch >= 0) {
+    listing->erase(name);
+    // A DOS name that named a file gone now names this one.
+    if (auto named = listing->names.find(name); named != listing->names.end()) {
+      listing->erase(named->second.hostName);
+    }
+    listing->add(name, name, isDirectory);
+    expectOwnChange(listing->watch, name);
+  }
+}
+
+void HostPathResolver::removed(const HostDirectory& directory, const std::string& hostName) {
+  Listing* listing = heldListing(directory.hostPath);
+  if (listing == nullptr || listing->watch < 0) {
+    forget(directory.hostPath);
+    return;
+  }
+  listing->erase(hostName);
+  expectOwnChange(listing->watch, hostName);
 }
 
 void HostPathResolver::forgetAll() { dropAllListings(); }

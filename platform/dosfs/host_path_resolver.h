@@ -66,8 +66,10 @@ class HostPathResolver {
 
   // The machine has just made the named file or directory there: that DOS name
   // names it from now on.
-  static void made(const HostDirectory& directory, const std::string& name);
-  // Drops what this process remembers of a directory it has just changed.
+  static void made(const HostDirectory& directory, const std::string& name, bool isDirectory);
+  // The machine has just removed (or renamed away) the host name there.
+  static void removed(const HostDirectory& directory, const std::string& hostName);
+  // Drops what this process remembers of a directory.
   static void forget(const std::string& hostDirectory);
   static void forgetAll();
 };

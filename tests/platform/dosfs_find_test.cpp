@@ -5,6 +5,8 @@
 #include <ctime>
 #include <functional>
 
+#include "platform/dosfs/host_path_resolver.h"
+
 namespace dosfstest {
 namespace {
 
@@ -232,6 +234,38 @@ TEST_F(DosFind, HostChangesShowAtOnce) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(found("C:\\DIR\\*.*", 0), (Names{"B1", "C1"}));
+}
+
+// The machine's own changes show in the listing it holds, and so do the
+// host's made between them, every name keeping the name it was shown under.
+TEST_F(DosFind, OwnAndHostChangesMeetInTheHeldListing) {
+  writeHostFile("c/dir/long name one.txt", 1);
+  writeHostFile("c/dir/long name two.txt", 1);
+  startStandardDrives();
+  EXPECT_EQ(found("C:\\DIR\\*.*", 0), (Names{"LONGNA~1.TXT", "LONGNA~2.TXT"}));
+  int handle = -1;
+  ASSERT_EQ(dos::_dos_creatnew("C:\\DIR\\NEW.TXT", 0, &handle), 0u);
+  writeHostFile("c/dir/long name three.txt", 1);
+  dos::_dos_close(handle);
+  ASSERT_EQ(dos::rename("C:\\DIR\\LONGNA~1.TXT", "C:\\DIR\\KEPT.TXT"), 0);
+  fs::rename(host("c/dir/long name two.txt"), host("c/dir/moved.txt"));
+  ASSERT_EQ(dos::mkdir("C:\\DIR\\SUB"), 0);
+  ASSERT_EQ(dos::remove("C:\\DIR\\NEW.TXT"), 0);
+  const Names afterOwn{".", "..", "KEPT.TXT", "LONGNA~3.TXT", "MOVED.TXT", "SUB"};
+  EXPECT_EQ(found("C:\\DIR\\*.*", 0x10), afterOwn);
+  EXPECT_TRUE(hostExists("c/dir/KEPT.TXT"));
+  EXPECT_FALSE(hostExists("c/dir/NEW.TXT"));
+
+  // The host undoes what the machine did.
+  fs::remove(host("c/dir/KEPT.TXT"));
+  fs::remove(host("c/dir/SUB"));
+  writeHostFile("c/dir/NEW.TXT", 1);
+  const Names afterHost{"LONGNA~3.TXT", "MOVED.TXT", "NEW.TXT"};
+  EXPECT_EQ(found("C:\\DIR\\*.*", 0x10),
+            (Names{".", "..", "LONGNA~3.TXT", "MOVED.TXT", "NEW.TXT"}));
+  // A listing read afresh gives the same names.
+  kv::HostPathResolver::forgetAll();
+  EXPECT_EQ(found("C:\\DIR\\*.*", 0), afterHost);
 }
 
 // Attributes changed on the host, by another program or by hand, show at the next find.
