@@ -122,8 +122,9 @@ unsigned _dos_findfirst(const char* path, unsigned attrib, struct find_t* result
   DosError error = onDriveOf(path, true, [&](Drive& drive, const DosPath& parsed) {
     settleFileBuffers();  // the sizes shown are what the programs wrote
     number = parsed.drive;
-    return drive.find(parsed, attrib & 0xFF, entries);
+    return drive.find(parsed, attrib & 0xFFFF, entries);
   });
+  const unsigned required = (attrib >> 8) & 0xFF;
   if (error == DosError::fileNotFound) {
     error = DosError::noMoreFiles;
   }
@@ -132,7 +133,9 @@ unsigned _dos_findfirst(const char* path, unsigned attrib, struct find_t* result
   }
   Search search;
   for (const DriveEntry& entry : entries) {
-    search.results.push_back(resultFor(entry));
+    if ((entry.attributes & required) == required) {
+      search.results.push_back(resultFor(entry));
+    }
   }
   if (search.results.empty()) {
     return reportDosError(DosError::noMoreFiles);

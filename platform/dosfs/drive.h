@@ -59,7 +59,9 @@ class Drive {
   virtual ~Drive() = default;
 
   // The entries a find-first with that path and attribute mask gives, in order;
-  // file not found when the path names no directory entry to search.
+  // file not found when the path names no directory entry to search. The
+  // mask's high byte holds attributes every entry must have: a drive may
+  // leave entries without them to the caller, or leave them unread.
   virtual DosError find(const DosPath& path, unsigned mask, std::vector<DriveEntry>& entries) = 0;
   // The entry a path names; the root is a directory entry too.
   virtual DosError lookup(const DosPath& path, DriveEntry& entry) = 0;

@@ -119,6 +119,8 @@ DosError HostDirectoryDrive::find(const DosPath& path, unsigned mask,
     return error;
   }
   WildcardMatcher matcher(pattern);
+  const unsigned required = mask >> 8;
+  mask &= 0xFF;
   if (mask == kAttributeVolume) {
     std::string label = labelFindName(volumeLabel(directory.drive));
     if (directory.isRoot() && !label.empty() && matcher.matches(label)) {
@@ -136,8 +138,10 @@ DosError HostDirectoryDrive::find(const DosPath& path, unsigned mask,
   }
   // No need to read what the mask would leave out anyway.
   const bool directories = (mask & kAttributeDirectory) != 0;
+  const bool onlyDirectories = directories && (required & kAttributeDirectory) != 0;
   Stamps stamps;
-  for (const DosEntry& entry : HostPathResolver::list(directory, matcher, directories)) {
+  for (const DosEntry& entry :
+       HostPathResolver::list(directory, matcher, directories, onlyDirectories)) {
     unsigned attributes = readAttributes(entry);
     if (shownByMask(attributes, mask)) {
       entries.push_back(

@@ -25,7 +25,11 @@ namespace {
 
 struct ListedName {
   std::string hostName;
-  bool directory;  // the host listed a directory itself, no link to one
+  unsigned char type;  // as the host lists it: DT_DIR, DT_REG, DT_LNK, DT_UNKNOWN...
+  // A directory itself, no link to one.
+  bool directory() const { return type == DT_DIR; }
+  // Only a link, or a name the host lists without its type, may be a directory too.
+  bool maybeDirectory() const { return type == DT_DIR || type == DT_LNK || type == DT_UNKNOWN; }
 };
 
 // The DOS names of one host directory, by DOS name, kept while the host's
@@ -44,8 +48,8 @@ struct Listing {
   // unseen there, so only a file of one name is kept.
   std::unordered_map<std::string, DosEntry> details;
 
-  void add(const std::string& dosName, const std::string& hostName, bool isDirectory) {
-    auto [name, added] = names.emplace(dosName, ListedName{hostName, isDirectory});
+  void add(const std::string& dosName, const std::string& hostName, unsigned char type) {
+    auto [name, added] = names.emplace(dosName, ListedName{hostName, type});
     if (added) {
       byHostName.emplace(name->second.hostName, name);
     }
@@ -115,6 +119,16 @@ std::string keptDosName(KeptNames& kept, const std::string& hostName, const std:
   return assigned;
 }
 
+unsigned char typeOf(mode_t mode) {
+  if (S_ISDIR(mode)) {
+    return DT_DIR;
+  }
+  if (S_ISREG(mode)) {
+    return DT_REG;
+  }
+  return S_ISLNK(mode) ? DT_LNK : DT_UNKNOWN;
+}
+
 // Reads one entry of a listing afresh after the host has changed its name:
 // made, removed, or put in place of another.
 void rereadName(const std::string& hostDirectory, Listing& listing, const std::string& hostName) {
@@ -128,7 +142,7 @@ void rereadName(const std::string& hostDirectory, Listing& listing, const std::s
   KeptNames kept(listing.device, listing.inode);
   std::string dosName = keptDosName(kept, hostName, ShortNames::assign({hostName}, kept)[0]);
   if (!dosName.empty()) {
-    listing.add(dosName, hostName, S_ISDIR(info.st_mode));
+    listing.add(dosName, hostName, typeOf(info.st_mode));
   }
 }
 
@@ -164,12 +178,12 @@ void takeHostChange(int watch, const std::string& name, bool contentsOnly) {
 
 Listing readListing(const std::string& hostDirectory, const struct ::stat& info) {
   Listing listing;
-  std::vector<std::pair<std::string, bool>> found;  // host name, a directory
+  std::vector<std::pair<std::string, unsigned char>> found;  // host name, its type
   if (DIR* directory = ::opendir(hostDirectory.c_str())) {
     while (const dirent* entry = ::readdir(directory)) {
       std::string name = entry->d_name;
       if (name != "." && name != "..") {
-        found.emplace_back(std::move(name), entry->d_type == DT_DIR);
+        found.emplace_back(std::move(name), entry->d_type);
       }
     }
     ::closedir(directory);
@@ -356,7 +370,7 @@ DosError HostPathResolver::openDirectory(int drive, const std::vector<std::strin
       return DosError::pathNotFound;
     }
     DosEntry entry;
-    if (listed->second.directory) {
+    if (listed->second.directory()) {
       entry.dosName = components[i];
       entry.hostPath = out.hostPath + "/" + listed->second.hostName;
       entry.directory = true;
@@ -436,13 +450,15 @@ std::optional<DosEntry> HostPathResolver::findHostName(const HostDirectory& dire
 }
 
 std::vector<DosEntry> HostPathResolver::list(const HostDirectory& directory,
-                                             const WildcardMatcher& names, bool directories) {
+                                             const WildcardMatcher& names, bool directories,
+                                             bool onlyDirectories) {
   std::vector<DosEntry> entries;
   Listing& listing = listingOf(directory.hostPath);
   int descriptor = -1;
   bool opened = false;  // the directory, once an entry must be read from the host
   for (const auto& [dosName, name] : listing.names) {
-    if ((name.directory && !directories) || !names.matches(dosName)) {
+    if ((name.directory() && !directories) || (onlyDirectories && !name.maybeDirectory()) ||
+        !names.matches(dosName)) {
       continue;
     }
     if (auto known = listing.details.find(name.hostName); known != listing.details.end()) {
@@ -456,7 +472,7 @@ std::vector<DosEntry> HostPathResolver::list(const HostDirectory& directory,
     bool keepable = false;
     std::optional<DosEntry> entry =
         describe(directory, dosName, name.hostName, descriptor, &keepable);
-    if (!entry || (entry->directory && !directories)) {
+    if (!entry || (entry->directory ? !directories : onlyDirectories)) {
       continue;
     }
     if (keepable && listing.watch >= 0) {
@@ -500,7 +516,7 @@ void HostPathResolver::made(const HostDirectory& directory, const std::string& n
     if (auto named = listing->names.find(name); named != listing->names.end()) {
       listing->erase(named->second.hostName);
     }
-    listing->add(name, name, isDirectory);
+    listing->add(name, name, isDirectory ? DT_DIR : DT_REG);
     expectOwnChange(listing->watch, name);
   }
 }

@@ -54,10 +54,10 @@ class HostPathResolver {
   static std::optional<DosEntry> findHostName(const HostDirectory& directory,
                                               const std::string& hostName);
   // Every entry DOS can see whose name matches, by name, its sub-directories
-  // only when asked. Only those are read from the host, so a narrow find in a
-  // large directory stays cheap.
+  // only when asked, or those alone. Only those are read from the host, so a
+  // narrow find in a large directory stays cheap.
   static std::vector<DosEntry> list(const HostDirectory& directory, const WildcardMatcher& names,
-                                    bool directories = true);
+                                    bool directories = true, bool onlyDirectories = false);
   // How many directory entries the host directory holds (aliases included).
   static std::size_t entryCount(const std::string& hostDirectory);
 

@@ -75,6 +75,10 @@ TEST_F(DosFind, MaskDecidesHiddenSystemDirectoryAndLabel) {
       {0x27, {"ARCH.TXT", "HID.TXT", "NORMAL.TXT", "PROFIL~1", "RO.TXT", "SYS.TXT"}},
       {0x08, {"LABELNAM.ELO"}},
       {0x0A, {"ARCH.TXT", "HID.TXT", "NORMAL.TXT", "PROFIL~1", "RO.TXT"}},
+      // The high byte: attributes each entry must have.
+      {0x1010, {"SUB"}},
+      {0x1212, {"HIDDIR"}},
+      {0x0227, {"HID.TXT", "PROFIL~1"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(found("C:\\*.*", c.mask), c.names) << "mask " << c.mask;
