@@ -81,7 +81,22 @@ void DirectoryWatch::tell(int watch, const std::string& name, bool contentsOnly)
   }
 }
 
+DirectoryWatch::Batch::Batch() { ++instance().batches_; }
+
+DirectoryWatch::Batch::~Batch() {
+  DirectoryWatch& watch = instance();
+  if (--watch.batches_ == 0) {
+    watch.collectedInBatch_ = false;
+  }
+}
+
 void DirectoryWatch::collect() {
+  if (batches_ > 0) {
+    if (collectedInBatch_) {
+      return;
+    }
+    collectedInBatch_ = true;
+  }
   if (!ownedHere()) {
     tell(-1, "", false);
     return;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/machine.h"
+#include "platform/dosfs/directory_watch.h"
 #include "platform/dosfs/disk_space.h"
 #include "platform/dosfs/dos_attributes.h"
 #include "platform/dosfs/dos_error.h"
@@ -96,6 +97,7 @@ DosError driveOfPath(const char* path, bool wildcards, DosPath& parsed, Drive*& 
 template <typename Call>
 DosError onDriveOf(const char* path, bool wildcards, Call call) {
   Machine::Lock lock(Machine::instance());
+  DirectoryWatch::Batch news;
   DosPath parsed;
   Drive* drive = nullptr;
   if (DosError error = driveOfPath(path, wildcards, parsed, drive); error != DosError::none) {

@@ -24,6 +24,7 @@ struct OpenFile {
   bool append = false;
   bool text = false;
   std::optional<std::int64_t> keptTime;  // set by the program, applied again at close
+  bool changedSinceTimeSet = false;       // so the close must apply it again
 };
 
 // The handles of this process: DOS numbered them from 5, lowest free first.
@@ -55,7 +56,7 @@ class FileTable {
   // Closes the file and frees the handle.
   DosError close(int handle) {
     OpenFile* file = find(handle);
-    if (file->keptTime) {
+    if (file->keptTime && file->changedSinceTimeSet) {
       file->file->setModified(*file->keptTime);
     }
     DosError closed = file->file->close();
@@ -70,6 +71,12 @@ class FileTable {
           (file == nullptr || other.file->sharesFileWith(*file->file))) {
         other.file->settle();
       }
+    }
+  }
+  // A write through any handle may move the time another handle has set.
+  void fileChanged() {
+    for (OpenFile& file : files_) {
+      file.changedSinceTimeSet = true;
     }
   }
   void closeAll() {
@@ -154,6 +161,7 @@ DosError writeFile(int handle, const void* buffer, unsigned count, unsigned& don
     return error;
   }
   FileTable::instance().settleSharing(file);
+  FileTable::instance().fileChanged();
   return file->file->write(buffer, count, file->append, done);
 }
 
@@ -181,6 +189,7 @@ DosError resizeFile(int handle, std::int64_t size) {
     return error;
   }
   FileTable::instance().settleSharing(file);
+  FileTable::instance().fileChanged();
   return file->file->resize(size);
 }
 
@@ -210,6 +219,7 @@ DosError setFileTime(int handle, std::int64_t seconds) {
     return error;
   }
   file->keptTime = seconds;
+  file->changedSinceTimeSet = false;
   return DosError::none;
 }
 

@@ -72,24 +72,29 @@ std::unordered_map<std::string, Listing>& listingCache() {
 }
 
 // The changes of names the machine has made itself and its watch is still to
-// tell of, by watch and host name: the listing holds them already.
-std::map<std::pair<int, std::string>, int>& ownChanges() {
-  static std::map<std::pair<int, std::string>, int> expected;
+// tell of, by watch and host name, each with the listing it was made to.
+std::map<std::pair<int, std::string>, std::vector<std::string>>& ownChanges() {
+  static std::map<std::pair<int, std::string>, std::vector<std::string>> expected;
   return expected;
 }
 
-void expectOwnChange(int watch, const std::string& hostName) { ++ownChanges()[{watch, hostName}]; }
+void expectOwnChange(int watch, const std::string& hostName, const std::string& hostDirectory) {
+  ownChanges()[{watch, hostName}].push_back(hostDirectory);
+}
 
-bool tookOwnChange(int watch, const std::string& hostName) {
+// The listing the machine's own change was made to, if the news is of one.
+std::optional<std::string> tookOwnChange(int watch, const std::string& hostName) {
   auto& expected = ownChanges();
   auto found = expected.find({watch, hostName});
   if (found == expected.end()) {
-    return false;
+    return std::nullopt;
   }
-  if (--found->second == 0) {
+  std::string hostDirectory = std::move(found->second.front());
+  found->second.erase(found->second.begin());
+  if (found->second.empty()) {
     expected.erase(found);
   }
-  return true;
+  return hostDirectory;
 }
 
 void dropListing(std::unordered_map<std::string, Listing>::iterator listing) {
@@ -154,8 +159,11 @@ void takeHostChange(int watch, const std::string& name, bool contentsOnly) {
     dropAllListings();
     return;
   }
-  if (!contentsOnly && !name.empty() && tookOwnChange(watch, name)) {
-    return;
+  // The listing the machine changed holds it already; another path to the
+  // same directory reads it.
+  std::optional<std::string> own;
+  if (!contentsOnly && !name.empty()) {
+    own = tookOwnChange(watch, name);
   }
   auto& cache = listingCache();
   for (auto listing = cache.begin(); listing != cache.end();) {
@@ -168,7 +176,7 @@ void takeHostChange(int watch, const std::string& name, bool contentsOnly) {
         held.details.erase(name);
       } else if (name.empty()) {
         dropListing(listing);
-      } else {
+      } else if (listing->first != own) {
         rereadName(listing->first, held, name);
       }
     }
@@ -456,7 +464,15 @@ std::vector<DosEntry> HostPathResolver::list(const HostDirectory& directory,
   Listing& listing = listingOf(directory.hostPath);
   int descriptor = -1;
   bool opened = false;  // the directory, once an entry must be read from the host
-  for (const auto& [dosName, name] : listing.names) {
+  // A name without wild cards is looked up, not matched against every name.
+  auto first = listing.names.begin();
+  auto last = listing.names.end();
+  if (const std::optional<std::string>& only = names.onlyName()) {
+    first = listing.names.find(*only);
+    last = first == listing.names.end() ? first : std::next(first);
+  }
+  for (auto listed = first; listed != last; ++listed) {
+    const auto& [dosName, name] = *listed;
     if ((name.directory() && !directories) || (onlyDirectories && !name.maybeDirectory()) ||
         !names.matches(dosName)) {
       continue;
@@ -517,7 +533,7 @@ void HostPathResolver::made(const HostDirectory& directory, const std::string& n
       listing->erase(named->second.hostName);
     }
     listing->add(name, name, isDirectory ? DT_DIR : DT_REG);
-    expectOwnChange(listing->watch, name);
+    expectOwnChange(listing->watch, name, directory.hostPath);
   }
 }
 
@@ -528,7 +544,7 @@ void HostPathResolver::removed(const HostDirectory& directory, const std::string
     return;
   }
   listing->erase(hostName);
-  expectOwnChange(listing->watch, hostName);
+  expectOwnChange(listing->watch, hostName, directory.hostPath);
 }
 
 void HostPathResolver::forgetAll() { dropAllListings(); }
