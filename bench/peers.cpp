@@ -112,6 +112,7 @@ int main() {
   ::setenv("KV_KEYS", "x", 1);  // headless: the screen stays in the machine
   ::unsetenv("KV_SCREEN_DUMP");
   const std::string out = root + "/out";
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as it comes
   bool failed = false;
 
   std::printf("%-34s %12s  %-14s %12s  %7s\n", "work", "ours", "peer", "", "ratio");
@@ -174,6 +175,10 @@ int main() {
     Print("BACKUP of 500 files", "tar | split", backup, 1.5);
     const std::string restored = root + "/restored";
     timing::RunQuietly({"tar", "-cf", tarFile, "-C", source, "."});
+    // The set RESTORE reads: the comparison above leaves an empty diskette.
+    fs::remove_all(box);
+    Empty(box + "/DISK01");
+    timing::RunQuietly(Command("BACKUP C:\\*.* A:"));
     Drives("C=" + restored + ";A=floppy:1.44M:" + box);
     Figures restore = Compare(Command("RESTORE A: C:\\*.*"),
                               {"tar", "-xf", tarFile, "-C", restored}, [&] { Empty(restored); });

@@ -104,7 +104,7 @@ std::int64_t modifiedOf(const HostDirectory& directory, std::size_t levels) {
   for (std::size_t i = 0; i < levels && i < directory.components.size(); ++i) {
     path = path.substr(0, path.rfind('/'));
   }
-  return HostPathResolver::modifiedTime(path);
+  return HostPathResolver::modifiedTime(path, levels == 0);
 }
 
 }  // namespace

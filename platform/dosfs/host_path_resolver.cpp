@@ -533,16 +533,20 @@ std::size_t HostPathResolver::entryCount(const std::string& hostDirectory) {
   return listingOf(hostDirectory).names.size();
 }
 
-std::int64_t HostPathResolver::modifiedTime(const std::string& hostDirectory) {
-  Listing* held = heldListing(hostDirectory);
-  if (held != nullptr && held->watch >= 0 && held->modifiedKnown) {
+std::int64_t HostPathResolver::modifiedTime(const std::string& hostDirectory, bool listing) {
+  // The listing of a directory about to be listed brings the time.
+  Listing* held = listing ? &listingOf(hostDirectory) : heldListing(hostDirectory);
+  if (held != nullptr && held->watch < 0) {
+    held = nullptr;  // a listing without a watch tells nothing of now
+  }
+  if (held != nullptr && held->modifiedKnown) {
     return held->modified.tv_sec;
   }
   struct ::stat info {};
   if (::stat(hostDirectory.c_str(), &info) != 0) {
     return 0;
   }
-  if (held != nullptr && held->watch >= 0) {
+  if (held != nullptr) {
     held->modified = info.st_mtim;
     held->modifiedKnown = true;
   }

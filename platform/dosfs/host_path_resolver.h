@@ -62,8 +62,9 @@ class HostPathResolver {
   static std::size_t entryCount(const std::string& hostDirectory);
 
   // The host modification time of a directory, 0 when it cannot be read;
-  // known without a look while its watch is quiet.
-  static std::int64_t modifiedTime(const std::string& hostDirectory);
+  // known without a look while its watch is quiet. Listing tells that the
+  // directory is about to be listed, so its listing may be read now.
+  static std::int64_t modifiedTime(const std::string& hostDirectory, bool listing);
 
   // The machine has just made the named file or directory there: that DOS name
   // names it from now on.
