@@ -272,6 +272,42 @@ TEST_F(DosFind, OwnAndHostChangesMeetInTheHeldListing) {
   EXPECT_EQ(found("C:\\DIR\\*.*", 0), afterHost);
 }
 
+// The time of . follows its directory, set by the host or moved by a file
+// made in it, by the host or by the machine.
+TEST_F(DosFind, DirectoryTimeFollowsTheHost) {
+  makeDirectory("c/dir");
+  startStandardDrives();
+  auto dotDate = [] {
+    dos::find_t result;
+    EXPECT_EQ(dos::_dos_findfirst("C:\\DIR\\*.*", 0x10, &result), 0u);
+    EXPECT_STREQ(result.name, ".");
+    return unsigned{result.wr_date};
+  };
+  auto setHostDate = [this](int year) {
+    std::tm when{};
+    when.tm_year = year - 1900;
+    when.tm_mon = 6;
+    when.tm_mday = 14;
+    when.tm_hour = 12;
+    when.tm_isdst = -1;
+    const std::time_t then = std::mktime(&when);
+    utimbuf times{then, then};
+    ::utime(host("c/dir").c_str(), &times);
+    return static_cast<unsigned>(((year - 1980) << 9) | (7 << 5) | 14);
+  };
+  EXPECT_EQ(dotDate(), setHostDate(1994));
+  EXPECT_EQ(dotDate(), setHostDate(1995));
+  const unsigned old = setHostDate(1996);
+  EXPECT_EQ(dotDate(), old);
+  writeHostFile("c/dir/HOST.TXT", 1);
+  EXPECT_NE(dotDate(), old);
+  EXPECT_EQ(dotDate(), setHostDate(1997));
+  int handle = -1;
+  ASSERT_EQ(dos::_dos_creatnew("C:\\DIR\\OWN.TXT", 0, &handle), 0u);
+  dos::_dos_close(handle);
+  EXPECT_NE(dotDate(), static_cast<unsigned>(((1997 - 1980) << 9) | (7 << 5) | 14));
+}
+
 // Attributes changed on the host, by another program or by hand, show at the next find.
 TEST_F(DosFind, HostAttributeChangesShowAtOnce) {
   writeHostFile("c/FILE.TXT", 1);
