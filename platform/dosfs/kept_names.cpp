@@ -19,11 +19,17 @@ std::uint64_t mix(std::uint64_t hash, const void* bytes, std::size_t length) {
   return hash;
 }
 
+// The names of one directory have their home slots in one window of the
+// table, so a directory of many names touches a few pages of it, not all.
+constexpr std::uint32_t kDirectoryWindow = 1u << 17;
+static_assert(kKeptNameSlots % kDirectoryWindow == 0);
+
 std::uint32_t slotOf(std::uint64_t device, std::uint64_t inode, const std::string& name) {
-  std::uint64_t hash = mix(kHashStart, &device, sizeof device);
-  hash = mix(hash, &inode, sizeof inode);
-  hash = mix(hash, name.data(), name.size());
-  return static_cast<std::uint32_t>(hash % kKeptNameSlots);
+  std::uint64_t directory = mix(kHashStart, &device, sizeof device);
+  directory = mix(directory, &inode, sizeof inode);
+  std::uint64_t window = directory % (kKeptNameSlots / kDirectoryWindow);
+  std::uint64_t within = mix(directory, name.data(), name.size()) % kDirectoryWindow;
+  return static_cast<std::uint32_t>(window * kDirectoryWindow + within);
 }
 
 // Walks the slots of a key from its home slot until an empty one.
