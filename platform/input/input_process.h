@@ -2,13 +2,21 @@
 // run out.
 #pragma once
 
+#include <memory>
+
 #include "platform/input/input_state.h"
-#include "platform/terminal/terminal.h"
+#include "platform/input/live_input.h"
 
 namespace kv {
 
-// The terminal's input, or null when headless.
+// The presenter of this process hands over its live input as the process
+// starts; null, or none attached, when headless.
+void attachLiveInput(std::unique_ptr<LiveInput> input);
+// This process's live input, or null when headless.
 LiveInput* liveInput();
+
+// Console output looks for a Ctrl-C typed meanwhile (nothing when headless).
+void checkForBreak();
 
 // A key or mouse poll found nothing: waits on the terminal as long as the
 // program's polling allows (see PollPacer).

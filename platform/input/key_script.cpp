@@ -11,8 +11,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/core/cp437.h"
 #include "platform/core/shown_text.h"
-#include "platform/terminal/cp437.h"
 
 namespace kv {
 

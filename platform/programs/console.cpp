@@ -6,8 +6,8 @@
 
 #include "platform/core/machine.h"
 #include "platform/dos.h"
+#include "platform/input/input_process.h"
 #include "platform/programs/programs.h"
-#include "platform/terminal/terminal.h"
 
 namespace kv {
 

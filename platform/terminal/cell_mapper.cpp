@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/terminal/cp437.h"
+#include "platform/core/cp437.h"
 #include "platform/video/screen.h"
 
 namespace kv {

@@ -30,7 +30,11 @@ constexpr auto kEscapePause = std::chrono::milliseconds(50);
 
 class TerminalInput : public LiveInput {
  public:
+  void present() override { presentScreen(); }
   bool pump(int timeoutMs) override;
+  // Does nothing while the terminal is not set up: the line discipline then
+  // makes Ctrl-C a signal itself.
+  void checkForBreak() override;
 
  private:
   void deliver(const std::vector<InputEvent>& events);
@@ -139,17 +143,13 @@ void TerminalInput::deliver(const std::vector<InputEvent>& events) {
   }
 }
 
-}  // namespace
-
-void checkForBreak() {
-  if (!liveTerminal() ||
-      !std::atomic_ref<std::uint8_t>(Machine::instance().state().terminal.active).load()) {
-    return;
-  }
-  if (LiveInput* input = liveInput()) {
-    input->pump(0);
+void TerminalInput::checkForBreak() {
+  if (std::atomic_ref<std::uint8_t>(Machine::instance().state().terminal.active).load()) {
+    pump(0);
   }
 }
+
+}  // namespace
 
 std::unique_ptr<LiveInput> openTerminalInput() {
   if (headless()) {

@@ -13,9 +13,11 @@
 #include <memory>
 #include <optional>
 
+#include "platform/core/cp437.h"
 #include "platform/core/machine.h"
+#include "platform/input/input_process.h"
 #include "platform/terminal/background_presenter.h"
-#include "platform/terminal/cp437.h"
+#include "platform/terminal/terminal.h"
 
 namespace kv {
 
@@ -176,6 +178,7 @@ void startTerminalProcess() {
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGWINCH, &action, nullptr);
   }
+  attachLiveInput(openTerminalInput());
 }
 
 void endTerminalProcess() {
