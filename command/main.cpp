@@ -37,6 +37,7 @@ void AppendPart(const char* part) {
 // kvcommand /C line: runs the line and ends with its status; without /C it
 // reads command lines at the prompt until EXIT.
 int main(int argc, char** argv) {
+  dos::startup(&argc, argv);
   for (int i = 1; i < argc; i++) {
     if (!IsRunSwitch(argv[i])) {
       continue;  // other switches of the interpreter change nothing here

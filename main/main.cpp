@@ -146,7 +146,8 @@ Station Execution() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  dos::startup(&argc, argv);
   StartUp();
   Station next = kScreenBuild;
   for (;;) {

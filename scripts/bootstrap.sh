@@ -2,7 +2,7 @@
 # Installs what the build needs when it is missing (apt-get when root).
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libpng-dev libncurses-dev tmux mtools dosfstools)
+packages=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libpng-dev libncurses-dev tmux mtools dosfstools libsdl2-dev xvfb xdotool)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

@@ -39,6 +39,7 @@ void WaitKeyOrButton() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  dos::startup(&argc, argv);
   const char* empty = "";
   const char* target = argc > 1 ? argv[1] : empty;
   unsigned home_drive;

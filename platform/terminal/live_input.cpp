@@ -110,35 +110,10 @@ void TerminalInput::deliver(const std::vector<InputEvent>& events) {
         std::atomic_ref<std::uint32_t>(machine().terminal.repaintPending).store(1);
         break;
       }
-      case InputEvent::Kind::kKey: {
-        if (const int drive = machineKeyDrive(event); drive != 0) {
-          swapDiskette(drive);
-          break;
-        }
-        Machine::Lock lock(Machine::instance());
-        KeyboardBuffer& keyboard = machine().input.keyboard;
-        if (event.length == 2) {
-          keyboardPutExtended(keyboard, event.codes[1]);
-        } else {
-          keyboardPut(keyboard, event.codes[0]);
-        }
+      case InputEvent::Kind::kKey:
+      case InputEvent::Kind::kMouse:
+        deliverInput(event);
         break;
-      }
-      case InputEvent::Kind::kMouse: {
-        Machine::Lock lock(Machine::instance());
-        MouseDriver& mouse = machine().input.mouse;
-        if (!mouse.installed) {
-          break;
-        }
-        mouse.x = event.x;
-        mouse.y = event.y;
-        mouse.buttons = event.buttons;
-        if (event.pressed) {
-          // Kept until read, so a click that is over before the program looks still counts.
-          mouse.pressed |= event.buttons;
-        }
-        break;
-      }
     }
   }
 }
@@ -150,6 +125,38 @@ void TerminalInput::checkForBreak() {
 }
 
 }  // namespace
+
+void deliverInput(const InputEvent& event) {
+  if (event.kind == InputEvent::Kind::kKey) {
+    if (const int drive = machineKeyDrive(event); drive != 0) {
+      swapDiskette(drive);
+      return;
+    }
+    Machine::Lock lock(Machine::instance());
+    KeyboardBuffer& keyboard = machine().input.keyboard;
+    if (event.length == 2) {
+      keyboardPutExtended(keyboard, event.codes[1]);
+    } else {
+      keyboardPut(keyboard, event.codes[0]);
+    }
+    return;
+  }
+  if (event.kind != InputEvent::Kind::kMouse) {
+    return;
+  }
+  Machine::Lock lock(Machine::instance());
+  MouseDriver& mouse = machine().input.mouse;
+  if (!mouse.installed) {
+    return;
+  }
+  mouse.x = event.x;
+  mouse.y = event.y;
+  mouse.buttons = event.buttons;
+  if (event.pressed) {
+    // Kept until read, so a click that is over before the program looks still counts.
+    mouse.pressed |= event.buttons;
+  }
+}
 
 std::unique_ptr<LiveInput> openTerminalInput() {
   if (headless()) {

@@ -4,8 +4,13 @@
 #include <memory>
 
 #include "platform/input/live_input.h"
+#include "platform/terminal/key_decoder.h"
 
 namespace kv {
+
+// Puts a key or a mouse report into the machine as the terminal's go: the
+// machine's own keys change diskettes, the rest reach the programs.
+void deliverInput(const InputEvent& event);
 
 // The terminal's input, or null when the machine is headless.
 std::unique_ptr<LiveInput> openTerminalInput();

@@ -148,7 +148,8 @@ void leaveUnshownScreen() {
 
 void append(std::string& out, const std::string& piece) { out += piece; }
 
-// This program's name, upper-cased as DOS showed it.
+}  // namespace
+
 void programName(char* name, std::size_t size) {
   std::size_t length = 0;
   for (const char* c = program_invocation_short_name; *c != '\0' && length + 1 < size; ++c) {
@@ -157,13 +158,12 @@ void programName(char* name, std::size_t size) {
   name[length] = '\0';
 }
 
-}  // namespace
-
 void initialiseTerminal(TerminalState& terminal) { std::memset(&terminal, 0, sizeof terminal); }
 
 void startTerminalProcess() {
   ++epoch;
-  live = !headless();
+  // A machine shown in a window leaves the terminal alone.
+  live = !headless() && !std::atomic_ref<std::uint8_t>(machine().window.chosen).load();
   sharedTerminal.store(&machine().terminal);
   ownerPid.store(0);
   machineCreator = 0;
@@ -177,8 +177,8 @@ void startTerminalProcess() {
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGWINCH, &action, nullptr);
+    attachLiveInput(openTerminalInput());
   }
-  attachLiveInput(openTerminalInput());
 }
 
 void endTerminalProcess() {

@@ -3,6 +3,7 @@
 // and put back by that process however it ends.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -42,6 +43,9 @@ void markBackgroundWriter();
 // What a program's last text screen leaves on the normal screen: its lines
 // up to the last non-blank one, trailing blanks dropped.
 std::string textScreenLeftover(const VideoMemory& video);
+
+// This program's name, upper-cased as DOS showed it (the title starts with it).
+void programName(char* name, std::size_t size);
 
 // Ctrl-C: the program ends as Ctrl-Break ended it, with status 130.
 [[noreturn]] void breakProgram();
