@@ -75,8 +75,15 @@ void FrameCanvas::paintRow(const VideoMemory& video, int y) {
   } else {
     std::fill(std::begin(row), std::end(row), 0);
   }
-  for (int x = 0; x < kScreenWidth; ++x) {
-    fillBlock(x, y, row[x]);
+  // The first canvas row of it, then copies of that row below.
+  std::uint32_t* first = &pixels_[static_cast<std::size_t>(y * scale_) * width()];
+  std::uint32_t* out = first;
+  for (const std::uint32_t pixel : row) {
+    out = std::fill_n(out, scale_, pixel);
+  }
+  for (int copy = 1; copy < scale_; ++copy) {
+    std::memcpy(first + static_cast<std::size_t>(copy) * width(), first,
+                static_cast<std::size_t>(width()) * sizeof *first);
   }
 }
 
@@ -110,6 +117,7 @@ void FrameCanvas::paintPointer(const VideoMemory& video) {
 }
 
 void FrameCanvas::remember(const VideoMemory& video) {
+  generation_ = video.generation;
   mode_ = video.mode;
   std::memcpy(palette_, video.palette, sizeof palette_);
   std::memcpy(frame_.data(), video.frame, frame_.size());
@@ -117,12 +125,15 @@ void FrameCanvas::remember(const VideoMemory& video) {
 }
 
 std::vector<RowBand> FrameCanvas::update(const VideoMemory& video, const MouseDriver& mouse) {
-  const bool all = !painted_ || mode_ != video.mode ||
-                   std::memcmp(palette_, video.palette, sizeof palette_) != 0;
-  std::vector<bool> rows = all ? std::vector<bool>(kScreenHeight, true) : changedRows(video);
   const Pointer pointer{mouse.installed != 0 && mouse.visibility > 0,
                         std::clamp<int>(mouse.x, 0, kMouseMaxX),
                         std::clamp<int>(mouse.y, 0, kMouseMaxY)};
+  if (painted_ && video.generation == generation_ && pointer == pointer_) {
+    return {};  // the cost of a look at an unchanged screen
+  }
+  const bool all = !painted_ || mode_ != video.mode ||
+                   std::memcmp(palette_, video.palette, sizeof palette_) != 0;
+  std::vector<bool> rows = all ? std::vector<bool>(kScreenHeight, true) : changedRows(video);
   const RowBand covered = pointerRows(pointer, video.mode);
   bool pointerDue = pointer != pointer_ && pointer.shown;
   if (pointer != pointer_) {

@@ -52,6 +52,7 @@ class FrameCanvas {
   bool painted_ = false;
   Pointer pointer_;
   // What the canvas was painted from.
+  std::uint32_t generation_ = 0;
   std::uint8_t mode_ = 0;
   std::uint32_t palette_[16] = {};
   std::vector<std::uint8_t> frame_;

@@ -30,8 +30,9 @@ namespace kv {
 namespace {
 
 // While the programs work, the window looks about 30 times a second; while
-// one waits for input it was just shown, so the window rests, woken by input
-// and by requests.
+// one waits for input, and nothing changed at the last look, it rests: the
+// program asked for what it drew to be shown before it waited, and input
+// wakes the window anyway.
 constexpr int kTickMs = 33;
 constexpr int kRestingTickMs = 1000;
 
@@ -75,7 +76,8 @@ class Window {
   void deliverMouse(int windowX, int windowY, std::uint32_t buttons, bool pressed);
   void hangUp();
   void layOut();
-  void present();
+  // True when something changed.
+  bool present();
   void show(const std::vector<RowBand>& bands);
 
   const pid_t creator_;
@@ -93,6 +95,7 @@ class Window {
   char program_[32] = {};
   std::string title_;
   std::uint16_t buttons_ = 0;
+  bool busy_ = true;  // input was delivered or the screen changed: look again soon
 
   std::thread thread_;
   std::thread relay_;
@@ -158,6 +161,11 @@ bool Window::open() {
     SDL_SetWindowSize(window_, kScreenWidth * fitting, kScreenHeight * fitting);
   }
   SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight);
+  // Events the machine has no use for wake nothing.
+  for (const std::uint32_t unused :
+       {SDL_KEYUP, SDL_TEXTEDITING, SDL_MOUSEWHEEL, SDL_KEYMAPCHANGED}) {
+    SDL_EventState(unused, SDL_IGNORE);
+  }
   // The machine draws its own pointer.
   SDL_ShowCursor(SDL_DISABLE);
   SDL_ShowWindow(window_);
@@ -172,10 +180,11 @@ void Window::run() {
   }
   relay_ = std::thread([this] { relayRequests(); });
   while (!stopping_.load()) {
-    present();
-    const bool waiting = shared(machine().window.inputWaiters).load() != 0;
+    busy_ = present() || busy_;
+    const bool resting = !busy_ && shared(machine().window.inputWaiters).load() != 0;
+    busy_ = false;
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, waiting ? kRestingTickMs : kTickMs) != 0) {
+    if (SDL_WaitEventTimeout(&event, resting ? kRestingTickMs : kTickMs) != 0) {
       handle(event);
       while (SDL_PollEvent(&event) != 0) {
         handle(event);
@@ -262,6 +271,8 @@ void Window::deliver(const std::vector<InputEvent>& events) {
       deliverInput(event);
     }
   }
+  // The program reading it may now work without waiting.
+  busy_ = true;
   bumpAndWake(window.inputArrivals);
 }
 
@@ -298,7 +309,7 @@ void Window::layOut() {
   repaint_ = true;
 }
 
-void Window::present() {
+bool Window::present() {
   std::vector<RowBand> bands;
   std::string title;
   {
@@ -306,7 +317,7 @@ void Window::present() {
     // end waits for this thread. A busy machine skips a look.
     Machine::TryLock lock(Machine::instance(), std::chrono::milliseconds(kTickMs));
     if (!lock.locked()) {
-      return;
+      return true;
     }
     MachineState& state = machine();
     if (repaint_) {
@@ -320,6 +331,7 @@ void Window::present() {
     title_ = title;
   }
   show(bands);
+  return !bands.empty();
 }
 
 void Window::show(const std::vector<RowBand>& bands) {

@@ -43,7 +43,20 @@ class WindowInput : public LiveInput {
  public:
   WindowInput() : seen_(shared(windowState().inputArrivals).load()) {}
 
-  void present() override { bumpAndWake(windowState().presentRequests); }
+  // Asks only when the screen or the pointer changed since this process last
+  // asked: a program polling at rest costs the holder nothing.
+  void present() override {
+    Look look;
+    {
+      Machine::Lock lock(Machine::instance());
+      const MouseDriver& mouse = machine().input.mouse;
+      look = {machine().video.generation, mouse.x, mouse.y, mouse.visibility};
+    }
+    if (look != asked_) {
+      asked_ = look;
+      bumpAndWake(windowState().presentRequests);
+    }
+  }
 
   bool pump(int timeoutMs) override {
     WindowState& window = windowState();
@@ -53,8 +66,6 @@ class WindowInput : public LiveInput {
       shared(window.inputWaiters).fetch_add(1);
       now = waitForChange(window.inputArrivals, seen_, timeoutMs);
       shared(window.inputWaiters).fetch_sub(1);
-      // The program goes on: the holder looks at its screen again.
-      bumpAndWake(window.presentRequests);
       takeHangUpAndBreak(window);
     }
     const bool came = now != seen_;
@@ -65,7 +76,16 @@ class WindowInput : public LiveInput {
   void checkForBreak() override { takeHangUpAndBreak(windowState()); }
 
  private:
+  struct Look {
+    std::uint32_t generation = 0;
+    std::int16_t mouseX = -1;
+    std::int16_t mouseY = -1;
+    std::int16_t visibility = 0;
+    bool operator==(const Look&) const = default;
+  };
+
   std::uint32_t seen_;  // the holder's count of input deliveries, as last seen
+  Look asked_;          // what the screen was at the last request
 };
 
 void closeHeldWindow() {

@@ -200,6 +200,7 @@ class WindowedKvmenu {
   explicit WindowedKvmenu(const VirtualDisplay& display) : display_(display) {
     c_ = tree_.dir("C");
     tree_.dir("C/WORK");
+    tree_.dir("C/SAVE");
     for (int i = 1; i <= 3; i++)
       tree_.file("C/WORK/F" + std::to_string(100 + i) + ".TXT", std::string(i * 10, 'x'));
     dumps_ = tree_.path() + "/dumps";
@@ -256,6 +257,18 @@ class WindowedKvmenu {
     return session::ReadPicture(dumps_, name);
   }
 
+  // Text to type, or a key by its X name in braces ({Return}), each once
+  // the window has settled.
+  void type(const std::vector<std::string>& keys) const {
+    for (const std::string& key : keys) {
+      settled();
+      if (key.size() > 2 && key.front() == '{' && key.back() == '}')
+        display_.tool("key " + key.substr(1, key.size() - 2));
+      else
+        display_.tool("type '" + key + "'");
+    }
+  }
+
   // The status it ended with, as waitpid gives it; -1 while it runs on.
   int end(int timeoutMs) {
     int status = 0;
@@ -291,12 +304,14 @@ struct Difference {
 
 Difference compare(const Grab& window, const session::Picture& dump, int scale) {
   Difference difference;
+  // A text mode's 400 rows sit in the middle of the window's 480.
+  const int top = (480 - dump.height) / 2 * scale;
   for (int y = 0; y < dump.height; y++) {
     for (int x = 0; x < dump.width; x++) {
       bool same = true;
       for (int dy = 0; dy < scale; dy++)
         for (int dx = 0; dx < scale; dx++)
-          same = same && window.at(x * scale + dx, y * scale + dy) == dump.Pixel(x, y);
+          same = same && window.at(x * scale + dx, top + y * scale + dy) == dump.Pixel(x, y);
       if (same) continue;
       difference.count++;
       difference.left = std::min(difference.left, x);
@@ -311,10 +326,11 @@ Difference compare(const Grab& window, const session::Picture& dump, int scale) 
 // The window is the dump but for the mouse pointer, drawn over it in one
 // arrow-sized place.
 void ExpectTheDumpAndThePointer(const Grab& window, const session::Picture& dump, int scale) {
-  ASSERT_EQ(window.width, dump.width * scale);
-  ASSERT_EQ(window.height, dump.height * scale);
+  ASSERT_EQ(window.width, 640 * scale);
+  ASSERT_EQ(window.height, 480 * scale);
   const Difference difference = compare(window, dump, scale);
   ASSERT_GT(difference.count, 0) << "the pointer shows";
+  // The arrow, or in a text mode the cell in reverse.
   EXPECT_LE(difference.right - difference.left, 11);
   EXPECT_LE(difference.bottom - difference.top, 18);
 }
@@ -328,7 +344,9 @@ class KvmenuWindow : public ::testing::Test {
 };
 
 // At the largest scale that fits the display, the window holds the frame
-// exactly: on the main screen and on a file list.
+// exactly: on the main screen, a file list, a confirmation and the text
+// screen of the command it confirmed, which the command interpreter (a
+// program of its own) drew.
 TEST_F(KvmenuWindow, ShowsTheScreenDumpPixelForPixelAtScaleOneAndTwo) {
   for (const int scale : {1, 2}) {
     SCOPED_TRACE("scale " + std::to_string(scale));
@@ -338,20 +356,77 @@ TEST_F(KvmenuWindow, ShowsTheScreenDumpPixelForPixelAtScaleOneAndTwo) {
     ASSERT_NE(kvmenu.window(), 0u);
     // Keys go to the window under the pointer.
     kvmenu.pointTo(600, 400, scale);
-    kvmenu.settled();
-    std::string name = kvmenu.dump();
-    ASSERT_EQ(kvmenu.screen(name).Text(3, 34, 7), "Vandrel");
-    ExpectTheDumpAndThePointer(kvmenu.pixels(), kvmenu.picture(name), scale);
+    auto expectShown = [&](int row, int column, const std::string& text) {
+      kvmenu.settled();
+      const std::string name = kvmenu.dump();
+      ASSERT_EQ(kvmenu.screen(name).Text(row, column, static_cast<int>(text.size())), text);
+      ExpectTheDumpAndThePointer(kvmenu.pixels(), kvmenu.picture(name), scale);
+    };
+    expectShown(3, 34, "Vandrel");
 
-    display.tool("type --delay 30 4");
-    display.tool("key --delay 30 Down Return Return Return");
-    display.tool("type --delay 30 '*.TXT'");
-    display.tool("key Return");
-    kvmenu.settled();
-    name = kvmenu.dump();
-    ASSERT_EQ(kvmenu.screen(name).Text(17, 4, 8), "F101.TXT");
-    ExpectTheDumpAndThePointer(kvmenu.pixels(), kvmenu.picture(name), scale);
+    // Each screen is there before the keys for it come: a new screen may
+    // empty the keyboard buffer.
+    kvmenu.type({"4", "{Down}", "{Down}", "{Return}", "{Return}", "{Return}", "*.TXT", "{Return}"});
+    expectShown(17, 4, "F101.TXT");
+
+    kvmenu.type({"{Escape}", "3", "{Down}", "{Down}", "{Return}", "{Return}", "{Return}",
+                 "{Return}", "nC:SAVE", "{Return}"});
+    expectShown(13, 22, "ESC To Terminate - Any Key To Contunue");
+
+    display.tool("type x");
+    expectShown(15, 50, "Press A Key . . .");
   }
+}
+
+// A click on a function's label starts it as typing its digit does, and
+// the keys typed then fill in its fields.
+TEST_F(KvmenuWindow, AClickOnAFunctionLabelAndTypedKeysStartTheFunction) {
+  VirtualDisplay display(740, 580);
+  ASSERT_TRUE(display.up());
+  WindowedKvmenu kvmenu(display);
+  ASSERT_NE(kvmenu.window(), 0u);
+  kvmenu.pointTo(600, 400, 1);
+  kvmenu.settled();
+  ASSERT_EQ(kvmenu.screen(kvmenu.dump()).Text(3, 34, 7), "Vandrel");
+  // "4=File Dir" at text row 8, columns 68-77.
+  kvmenu.pointTo(8 * 70 - 4, 16 * 8 - 8, 1);
+  display.tool("click 1");
+  // The directory list: C:\, C:\SAVE, C:\WORK.
+  kvmenu.type({"{Down}", "{Down}", "{Return}", "{Return}", "{Return}", "*.TXT", "{Return}"});
+  kvmenu.settled();
+  const session::Screen list = kvmenu.screen(kvmenu.dump());
+  EXPECT_EQ(list.Text(3, 68, 10), "Function 4");
+  EXPECT_EQ(list.Text(17, 4, 8), "F101.TXT");
+  EXPECT_EQ(list.Text(19, 4, 8), "F103.TXT");
+}
+
+// F11 changes the diskette in A: as at the terminal, and the title says so.
+TEST_F(KvmenuWindow, F11ChangesTheDisketteAndTheTitleFollows) {
+  VirtualDisplay display(740, 580);
+  ASSERT_TRUE(display.up());
+  WindowedKvmenu kvmenu(display);
+  ASSERT_NE(kvmenu.window(), 0u);
+  EXPECT_TRUE(waitFor([&] { return display.title(kvmenu.window()) == "KVMENU - A: empty"; }))
+      << display.title(kvmenu.window());
+  kvmenu.pointTo(600, 400, 1);
+  display.tool("key F11");
+  EXPECT_TRUE(waitFor([&] { return display.title(kvmenu.window()) == "KVMENU - A: DISK01"; }))
+      << display.title(kvmenu.window());
+}
+
+// Closing the window is a hang-up: the program ends as SIGHUP ends it, and
+// its window goes.
+TEST_F(KvmenuWindow, ClosingTheWindowEndsTheProgramAsAHangUp) {
+  VirtualDisplay display(740, 580);
+  ASSERT_TRUE(display.up());
+  WindowedKvmenu kvmenu(display);
+  ASSERT_NE(kvmenu.window(), 0u);
+  kvmenu.settled();
+  display.close(kvmenu.window());
+  const int status = kvmenu.end(5000);
+  ASSERT_NE(status, -1) << "still running";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
+  EXPECT_TRUE(waitFor([&] { return display.find("KVMENU") == 0; }));
 }
 
 }  // namespace
