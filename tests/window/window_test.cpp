@@ -414,6 +414,46 @@ TEST_F(KvmenuWindow, F11ChangesTheDisketteAndTheTitleFollows) {
       << display.title(kvmenu.window());
 }
 
+// A window made larger or smaller takes the largest integer scale that fits
+// it, the frame in its middle.
+TEST_F(KvmenuWindow, AResizedWindowTakesTheLargestScaleThatFits) {
+  VirtualDisplay display(1500, 1100);
+  ASSERT_TRUE(display.up());
+  WindowedKvmenu kvmenu(display);
+  ASSERT_NE(kvmenu.window(), 0u);
+  const std::string window = std::to_string(kvmenu.window());
+  kvmenu.pointTo(630, 470, 2);
+  kvmenu.settled();
+  const std::string name = kvmenu.dump();
+  const session::Picture dump = kvmenu.picture(name);
+  const struct {
+    int width, height, scale;
+  } sizes[] = {{1000, 700, 1}, {1300, 1000, 2}, {700, 500, 1}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+    display.tool("windowsize --sync " + window + " " + std::to_string(size.width) + " " +
+                 std::to_string(size.height));
+    const Grab shown = kvmenu.settled();
+    ASSERT_EQ(shown.width, size.width);
+    ASSERT_EQ(shown.height, size.height);
+    // The frame's top-left and bottom-right corners, and black around it.
+    const int left = (size.width - 640 * size.scale) / 2;
+    const int top = (size.height - 480 * size.scale) / 2;
+    const int samples[][2] = {{8, 40}, {320, 58}, {600, 440}};
+    for (const auto& sample : samples) {
+      EXPECT_EQ(shown.at(left + sample[0] * size.scale, top + sample[1] * size.scale),
+                dump.Pixel(sample[0], sample[1]))
+          << sample[0] << "," << sample[1];
+    }
+    if (left > 0) {
+      EXPECT_EQ(shown.at(left - 1, top + 100), 0u);
+    }
+    if (top > 0) {
+      EXPECT_EQ(shown.at(left + 100, top - 1), 0u);
+    }
+  }
+}
+
 // Closing the window is a hang-up: the program ends as SIGHUP ends it, and
 // its window goes.
 TEST_F(KvmenuWindow, ClosingTheWindowEndsTheProgramAsAHangUp) {
