@@ -370,6 +370,12 @@ std::unique_ptr<Window>& windowSlot() {
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// SDL's desktop bus library keeps a buffer to the end of the process, which
+// the leak checker of the sanitizer builds would report as ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif
+
 bool openWindow(std::string& why) {
   auto window = std::make_unique<Window>();
   if (!window->opened(why)) {
