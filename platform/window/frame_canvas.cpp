@@ -116,11 +116,17 @@ void FrameCanvas::paintPointer(const VideoMemory& video) {
   }
 }
 
-void FrameCanvas::remember(const VideoMemory& video) {
+void FrameCanvas::remember(const VideoMemory& video, const std::vector<bool>& rows) {
   generation_ = video.generation;
   mode_ = video.mode;
   std::memcpy(palette_, video.palette, sizeof palette_);
-  std::memcpy(frame_.data(), video.frame, frame_.size());
+  // Only the rows that differ: the others are already as they are.
+  for (int y = 0; y < kScreenHeight; ++y) {
+    if (rows[y]) {
+      std::memcpy(&frame_[static_cast<std::size_t>(y) * kScreenWidth], video.frame[y],
+                  kScreenWidth);
+    }
+  }
   std::memcpy(text_.data(), video.text, text_.size() * sizeof text_[0]);
 }
 
@@ -156,7 +162,7 @@ std::vector<RowBand> FrameCanvas::update(const VideoMemory& video, const MouseDr
   if (pointerDue) {
     paintPointer(video);
   }
-  remember(video);
+  remember(video, rows);
   painted_ = true;
 
   std::vector<RowBand> bands;

@@ -45,7 +45,7 @@ class FrameCanvas {
   void paintRow(const VideoMemory& video, int y);
   void paintPointer(const VideoMemory& video);
   void fillBlock(int x, int y, std::uint32_t colour);
-  void remember(const VideoMemory& video);
+  void remember(const VideoMemory& video, const std::vector<bool>& rows);
 
   int scale_;
   std::vector<std::uint32_t> pixels_;

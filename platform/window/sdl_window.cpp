@@ -30,9 +30,10 @@ namespace kv {
 namespace {
 
 // While the programs work, the window looks about 30 times a second; while
-// one waits for input, and nothing changed at the last look, it rests: the
-// program asked for what it drew to be shown before it waited, and input
-// wakes the window anyway.
+// one waits for input it rests (looking once a second): the program asked
+// for what it drew to be shown before it waited, and input wakes the window
+// anyway. After input it looks once a tick later, as the program may go on
+// to work without waiting.
 constexpr int kTickMs = 33;
 constexpr int kRestingTickMs = 1000;
 
@@ -76,8 +77,7 @@ class Window {
   void deliverMouse(int windowX, int windowY, std::uint32_t buttons, bool pressed);
   void hangUp();
   void layOut();
-  // True when something changed.
-  bool present();
+  void present();
   void show(const std::vector<RowBand>& bands);
 
   const pid_t creator_;
@@ -95,7 +95,7 @@ class Window {
   char program_[32] = {};
   std::string title_;
   std::uint16_t buttons_ = 0;
-  bool busy_ = true;  // input was delivered or the screen changed: look again soon
+  bool inputDelivered_ = true;  // the program reading it may work: look again soon
 
   std::thread thread_;
   std::thread relay_;
@@ -180,9 +180,9 @@ void Window::run() {
   }
   relay_ = std::thread([this] { relayRequests(); });
   while (!stopping_.load()) {
-    busy_ = present() || busy_;
-    const bool resting = !busy_ && shared(machine().window.inputWaiters).load() != 0;
-    busy_ = false;
+    present();
+    const bool resting = !inputDelivered_ && shared(machine().window.inputWaiters).load() != 0;
+    inputDelivered_ = false;
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, resting ? kRestingTickMs : kTickMs) != 0) {
       handle(event);
@@ -272,7 +272,7 @@ void Window::deliver(const std::vector<InputEvent>& events) {
     }
   }
   // The program reading it may now work without waiting.
-  busy_ = true;
+  inputDelivered_ = true;
   bumpAndWake(window.inputArrivals);
 }
 
@@ -309,7 +309,7 @@ void Window::layOut() {
   repaint_ = true;
 }
 
-bool Window::present() {
+void Window::present() {
   std::vector<RowBand> bands;
   std::string title;
   {
@@ -317,7 +317,7 @@ bool Window::present() {
     // end waits for this thread. A busy machine skips a look.
     Machine::TryLock lock(Machine::instance(), std::chrono::milliseconds(kTickMs));
     if (!lock.locked()) {
-      return true;
+      return;
     }
     MachineState& state = machine();
     if (repaint_) {
@@ -331,7 +331,6 @@ bool Window::present() {
     title_ = title;
   }
   show(bands);
-  return !bands.empty();
 }
 
 void Window::show(const std::vector<RowBand>& bands) {
