@@ -39,7 +39,9 @@ bool windowWanted() {
   if (windowAsked || presentIs("window")) {
     return true;
   }
-  return hasDisplay() && !(::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO));
+  // Neither stream a terminal: a program started from a shell with one of
+  // them redirected stays as it was.
+  return hasDisplay() && !::isatty(STDIN_FILENO) && !::isatty(STDOUT_FILENO);
 }
 
 }  // namespace kv

@@ -9,8 +9,8 @@ void askForWindow();
 
 // What the process that makes the machine wants: a window when asked for
 // (--window, KV_PRESENT=window), or when it was started with a display and
-// without a terminal, as from a desktop launcher; never with a key script,
-// nor with KV_PRESENT=terminal.
+// neither standard input nor output a terminal, as from a desktop launcher;
+// never with a key script, nor with KV_PRESENT=terminal.
 bool windowWanted();
 
 }  // namespace kv
