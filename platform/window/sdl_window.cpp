@@ -170,6 +170,9 @@ bool Window::open() {
   SDL_ShowCursor(SDL_DISABLE);
   SDL_ShowWindow(window_);
   layOut();
+  // Made before the opener hears of the window, so that what it sees of the
+  // threads is complete.
+  relay_ = std::thread([this] { relayRequests(); });
   openedPromise_.set_value("");
   return true;
 }
@@ -178,7 +181,6 @@ void Window::run() {
   if (!open()) {
     return;
   }
-  relay_ = std::thread([this] { relayRequests(); });
   while (!stopping_.load()) {
     present();
     const bool resting = !inputDelivered_ && shared(machine().window.inputWaiters).load() != 0;
