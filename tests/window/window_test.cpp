@@ -197,7 +197,9 @@ Grab grab(Display* x, Window window) {
 // on the print screen key.
 class WindowedKvmenu {
  public:
-  explicit WindowedKvmenu(const VirtualDisplay& display) : display_(display) {
+  explicit WindowedKvmenu(const VirtualDisplay& display, bool disketteInA = false)
+      : display_(display) {
+    if (disketteInA) tree_.dir("A/DISK01");
     c_ = tree_.dir("C");
     tree_.dir("C/WORK");
     tree_.dir("C/SAVE");
@@ -223,6 +225,17 @@ class WindowedKvmenu {
   }
 
   Window window() const { return window_; }
+  // How many processes of its group are named so (it and what it started).
+  int running(const std::string& name) const {
+    const std::string command =
+        "pgrep -c -g " + std::to_string(pid_) + " -x " + name + " 2>/dev/null";
+    int count = 0;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+      if (std::fscanf(pipe, "%d", &count) != 1) count = 0;
+      ::pclose(pipe);
+    }
+    return count;
+  }
   Grab pixels() const { return grab(display_.x(), window_); }
 
   // The window shows the same for a while, and not only black.
@@ -412,6 +425,32 @@ TEST_F(KvmenuWindow, F11ChangesTheDisketteAndTheTitleFollows) {
   display.tool("key F11");
   EXPECT_TRUE(waitFor([&] { return display.title(kvmenu.window()) == "KVMENU - A: DISK01"; }))
       << display.title(kvmenu.window());
+}
+
+// Closed while a program KVMENU started waits for a key in it (the
+// estimator, before an xcopy to a diskette), both end as on a hang-up.
+TEST_F(KvmenuWindow, ClosingTheWindowEndsTheProgramsItShows) {
+  if (!onPath("pgrep")) GTEST_SKIP() << "pgrep is not installed";
+  VirtualDisplay display(740, 580);
+  ASSERT_TRUE(display.up());
+  WindowedKvmenu kvmenu(display, /*disketteInA=*/true);
+  ASSERT_NE(kvmenu.window(), 0u);
+  kvmenu.pointTo(600, 400, 1);
+  kvmenu.type({"3", "{Down}", "{Down}", "{Return}", "{Return}", "{Return}", "{Return}", "n",
+               "{Return}", "{Return}"});
+  ASSERT_TRUE(waitFor([&] { return kvmenu.running("kvtally") == 1; })) << "the estimator waits";
+  kvmenu.settled();
+  const std::string name = kvmenu.dump();
+  ExpectTheDumpAndThePointer(kvmenu.pixels(), kvmenu.picture(name), 1);
+  const session::Screen estimate = kvmenu.screen(name);
+  EXPECT_TRUE(std::any_of(estimate.text.begin(), estimate.text.end(), [](const std::string& line) {
+    return line.find("Diskettes Required Is :") != std::string::npos;
+  })) << "the estimator drew in the window";
+  display.close(kvmenu.window());
+  const int status = kvmenu.end(5000);
+  ASSERT_NE(status, -1) << "still running";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
+  EXPECT_TRUE(waitFor([&] { return kvmenu.running("kvtally") == 0; }, 5000));
 }
 
 // A window made larger or smaller takes the largest integer scale that fits
