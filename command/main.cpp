@@ -39,6 +39,7 @@ void AppendPart(const char* part) {
 // standard input to its end.
 int main(int argc, char** argv) {
   kv::answerHostOptions(argc, argv, kv::Program::command);
+  dos::startup(&argc, argv);
   // Ctrl-C stops the command, not the interpreter.
   dos::signal(SIGINT, NoteBreak);
   for (int i = 1; i < argc; i++) {

@@ -157,6 +157,7 @@ Station Execution() {
 
 int main(int argc, char** argv) {
   kv::answerHostOptions(argc, argv, kv::Program::menu);
+  dos::startup(&argc, argv);
   StartUp();
   Station next = kScreenBuild;
   for (;;) {

@@ -16,6 +16,12 @@
 
 namespace dos {
 
+// --- Start-up --------------------------------------------------------------
+// What the run-time's start-up code did before main: the machine takes its
+// own options off the front of the command line (--window: show the screen
+// in a window). Call first in main.
+void startup(int* argc, char** argv);
+
 // --- Registers and interrupts -------------------------------------------
 struct WORDREGS {
   unsigned short ax, bx, cx, dx, si, di, cflag;

@@ -5,7 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-packages=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libpng-dev libncurses-dev tmux mtools dosfstools dpkg-dev)
+packages=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libpng-dev libncurses-dev tmux mtools dosfstools dpkg-dev libsdl2-dev xvfb xdotool)
 stamp="$root/build/.packages-found"
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "${packages[*]}" ]; then
   exit 0

@@ -41,6 +41,7 @@ void WaitKeyOrButton() {
 
 int main(int argc, char** argv) {
   kv::answerHostOptions(argc, argv, kv::Program::tally);
+  dos::startup(&argc, argv);
   const char* empty = "";
   const char* target = argc > 1 ? argv[1] : empty;
   unsigned home_drive;

@@ -13,6 +13,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -59,6 +60,7 @@ Machine& Machine::instance() {
     startVideoProcess();
     startInputProcess();
     startDosProcess();
+    startWindowProcess();
     startTerminalProcess();
   }
   return *slot;
@@ -68,6 +70,7 @@ void Machine::resetForTesting() {
   if (machineSlot()) {
     // First, while instance() still answers with this machine: a thread
     // asking for it meanwhile would make a new one.
+    endWindowProcess();
     endTerminalProcess();
   }
   machineSlot().reset();
@@ -90,6 +93,7 @@ Machine::Machine() {
 
 Machine::~Machine() {
   if (state_ != nullptr) {
+    endWindowProcess();
     endTerminalProcess();
     ::munmap(state_, sizeof(MachineState));
   }
@@ -158,12 +162,37 @@ Machine::Lock::Lock(Machine& machine) : mutex_(&machine.state().mutex) {
 
 Machine::Lock::~Lock() { pthread_mutex_unlock(mutex_); }
 
-bool headless() {
-  if (std::getenv("KV_KEYS") != nullptr || std::getenv("KV_KEYS_FILE") != nullptr) {
-    return true;
+Machine::TryLock::TryLock(Machine& machine, std::chrono::milliseconds patience)
+    : mutex_(&machine.state().mutex) {
+  // Tried, not timed: a timed wait follows the wall clock, which may jump.
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    const int result = pthread_mutex_trylock(mutex_);
+    if (result == 0 || result == EOWNERDEAD) {
+      if (result == EOWNERDEAD) {
+        pthread_mutex_consistent(mutex_);
+      }
+      locked_ = true;
+      return;
+    }
+    if (result != EBUSY || std::chrono::steady_clock::now() >= deadline) {
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  return !(::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO));
 }
+
+Machine::TryLock::~TryLock() {
+  if (locked_) {
+    pthread_mutex_unlock(mutex_);
+  }
+}
+
+bool keyScriptSet() {
+  return std::getenv("KV_KEYS") != nullptr || std::getenv("KV_KEYS_FILE") != nullptr;
+}
+
+bool headless() { return keyScriptSet() || !(::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)); }
 
 void onProcessEnd(void (*hook)()) { endHooks().push_back(hook); }
 

@@ -8,6 +8,7 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 
@@ -17,6 +18,7 @@
 #include "platform/input/input_state.h"
 #include "platform/terminal/terminal_state.h"
 #include "platform/video/video_memory.h"
+#include "platform/window/window_state.h"
 
 namespace kv {
 
@@ -28,6 +30,7 @@ struct MachineState {
   InputState input;
   DosState dos;
   TerminalState terminal;
+  WindowState window;
   KeptNameTable keptNames;
 };
 
@@ -55,6 +58,22 @@ class Machine {
     pthread_mutex_t* mutex_;
   };
 
+  // The lock for a thread that must never wait for it for good (the program
+  // may end holding it while its end waits for that thread): tried for at
+  // most patience, then given up.
+  class TryLock {
+   public:
+    TryLock(Machine& machine, std::chrono::milliseconds patience);
+    ~TryLock();
+    TryLock(const TryLock&) = delete;
+    TryLock& operator=(const TryLock&) = delete;
+    bool locked() const { return locked_; }
+
+   private:
+    pthread_mutex_t* mutex_;
+    bool locked_ = false;
+  };
+
   // Drops the machine of this process so the next instance() makes a fresh
   // one (tests start every case on a new machine).
   static void resetForTesting();
@@ -77,13 +96,17 @@ class Machine {
 void startVideoProcess();
 void startInputProcess();
 void startDosProcess();
+void startWindowProcess();
 void startTerminalProcess();
 // What a process keeps pointing into the machine lets go of it, before the
 // machine's mapping goes.
+void endWindowProcess();
 void endTerminalProcess();
 
 inline MachineState& machine() { return Machine::instance().state(); }
 
+// KV_KEYS or KV_KEYS_FILE is set.
+bool keyScriptSet();
 // True when the machine never touches the terminal: a key script is set, or
 // standard input or output is not a terminal.
 bool headless();

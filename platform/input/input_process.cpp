@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "platform/core/exit_status.h"
 #include "platform/core/machine.h"
@@ -50,11 +51,20 @@ void startInputProcess() {
   answeredNothingLeft = false;
   pollPacer = PollPacer();
   resetScriptPolls();
-  liveInputSlot() = openTerminalInput();
+  closeLiveInput();
   onProcessEnd(closeLiveInput);
 }
 
+void attachLiveInput(std::unique_ptr<LiveInput> input) { liveInputSlot() = std::move(input); }
+
 LiveInput* liveInput() { return liveInputSlot().get(); }
+
+void checkForBreak() {
+  if (LiveInput* live = liveInput()) {
+    live->checkForBreak();
+    handleWaitingBreak();
+  }
+}
 
 namespace {
 

@@ -2,13 +2,33 @@
 // run out.
 #pragma once
 
+#include <memory>
+
 #include "platform/input/input_state.h"
-#include "platform/terminal/terminal.h"
+#include "platform/input/live_input.h"
 
 namespace kv {
 
-// The terminal's input, or null when headless.
+// The presenter of this process hands over its live input as the process
+// starts; null, or none attached, when headless.
+void attachLiveInput(std::unique_ptr<LiveInput> input);
+// This process's live input, or null when headless.
 LiveInput* liveInput();
+
+// Console output looks for a Ctrl-C typed meanwhile (nothing when headless)
+// and hands one waiting in the keyboard buffer to the program's handler.
+void checkForBreak();
+
+// The program's own break handler, as a DOS program took over Ctrl-Break:
+// Ctrl-C is then a key (3), and the handler is called when console output
+// finds it next in the keyboard buffer; null puts the ending back.
+void setBreakHandler(void (*handler)(int));
+// Ctrl-C: with a break handler set, that key; with none, the program ends as
+// Ctrl-Break ended it, with kExitInterrupted.
+void breakProgram();
+// The break check of console output: a Ctrl-C next in the keyboard buffer
+// is taken and the program's break handler called.
+void handleWaitingBreak();
 
 // A key or mouse poll found nothing: waits on the terminal as long as the
 // program's polling allows (see PollPacer).

@@ -11,9 +11,9 @@
 #include <optional>
 #include <utility>
 
+#include "platform/core/cp437.h"
 #include "platform/core/exit_status.h"
 #include "platform/core/shown_text.h"
-#include "platform/terminal/cp437.h"
 
 namespace kv {
 

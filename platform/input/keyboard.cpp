@@ -38,7 +38,7 @@ int kbhit() {
     kv::refuseScriptSwap(outcome.fault);
   }
   if (kv::LiveInput* live = kv::liveInput()) {
-    kv::presentScreen();
+    live->present();
     kv::waitAtKeyPoll(*live);
     return keyWaiting() ? 1 : 0;
   }
@@ -69,7 +69,7 @@ int getch() {
     if (live == nullptr) {
       kv::endOfInput();
     }
-    kv::presentScreen();
+    live->present();
     if (live->pump(-1)) {
       kv::inputCameOutsideWait();
     }

@@ -73,7 +73,7 @@ void readLive(LiveInput& live, dos::REGS& out) {
     idle = nothingToReport(machine().input);
   }
   if (idle) {
-    presentScreen();
+    live.present();
     waitAtMousePoll(live);
   }
   Machine::Lock lock(Machine::instance());

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/cp437.h"
 #include "platform/core/machine.h"
 #include "platform/dos.h"
 #include "platform/dosfs/dos_error.h"
 #include "platform/dosfs/file_service.h"
 #include "platform/dosfs/standard_input.h"
+#include "platform/input/input_process.h"
 #include "platform/programs/programs.h"
-#include "platform/terminal/cp437.h"
-#include "platform/terminal/terminal.h"
 
 namespace kv {
 

@@ -1,7 +1,7 @@
 #include <cerrno>
 
 #include "platform/dos.h"
-#include "platform/terminal/terminal.h"
+#include "platform/input/input_process.h"
 
 namespace dos {
 

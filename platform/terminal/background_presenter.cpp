@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 
 #include "platform/core/machine.h"
@@ -107,34 +106,15 @@ void BackgroundPresenter::run() {
     }
     tick = kTick;
     guard.unlock();
-    if (lockMachineForATick()) {
-      presentOwnedScreen();
-      ::pthread_mutex_unlock(&machine().mutex);
+    {
+      // Never waits for good: the program may end while it holds the lock,
+      // and its end waits for this thread. A busy machine skips a tick.
+      Machine::TryLock lock(Machine::instance(), kTick);
+      if (lock.locked()) {
+        presentOwnedScreen();
+      }
     }
     guard.lock();
-  }
-}
-
-bool BackgroundPresenter::lockMachineForATick() {
-  // Never waits for good: the program may end while it holds the lock, and
-  // its end waits for this thread. A busy machine skips a tick. Tried, not
-  // timed: a timed wait follows the wall clock, which may jump.
-  pthread_mutex_t* mutex = &machine().mutex;
-  const auto deadline = std::chrono::steady_clock::now() + kTick;
-  for (;;) {
-    const int result = ::pthread_mutex_trylock(mutex);
-    if (result == 0) {
-      return true;
-    }
-    if (result == EOWNERDEAD) {
-      // As Machine::Lock does: the state a dead process left is still usable.
-      ::pthread_mutex_consistent(mutex);
-      return true;
-    }
-    if (result != EBUSY || std::chrono::steady_clock::now() >= deadline) {
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 

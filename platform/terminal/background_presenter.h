@@ -29,8 +29,6 @@ class BackgroundPresenter {
 
  private:
   void run();
-  // Takes the machine lock, waiting at most a tick; false when it gave up.
-  bool lockMachineForATick();
 
   const pid_t creator_;
   std::mutex mutex_;

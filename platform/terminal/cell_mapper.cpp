@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstring>
 
-#include "platform/terminal/cp437.h"
+#include "platform/core/cp437.h"
 #include "platform/video/screen.h"
 
 namespace kv {

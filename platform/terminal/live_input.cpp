@@ -33,7 +33,11 @@ constexpr auto kEscapePause = std::chrono::milliseconds(50);
 
 class TerminalInput : public LiveInput {
  public:
+  void present() override { presentScreen(); }
   bool pump(int timeoutMs) override;
+  // Does nothing while the terminal is not set up: the line discipline then
+  // makes Ctrl-C a signal itself.
+  void checkForBreak() override;
 
  private:
   void deliver(const std::vector<InputEvent>& events);
@@ -110,20 +114,9 @@ void TerminalInput::deliver(const std::vector<InputEvent>& events) {
         std::atomic_ref<std::uint32_t>(machine().terminal.repaintPending).store(1);
         break;
       }
-      case InputEvent::Kind::kKey: {
-        if (const int drive = machineKeyDrive(event); drive != 0) {
-          swapDiskette(drive, machineKeyTurn(event));
-          break;
-        }
-        Machine::Lock lock(Machine::instance());
-        KeyboardBuffer& keyboard = machine().input.keyboard;
-        if (event.length == 2) {
-          keyboardPutExtended(keyboard, event.codes[1]);
-        } else {
-          keyboardPut(keyboard, event.codes[0]);
-        }
+      case InputEvent::Kind::kKey:
+        deliverInput(event);
         break;
-      }
       case InputEvent::Kind::kWheel: {
         Machine::Lock lock(Machine::instance());
         TerminalState& terminal = machine().terminal;
@@ -133,37 +126,57 @@ void TerminalInput::deliver(const std::vector<InputEvent>& events) {
         break;
       }
       case InputEvent::Kind::kMouse: {
-        Machine::Lock lock(Machine::instance());
-        MouseDriver& mouse = machine().input.mouse;
-        if (!mouse.installed) {
-          break;
-        }
         // The terminal's row is one of the window a small terminal shows.
-        const int top = machine().terminal.shownTop;
-        mouse.x = event.x;
-        mouse.y =
-            static_cast<std::int16_t>(std::min(event.y + top * kCellHeight, kScreenHeight - 1));
-        // A click that is over before the program looks still counts.
-        const std::uint16_t down = event.pressed ? event.buttons & ~mouse.buttons : 0;
-        mouse.buttons = event.buttons;
-        pressButtons(mouse, down);
+        InputEvent onScreen = event;
+        {
+          Machine::Lock lock(Machine::instance());
+          onScreen.y = static_cast<std::int16_t>(
+              std::min(event.y + machine().terminal.shownTop * kCellHeight, kScreenHeight - 1));
+        }
+        deliverInput(onScreen);
         break;
       }
     }
   }
 }
 
+void TerminalInput::checkForBreak() {
+  if (std::atomic_ref<std::uint8_t>(Machine::instance().state().terminal.active).load()) {
+    pump(0);
+  }
+}
+
 }  // namespace
 
-void checkForBreak() {
-  if (!liveTerminal() ||
-      !std::atomic_ref<std::uint8_t>(Machine::instance().state().terminal.active).load()) {
+void deliverInput(const InputEvent& event) {
+  if (event.kind == InputEvent::Kind::kKey) {
+    if (const int drive = machineKeyDrive(event); drive != 0) {
+      swapDiskette(drive, machineKeyTurn(event));
+      return;
+    }
+    Machine::Lock lock(Machine::instance());
+    KeyboardBuffer& keyboard = machine().input.keyboard;
+    if (event.length == 2) {
+      keyboardPutExtended(keyboard, event.codes[1]);
+    } else {
+      keyboardPut(keyboard, event.codes[0]);
+    }
     return;
   }
-  if (LiveInput* input = liveInput()) {
-    input->pump(0);
-    handleWaitingBreak();
+  if (event.kind != InputEvent::Kind::kMouse) {
+    return;
   }
+  Machine::Lock lock(Machine::instance());
+  MouseDriver& mouse = machine().input.mouse;
+  if (!mouse.installed) {
+    return;
+  }
+  mouse.x = event.x;
+  mouse.y = event.y;
+  // A click that is over before the program looks still counts.
+  const std::uint16_t down = event.pressed ? event.buttons & ~mouse.buttons : 0;
+  mouse.buttons = event.buttons;
+  pressButtons(mouse, down);
 }
 
 std::unique_ptr<LiveInput> openTerminalInput() {

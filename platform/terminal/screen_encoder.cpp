@@ -3,7 +3,7 @@
 #include <array>
 #include <climits>
 
-#include "platform/terminal/cp437.h"
+#include "platform/core/cp437.h"
 
 namespace kv {
 

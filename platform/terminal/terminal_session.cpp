@@ -12,12 +12,13 @@
 #include <memory>
 #include <optional>
 
+#include "platform/core/cp437.h"
 #include "platform/core/exit_status.h"
 #include "platform/core/host_io.h"
 #include "platform/core/machine.h"
-#include "platform/input/keyboard_buffer.h"
+#include "platform/input/input_process.h"
 #include "platform/terminal/background_presenter.h"
-#include "platform/terminal/cp437.h"
+#include "platform/terminal/terminal.h"
 
 namespace kv {
 
@@ -31,9 +32,6 @@ std::atomic<TerminalState*> sharedTerminal{nullptr};
 // Set by SIGWINCH. Kept in the process, not in the machine: a signal can
 // come after the machine's mapping is gone.
 std::atomic<bool> windowChanged{false};
-constexpr std::uint8_t kControlC = 3;
-// The program's own answer to Ctrl-C, when it set one.
-std::atomic<void (*)(int)> breakHandler{nullptr};
 
 // The owner's way back, kept ready so a signal handler can use it as is.
 std::atomic<pid_t> ownerPid{0};
@@ -144,7 +142,8 @@ void leaveUnshownScreen() {
 
 void append(std::string& out, const std::string& piece) { out += piece; }
 
-// This program's name, upper-cased as DOS showed it.
+}  // namespace
+
 void programName(char* name, std::size_t size) {
   std::size_t length = 0;
   for (const char* c = program_invocation_short_name; *c != '\0' && length + 1 < size; ++c) {
@@ -153,11 +152,10 @@ void programName(char* name, std::size_t size) {
   name[length] = '\0';
 }
 
-}  // namespace
-
 void startTerminalProcess() {
   ++epoch;
-  live = !headless();
+  // A machine shown in a window leaves the terminal alone.
+  live = !headless() && !std::atomic_ref<std::uint8_t>(machine().window.chosen).load();
   sharedTerminal.store(&machine().terminal);
   ownerPid.store(0);
   machineCreator = 0;
@@ -171,6 +169,7 @@ void startTerminalProcess() {
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGWINCH, &action, nullptr);
+    attachLiveInput(openTerminalInput());
   }
 }
 
@@ -323,33 +322,6 @@ std::string textScreenLeftover(const VideoMemory& video) {
     out += '\n';
   }
   return out;
-}
-
-void setBreakHandler(void (*handler)(int)) { breakHandler.store(handler); }
-
-void breakProgram() {
-  if (breakHandler.load() != nullptr) {
-    Machine::Lock lock(Machine::instance());
-    keyboardPut(machine().input.keyboard, kControlC);
-    return;
-  }
-  std::exit(kExitInterrupted);
-}
-
-void handleWaitingBreak() {
-  void (*handler)(int) = breakHandler.load();
-  if (handler == nullptr) {
-    return;
-  }
-  {
-    Machine::Lock lock(Machine::instance());
-    KeyboardBuffer& keyboard = machine().input.keyboard;
-    if (keyboardEmpty(keyboard) || keyboardPeek(keyboard) != kControlC) {
-      return;
-    }
-    keyboardTake(keyboard);
-  }
-  handler(SIGINT);
 }
 
 }  // namespace kv

@@ -3,6 +3,7 @@
 // and put back by that process however it ends.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -43,12 +44,7 @@ void markBackgroundWriter();
 // up to the last non-blank one, trailing blanks dropped.
 std::string textScreenLeftover(const VideoMemory& video);
 
-// Ctrl-C: with a break handler set, a key (3) the program reads, handed to
-// the handler by the break check of console output if it is the next key
-// then; with none, the program ends as Ctrl-Break ended it, with kExitInterrupted.
-void breakProgram();
-// The break check of console output: a Ctrl-C next in the keyboard buffer
-// is taken and the program's break handler called.
-void handleWaitingBreak();
+// This program's name, upper-cased as DOS showed it (the title starts with it).
+void programName(char* name, std::size_t size);
 
 }  // namespace kv

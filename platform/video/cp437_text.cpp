@@ -1,6 +1,6 @@
 #include <array>
 
-#include "platform/terminal/cp437.h"
+#include "platform/core/cp437.h"
 #include "platform/video/screen.h"
 
 namespace kv {

@@ -24,6 +24,13 @@ const char* cp437ToUtf8(std::uint8_t character);
 std::uint32_t paletteRgb(std::uint32_t paletteValue);
 
 bool isTextMode(int mode);
+// Pixel rows the mode shows: 480 in mode 18, the 25 rows of 8x16 cells (400)
+// in the text modes.
+int shownHeight(int mode);
+// Pixel row y of the screen as shown, each pixel 0xRRGGBB: the framebuffer
+// through the palette in mode 18, the text buffer drawn with the font in the
+// text modes.
+void shownRow(const VideoMemory& video, int y, std::uint32_t (&pixels)[kScreenWidth]);
 // Rows of the text grid the mode shows: 30 in graphics, 25 in the text modes.
 int textRows(int mode);
 

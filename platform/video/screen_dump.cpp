@@ -27,30 +27,20 @@ struct Image {
   std::vector<std::uint8_t> rgb;
 };
 
-void paletteToRgb(const VideoMemory& video, std::uint8_t index, std::uint8_t* pixel) {
-  const std::uint32_t rgb = paletteRgb(video.palette[index & 15]);
-  pixel[0] = static_cast<std::uint8_t>(rgb >> 16);
-  pixel[1] = static_cast<std::uint8_t>(rgb >> 8);
-  pixel[2] = static_cast<std::uint8_t>(rgb);
-}
-
-// Mode 18 shows the framebuffer; the text modes draw the text buffer with the
-// font, foreground and background from each attribute, on 640x400.
+// The screen as shown: 640x480 in mode 18, 640x400 in the text modes.
 Image renderScreen(const VideoMemory& video) {
   Image image;
   image.width = kScreenWidth;
-  image.height = isTextMode(video.mode) ? kTextRows * kCellHeight : kScreenHeight;
+  image.height = shownHeight(video.mode);
   image.rgb.resize(static_cast<std::size_t>(image.width) * image.height * 3);
   std::uint8_t* pixel = image.rgb.data();
+  std::uint32_t row[kScreenWidth];
   for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x, pixel += 3) {
-      std::uint8_t index = video.frame[y][x];
-      if (isTextMode(video.mode)) {
-        std::uint16_t cell = video.text[y / kCellHeight][x / kCellWidth];
-        bool ink = glyphRows(cell & 0xFF)[y % kCellHeight] & (0x80 >> (x % kCellWidth));
-        index = ink ? (cell >> 8 & 15) : (cell >> 12 & 7);
-      }
-      paletteToRgb(video, index, pixel);
+    shownRow(video, y, row);
+    for (std::uint32_t rgb : row) {
+      *pixel++ = static_cast<std::uint8_t>(rgb >> 16);
+      *pixel++ = static_cast<std::uint8_t>(rgb >> 8);
+      *pixel++ = static_cast<std::uint8_t>(rgb);
     }
   }
   return image;

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/terminal/terminal_session.h"
+#include "platform/input/input_process.h"
 
 namespace {
 

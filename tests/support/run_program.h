@@ -20,7 +20,8 @@ struct ProgramRun {
   std::string called;             // its argv[0]; empty: its path
   std::vector<std::string> args;  // after argv[0]
   // Over this process's variables, of which the KV_ ones are dropped so a
-  // run sees only the machine it is given.
+  // run sees only the machine it is given, and the display, so a run opens
+  // no window unless given one.
   std::map<std::string, std::string> env;
   bool keep_machine = false;  // KV_MACHINE kept: it runs on this process's machine
   std::string stdin_path;     // empty: /dev/null
@@ -40,6 +41,7 @@ inline int RunProgram(const std::string& name, const ProgramRun& run) {
     if (eq == std::string::npos) continue;
     if (entry.rfind("KV_", 0) == 0 && !(run.keep_machine && entry.rfind("KV_MACHINE=", 0) == 0))
       continue;
+    if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0) continue;
     vars[entry.substr(0, eq)] = entry.substr(eq + 1);
   }
   for (const auto& [variable, value] : run.env) vars[variable] = value;

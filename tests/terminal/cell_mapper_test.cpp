@@ -6,7 +6,7 @@
 #include <memory>
 #include <random>
 
-#include "platform/terminal/cp437.h"
+#include "platform/core/cp437.h"
 #include "platform/video/screen.h"
 
 namespace kv {

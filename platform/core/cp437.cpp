@@ -1,4 +1,4 @@
-#include "platform/terminal/cp437.h"
+#include "platform/core/cp437.h"
 
 namespace kv {
 
