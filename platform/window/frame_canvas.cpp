@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/video/screen.h"
+#include "platform/video/video_changes.h"
 
 namespace kv {
 
@@ -32,19 +33,30 @@ FrameCanvas::FrameCanvas(int scale)
 
 std::vector<bool> FrameCanvas::changedRows(const VideoMemory& video) const {
   std::vector<bool> rows(kScreenHeight, false);
-  if (isTextMode(video.mode)) {
-    const int top = shownTop(video.mode);
-    for (int row = 0; row < kTextRows; ++row) {
+  // Video memory says which cells were written since the canvas was painted;
+  // only their rows are compared with what was painted.
+  const ChangedCells changed(video, generation_);
+  if (!changed.any()) {
+    return rows;
+  }
+  const bool text = isTextMode(video.mode);
+  const int top = text ? shownTop(video.mode) : 0;
+  const int cellRows = text ? kTextRows : kGridRows;
+  for (int row = changed.firstRow(); row <= changed.lastRow() && row < cellRows; ++row) {
+    if (changed.firstColumn(row) < 0) {
+      continue;
+    }
+    if (text) {
       if (std::memcmp(video.text[row], &text_[static_cast<std::size_t>(row) * kGridColumns],
                       sizeof video.text[row]) != 0) {
         std::fill_n(rows.begin() + top + row * kCellHeight, kCellHeight, true);
       }
+      continue;
     }
-    return rows;
-  }
-  for (int y = 0; y < kScreenHeight; ++y) {
-    rows[y] = std::memcmp(video.frame[y], &frame_[static_cast<std::size_t>(y) * kScreenWidth],
-                          kScreenWidth) != 0;
+    for (int y = row * kCellHeight; y < (row + 1) * kCellHeight; ++y) {
+      rows[y] = std::memcmp(video.frame[y], &frame_[static_cast<std::size_t>(y) * kScreenWidth],
+                            kScreenWidth) != 0;
+    }
   }
   return rows;
 }
