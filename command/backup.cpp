@@ -278,117 +278,36 @@ class BackupRun {
     return 1;
   }
 
+  // The diskette being filled: its BACKUP file and what went into it.
+  struct Filling {
+    int handle = -1;
+    std::uint32_t size = 0;  // of the BACKUP file
+    std::uint32_t cluster = 0;
+    std::int64_t clusters = 0;  // the two files may take in all
+    std::vector<std::size_t> completed;
+    int took_any = 0;
+  };
+
+  enum class PartEnd { kNextFile, kDisketteFull, kFailed };
+
   // Puts on the diskette in the drive as much as fits, then its CONTROL file.
   int FillDiskette(ControlWriter& control, int& took_any) {
-    dos::diskfree_t space{};
-    if (dos::_dos_getdiskfree(static_cast<unsigned>(target_), &space) != 0) {
+    Filling filling;
+    if (!MeasureTarget(filling)) {
       return Fail("Unable to read the target disk");
     }
-    std::uint32_t cluster =
-        static_cast<std::uint32_t>(space.sectors_per_cluster) * space.bytes_per_sector;
-    // Clusters the two files may take in all, counting those they hold already.
-    std::int64_t clusters = static_cast<std::int64_t>(space.avail_clusters) +
-                            ClustersFor(base_backup_size_, cluster) +
-                            ClustersFor(base_control_size_, cluster);
-
-    std::string backup_path = SetFileName(target_, root_, "BACKUP", control.diskette());
-    std::string control_path = SetFileName(target_, root_, "CONTROL", control.diskette());
-    int backup_handle = -1;
-    if (adding_) {
-      backup_handle = dos::open(backup_path.c_str(), dos::O_WRONLY | dos::O_APPEND | dos::O_BINARY);
-    } else if (dos::_dos_creat(backup_path.c_str(), dos::_A_NORMAL, &backup_handle) != 0) {
-      backup_handle = -1;
-    }
-    if (backup_handle < 0) {
+    const std::string backup_path = SetFileName(target_, root_, "BACKUP", control.diskette());
+    filling.handle = OpenBackupFile(backup_path);
+    if (filling.handle < 0) {
       return Fail("Unable to create the backup files on the target");
     }
-    std::uint32_t backup_size = base_backup_size_;
+    filling.size = base_backup_size_;
 
     dos::printf("\n*** Backing up files to drive %c: ***\nDiskette Number: %02d\n\n",
                 TargetLetter(), control.diskette());
-    std::vector<std::size_t> completed;
-    int status = kDone;
-    took_any = 0;
-    while (next_file_ < files_.size()) {
-      if (Stopped()) {
-        status = kEndedByUser;
-        break;
-      }
-      SourceFile& file = files_[next_file_];
-      std::string source_path = FullName(source_, file.directory, file.name);
-      if (source_handle_ < 0) {
-        if (dos::_dos_open(source_path.c_str(), dos::O_RDONLY, &source_handle_) != 0) {
-          // Passed over: the set still restores every other file.
-          source_handle_ = -1;
-          dos::printf("\n*** Unable to open %s ***\n", source_path.c_str());
-          skipped_ = 1;
-          next_file_++;
-          continue;
-        }
-        long length = dos::filelength(source_handle_);
-        file_size_ = length < 0 ? 0 : static_cast<std::uint32_t>(length);
-        done_in_file_ = 0;
-        part_ = 1;
-      }
-      FilePart part;
-      part.directory = file.directory;
-      part.name = file.name;
-      part.file_size = file_size_;
-      part.part = part_;
-      part.offset = backup_size;
-      part.attributes = file.attributes;
-      part.time = file.time;
-      part.date = file.date;
-      std::int64_t room =
-          (clusters - ClustersFor(control.SizeWith(part), cluster)) * cluster - backup_size;
-      std::uint32_t remaining = file_size_ - done_in_file_;
-      if (room < 0 || (room == 0 && remaining > 0)) {
-        break;
-      }
-      std::uint32_t wanted = room < remaining ? static_cast<std::uint32_t>(room) : remaining;
-      dos::printf("%s\n", ShownName(file.directory, file.name).c_str());
-      if (part_ == 1) {
-        Log(control.diskette(), file);
-      }
-      std::uint32_t copied = 0;
-      int copy_status = CopyPart(backup_handle, wanted, copied);
-      if (copy_status == kUnreadable) {
-        dos::printf("\n*** Unable to read %s ***\n", source_path.c_str());
-        backup_size += copied;  // bytes no entry describes
-        if (part_ > 1) {
-          // Its parts on earlier diskettes end here; RESTORE removes a file
-          // it does not get whole.
-          part.length = copied;
-          part.last_part = 1;
-          control.Add(part);
-          took_any = 1;
-        }
-        dos::_dos_close(source_handle_);
-        source_handle_ = -1;
-        skipped_ = 1;
-        next_file_++;
-        continue;
-      }
-      if (copy_status == kError || (copied == 0 && remaining > 0)) {
-        status = copy_status == kError ? kError : kDone;
-        break;
-      }
-      part.length = copied;
-      done_in_file_ += copied;
-      part.last_part = done_in_file_ == file_size_;
-      control.Add(part);
-      took_any = 1;
-      backup_size += copied;
-      if (!part.last_part) {
-        part_++;
-        break;
-      }
-      dos::_dos_close(source_handle_);
-      source_handle_ = -1;
-      completed.push_back(next_file_);
-      next_file_++;
-    }
-    int closed = dos::_dos_close(backup_handle) == 0;
+    const int status = FillFromSources(control, filling);
+    took_any = filling.took_any;
+    const bool closed = dos::_dos_close(filling.handle) == 0;
     if (status == kEndedByUser && !adding_) {
       // No CONTROL file will tell what these bytes are.
       dos::remove(backup_path.c_str());
@@ -400,12 +319,167 @@ class BackupRun {
       dos::remove(backup_path.c_str());
       return kDone;
     }
+    return WriteControl(control, closed, filling.completed);
+  }
+
+  // Clusters the two files may take in all, counting those they hold already.
+  bool MeasureTarget(Filling& filling) const {
+    dos::diskfree_t space{};
+    if (dos::_dos_getdiskfree(static_cast<unsigned>(target_), &space) != 0) {
+      return false;
+    }
+    filling.cluster =
+        static_cast<std::uint32_t>(space.sectors_per_cluster) * space.bytes_per_sector;
+    filling.clusters = static_cast<std::int64_t>(space.avail_clusters) +
+                       ClustersFor(base_backup_size_, filling.cluster) +
+                       ClustersFor(base_control_size_, filling.cluster);
+    return true;
+  }
+
+  // Added to with /A, made anew otherwise; -1 when it cannot be.
+  int OpenBackupFile(const std::string& path) const {
+    int handle = -1;
+    if (adding_) {
+      handle = dos::open(path.c_str(), dos::O_WRONLY | dos::O_APPEND | dos::O_BINARY);
+    } else if (dos::_dos_creat(path.c_str(), dos::_A_NORMAL, &handle) != 0) {
+      handle = -1;
+    }
+    return handle;
+  }
+
+  // The files' parts in turn, until the diskette is full or the files end.
+  int FillFromSources(ControlWriter& control, Filling& filling) {
+    while (next_file_ < files_.size()) {
+      if (Stopped()) {
+        return kEndedByUser;
+      }
+      if (source_handle_ < 0 && !OpenSource()) {
+        continue;
+      }
+      switch (AddPart(control, filling)) {
+        case PartEnd::kNextFile:
+          break;
+        case PartEnd::kDisketteFull:
+          return kDone;
+        case PartEnd::kFailed:
+          return kError;
+      }
+    }
+    return kDone;
+  }
+
+  std::string SourcePath() const {
+    const SourceFile& file = files_[next_file_];
+    return FullName(source_, file.directory, file.name);
+  }
+
+  // A file that cannot be opened is passed over: the set still restores
+  // every other file.
+  bool OpenSource() {
+    const std::string path = SourcePath();
+    if (dos::_dos_open(path.c_str(), dos::O_RDONLY, &source_handle_) != 0) {
+      source_handle_ = -1;
+      dos::printf("\n*** Unable to open %s ***\n", path.c_str());
+      skipped_ = 1;
+      next_file_++;
+      return false;
+    }
+    const long length = dos::filelength(source_handle_);
+    file_size_ = length < 0 ? 0 : static_cast<std::uint32_t>(length);
+    done_in_file_ = 0;
+    part_ = 1;
+    return true;
+  }
+
+  void CloseSource() {
+    dos::_dos_close(source_handle_);
+    source_handle_ = -1;
+  }
+
+  // The entry of the open file's next part, at offset in the BACKUP file.
+  FilePart NextPart(const SourceFile& file, std::uint32_t offset) const {
+    FilePart part;
+    part.directory = file.directory;
+    part.name = file.name;
+    part.file_size = file_size_;
+    part.part = part_;
+    part.offset = offset;
+    part.attributes = file.attributes;
+    part.time = file.time;
+    part.date = file.date;
+    return part;
+  }
+
+  // Copies as much of the open file as the diskette takes.
+  PartEnd AddPart(ControlWriter& control, Filling& filling) {
+    const SourceFile& file = files_[next_file_];
+    FilePart part = NextPart(file, filling.size);
+    const std::int64_t room =
+        (filling.clusters - ClustersFor(control.SizeWith(part), filling.cluster)) *
+            filling.cluster -
+        filling.size;
+    const std::uint32_t remaining = file_size_ - done_in_file_;
+    if (room < 0 || (room == 0 && remaining > 0)) {
+      return PartEnd::kDisketteFull;
+    }
+    const std::uint32_t wanted = room < remaining ? static_cast<std::uint32_t>(room) : remaining;
+    dos::printf("%s\n", ShownName(file.directory, file.name).c_str());
+    if (part_ == 1) {
+      Log(control.diskette(), file);
+    }
+    std::uint32_t copied = 0;
+    const int copy_status = CopyPart(filling.handle, wanted, copied);
+    if (copy_status == kUnreadable) {
+      PassOverUnreadable(control, filling, part, copied);
+      return PartEnd::kNextFile;
+    }
+    if (copy_status == kError) {
+      return PartEnd::kFailed;
+    }
+    if (copied == 0 && remaining > 0) {
+      return PartEnd::kDisketteFull;
+    }
+    part.length = copied;
+    done_in_file_ += copied;
+    part.last_part = done_in_file_ == file_size_;
+    control.Add(part);
+    filling.took_any = 1;
+    filling.size += copied;
+    if (!part.last_part) {
+      part_++;
+      return PartEnd::kDisketteFull;
+    }
+    CloseSource();
+    filling.completed.push_back(next_file_);
+    next_file_++;
+    return PartEnd::kNextFile;
+  }
+
+  void PassOverUnreadable(ControlWriter& control, Filling& filling, FilePart& part,
+                          std::uint32_t copied) {
+    dos::printf("\n*** Unable to read %s ***\n", SourcePath().c_str());
+    filling.size += copied;  // bytes no entry describes
+    if (part_ > 1) {
+      // Its parts on earlier diskettes end here; RESTORE removes a file
+      // it does not get whole.
+      part.length = copied;
+      part.last_part = 1;
+      control.Add(part);
+      filling.took_any = 1;
+    }
+    CloseSource();
+    skipped_ = 1;
+    next_file_++;
+  }
+
+  // Only what a written CONTROL file describes counts as backed up.
+  int WriteControl(ControlWriter& control, bool closed, const std::vector<std::size_t>& completed) {
     control.SetLast(next_file_ == files_.size());
+    const std::string control_path = SetFileName(target_, root_, "CONTROL", control.diskette());
     if (!closed || !WriteWholeFile(control_path.c_str(), control.bytes())) {
       return Fail("Unable to write the backup files on the target");
     }
     written_.push_back(control.bytes());
-    // Only what a written CONTROL file describes counts as backed up.
     for (std::size_t index : completed) {
       const SourceFile& done = files_[index];
       if ((done.attributes & dos::_A_ARCH) != 0) {
@@ -441,7 +515,7 @@ class BackupRun {
   // Places the source file after the bytes already saved, for the next part.
   int Reopen(std::uint32_t position) {
     dos::_dos_close(source_handle_);
-    std::string path = FullName(source_, files_[next_file_].directory, files_[next_file_].name);
+    const std::string path = SourcePath();
     if (dos::_dos_open(path.c_str(), dos::O_RDONLY, &source_handle_) != 0) {
       source_handle_ = -1;
       return Fail("Unable to open source file");

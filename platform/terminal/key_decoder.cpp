@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
+#include <optional>
 #include <string_view>
 
 #include "platform/core/cp437.h"
@@ -62,41 +64,30 @@ constexpr TildeKey kTildeKeys[] = {
 };
 
 // The final letters of cursor keys and of F1 to F4 in "CSI 1;m X" and "SS3 X".
-bool letterKey(char letter, NamedKey& key) {
-  switch (letter) {
-    case 'A':
-      key = NamedKey::kUp;
-      return true;
-    case 'B':
-      key = NamedKey::kDown;
-      return true;
-    case 'C':
-      key = NamedKey::kRight;
-      return true;
-    case 'D':
-      key = NamedKey::kLeft;
-      return true;
-    case 'H':
-      key = NamedKey::kHome;
-      return true;
-    case 'F':
-      key = NamedKey::kEnd;
-      return true;
-    case 'P':
-      key = NamedKey::kF1;
-      return true;
-    case 'Q':
-      key = NamedKey::kF2;
-      return true;
-    case 'R':
-      key = NamedKey::kF3;
-      return true;
-    case 'S':
-      key = NamedKey::kF4;
-      return true;
-    default:
-      return false;
+struct LetterKey {
+  char letter;
+  NamedKey key;
+};
+constexpr LetterKey kLetterKeys[] = {
+    {'A', NamedKey::kUp},   {'B', NamedKey::kDown}, {'C', NamedKey::kRight}, {'D', NamedKey::kLeft},
+    {'H', NamedKey::kHome}, {'F', NamedKey::kEnd},  {'P', NamedKey::kF1},    {'Q', NamedKey::kF2},
+    {'R', NamedKey::kF3},   {'S', NamedKey::kF4},
+};
+
+std::optional<NamedKey> letterKey(char letter) {
+  const auto* entry = std::ranges::find(kLetterKeys, letter, &LetterKey::letter);
+  if (entry == std::end(kLetterKeys)) {
+    return std::nullopt;
   }
+  return entry->key;
+}
+
+// rxvt's lower-case forms of the cursor keys, with Shift or Ctrl.
+std::optional<NamedKey> rxvtCursorKey(char letter) {
+  if (letter < 'a' || letter > 'd') {
+    return std::nullopt;
+  }
+  return letterKey(static_cast<char>(letter - 'a' + 'A'));
 }
 
 // xterm's modifier parameter: 1 + (Shift 1, Alt 2, Ctrl 4, Meta 8).
@@ -120,6 +111,71 @@ void pushNamed(NamedKey key, int modifiers, std::vector<InputEvent>& events) {
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The numbers of a control sequence: as many as a key or a mouse report has.
+struct Parameters {
+  int values[4] = {0, 0, 0, 0};
+  int count = 0;
+};
+
+// Reads "n;n;..." from i on; returns where the digits and separators end.
+std::size_t readParameters(std::string_view b, std::size_t i, Parameters& parameters) {
+  bool any = false;
+  for (; i < b.size(); ++i) {
+    const char c = b[i];
+    if (isDigit(c)) {
+      if (parameters.count < 4) {
+        int& value = parameters.values[parameters.count];
+        value = std::min(value * 10 + (c - '0'), 100000);
+      }
+      any = true;
+    } else if (c == ';') {
+      ++parameters.count;
+    } else {
+      break;
+    }
+  }
+  if (any || parameters.count > 0) {
+    ++parameters.count;
+  }
+  return i;
+}
+
+int modifiersOf(const Parameters& parameters) {
+  return parameters.count >= 2 ? modifiersFromParameter(parameters.values[1]) : 0;
+}
+
+// The final bytes of "CSI n ~" and of rxvt's forms of it with modifiers.
+struct TildeFinal {
+  char final;
+  int modifiers;
+};
+constexpr TildeFinal kTildeFinals[] = {
+    {'~', 0}, {'^', kControl}, {'$', kShift}, {'@', kControl | kShift}};
+
+// Numbers DOS had no key for give nothing.
+void pushTildeKey(const Parameters& parameters, int modifiers, std::vector<InputEvent>& events) {
+  const auto* entry = std::ranges::find(kTildeKeys, parameters.values[0], &TildeKey::number);
+  if (entry != std::end(kTildeKeys)) {
+    pushNamed(entry->key, modifiers | modifiersOf(parameters) | entry->modifiers, events);
+  }
+}
+
+// The key a control sequence ending in `final` stands for; what the terminal
+// reports that means no key gives nothing.
+void pushControlSequenceKey(char final, const Parameters& parameters, int modifiers,
+                            std::vector<InputEvent>& events) {
+  const auto* tilde = std::ranges::find(kTildeFinals, final, &TildeFinal::final);
+  if (tilde != std::end(kTildeFinals)) {
+    pushTildeKey(parameters, modifiers | tilde->modifiers, events);
+  } else if (final == 'Z') {
+    events.push_back(InputEvent::extended(15));  // Shift+Tab
+  } else if (auto shifted = rxvtCursorKey(final)) {
+    pushNamed(*shifted, modifiers | kShift, events);
+  } else if (auto key = letterKey(final)) {
+    pushNamed(*key, modifiers | modifiersOf(parameters), events);
+  }
+}
 
 }  // namespace
 
@@ -302,45 +358,20 @@ KeyDecoder::Parse KeyDecoder::parseEscape(bool atEnd, std::size_t& consumed,
 KeyDecoder::Parse KeyDecoder::parseControlSequence(std::size_t start, bool alt,
                                                    std::size_t& consumed,
                                                    std::vector<InputEvent>& events) {
-  std::string_view b = view_;
+  const std::string_view b = view_;
   std::size_t i = start;
   if (i >= b.size()) {
     return Parse::kNeedMore;
   }
-  // The Linux console's F1 to F5: ESC [ [ A .. E.
   if (b[i] == '[') {
-    if (i + 1 >= b.size()) {
-      return Parse::kNeedMore;
-    }
-    consumed = i + 2;
-    char letter = b[i + 1];
-    if (letter >= 'A' && letter <= 'E') {
-      pushNamed(static_cast<NamedKey>(static_cast<int>(NamedKey::kF1) + (letter - 'A')),
-                alt ? kAlt : 0, events);
-      return Parse::kDone;
-    }
-    return Parse::kInvalid;
+    return parseConsoleFunctionKey(i + 1, alt, consumed, events);
   }
-  bool mouse = b[i] == '<';
+  const bool mouse = b[i] == '<';
   if (mouse) {
     ++i;
   }
-  int parameters[4] = {0, 0, 0, 0};
-  int count = 0;
-  bool any = false;
-  for (; i < b.size(); ++i) {
-    char c = b[i];
-    if (isDigit(c)) {
-      if (count < 4) {
-        parameters[count] = std::min(parameters[count] * 10 + (c - '0'), 100000);
-      }
-      any = true;
-    } else if (c == ';') {
-      ++count;
-    } else {
-      break;
-    }
-  }
+  Parameters parameters;
+  i = readParameters(b, i, parameters);
   if (i >= b.size()) {
     if (b.size() > kLongestSequence) {
       // Noise: dropped up to and with its final byte, however long.
@@ -350,86 +381,64 @@ KeyDecoder::Parse KeyDecoder::parseControlSequence(std::size_t start, bool alt,
     }
     return Parse::kNeedMore;
   }
-  if (any || count > 0) {
-    ++count;
-  }
-  char final = b[i];
-  consumed = i + 1;
+  const char final = b[i];
   if (static_cast<unsigned char>(final) < 0x20 || static_cast<unsigned char>(final) > 0x7E) {
     consumed = i;  // a key typed in the middle: drop what came before it
     return Parse::kInvalid;
   }
-
+  consumed = i + 1;
   if (mouse) {
-    if ((final != 'M' && final != 'm') || count < 3) {
+    if ((final != 'M' && final != 'm') || parameters.count < 3) {
       return Parse::kInvalid;
     }
-    reportMouse(parameters[0], parameters[1], parameters[2], final == 'm', events);
+    const int* values = parameters.values;
+    reportMouse(values[0], values[1], values[2], final == 'm', events);
     return Parse::kDone;
   }
+  if (final == 'M' && parameters.count == 0) {
+    return parseOldMouseReport(consumed, events);
+  }
+  pushControlSequenceKey(final, parameters, alt ? kAlt : 0, events);
+  return Parse::kDone;
+}
 
-  if (final == 'M' && count == 0) {
-    // The old mouse report: three bytes, each 32 more than its value.
-    if (b.size() < consumed + 3) {
-      return Parse::kNeedMore;
-    }
-    const int code = static_cast<unsigned char>(b[consumed]) - 32;
-    const int column = static_cast<unsigned char>(b[consumed + 1]) - 32;
-    const int row = static_cast<unsigned char>(b[consumed + 2]) - 32;
-    consumed += 3;
-    if ((code & 3) == 3 && (code & (32 | 64)) == 0) {
-      // Its release does not say which button: all are up.
-      const bool wereDown = buttons_ != 0;
-      buttons_ = 0;
-      reportMouse(code | 32, column, row, false, events);
-      events.back().released = wereDown;
-    } else {
-      reportMouse(code, column, row, false, events);
-    }
-    return Parse::kDone;
+// The Linux console's F1 to F5: ESC [ [ A .. E; `i` is past the second '['.
+KeyDecoder::Parse KeyDecoder::parseConsoleFunctionKey(std::size_t i, bool alt,
+                                                      std::size_t& consumed,
+                                                      std::vector<InputEvent>& events) {
+  if (i >= view_.size()) {
+    return Parse::kNeedMore;
   }
+  consumed = i + 1;
+  const char letter = view_[i];
+  if (letter < 'A' || letter > 'E') {
+    return Parse::kInvalid;
+  }
+  pushNamed(static_cast<NamedKey>(static_cast<int>(NamedKey::kF1) + (letter - 'A')), alt ? kAlt : 0,
+            events);
+  return Parse::kDone;
+}
 
-  int modifiers = alt ? kAlt : 0;
-  NamedKey key = NamedKey::kUp;
-  switch (final) {
-    case '~':
-    case '^':
-    case '$':
-    case '@': {
-      if (final == '^') modifiers |= kControl;
-      if (final == '$') modifiers |= kShift;
-      if (final == '@') modifiers |= kControl | kShift;
-      if (count >= 2) modifiers |= modifiersFromParameter(parameters[1]);
-      for (const TildeKey& entry : kTildeKeys) {
-        if (entry.number == parameters[0]) {
-          pushNamed(entry.key, modifiers | entry.modifiers, events);
-          return Parse::kDone;
-        }
-      }
-      return Parse::kDone;  // a key DOS had no code for
-    }
-    case 'Z':
-      events.push_back(InputEvent::extended(15));  // Shift+Tab
-      return Parse::kDone;
-    case 'a':
-    case 'b':
-    case 'c':
-    case 'd':
-      // rxvt's Shift with the cursor keys.
-      letterKey(static_cast<char>(final - 'a' + 'A'), key);
-      pushNamed(key, modifiers | kShift, events);
-      return Parse::kDone;
-    default:
-      break;
+// The old mouse report: "CSI M" and three bytes, each 32 more than its value.
+KeyDecoder::Parse KeyDecoder::parseOldMouseReport(std::size_t& consumed,
+                                                  std::vector<InputEvent>& events) {
+  if (view_.size() < consumed + 3) {
+    return Parse::kNeedMore;
   }
-  if (letterKey(final, key)) {
-    if (count >= 2) {
-      modifiers |= modifiersFromParameter(parameters[1]);
-    }
-    pushNamed(key, modifiers, events);
-    return Parse::kDone;
+  const int code = static_cast<unsigned char>(view_[consumed]) - 32;
+  const int column = static_cast<unsigned char>(view_[consumed + 1]) - 32;
+  const int row = static_cast<unsigned char>(view_[consumed + 2]) - 32;
+  consumed += 3;
+  if ((code & 3) == 3 && (code & (32 | 64)) == 0) {
+    // Its release does not say which button: all are up.
+    const bool wereDown = buttons_ != 0;
+    buttons_ = 0;
+    reportMouse(code | 32, column, row, false, events);
+    events.back().released = wereDown;
+  } else {
+    reportMouse(code, column, row, false, events);
   }
-  return Parse::kDone;  // something the terminal reports that means no key
+  return Parse::kDone;
 }
 
 void KeyDecoder::reportMouse(int code, int column, int row, bool release,
@@ -489,15 +498,12 @@ KeyDecoder::Parse KeyDecoder::parseSingleShift(std::size_t start, bool alt, std:
   char final = b[i];
   consumed = i + 1;
   int modifiers = (alt ? kAlt : 0) | modifiersFromParameter(parameter);
-  NamedKey key = NamedKey::kUp;
-  if (letterKey(final, key)) {
-    pushNamed(key, modifiers, events);
+  if (auto key = letterKey(final)) {
+    pushNamed(*key, modifiers, events);
     return Parse::kDone;
   }
-  if (final >= 'a' && final <= 'd') {
-    // rxvt's Ctrl with the cursor keys.
-    letterKey(static_cast<char>(final - 'a' + 'A'), key);
-    pushNamed(key, modifiers | kControl, events);
+  if (auto controlled = rxvtCursorKey(final)) {
+    pushNamed(*controlled, modifiers | kControl, events);
     return Parse::kDone;
   }
   if (final == 'M') {

@@ -49,6 +49,9 @@ class KeyDecoder {
   Parse parseEscape(bool atEnd, std::size_t& consumed, std::vector<InputEvent>& events);
   Parse parseControlSequence(std::size_t start, bool alt, std::size_t& consumed,
                              std::vector<InputEvent>& events);
+  Parse parseConsoleFunctionKey(std::size_t i, bool alt, std::size_t& consumed,
+                                std::vector<InputEvent>& events);
+  Parse parseOldMouseReport(std::size_t& consumed, std::vector<InputEvent>& events);
   Parse parseSingleShift(std::size_t start, bool alt, std::size_t& consumed,
                          std::vector<InputEvent>& events);
   // A mouse report: xterm's button code, the cell (from 1), press or release.

@@ -166,70 +166,74 @@ const DisketteStatus& currentDisketteStatus(const MachineState& state) {
   return cache->status;
 }
 
-// Sends what changed to a terminal that is set up. Call with the machine locked.
-void present(MachineState& state) {
-  TerminalState& terminal = state.terminal;
-  const bool windowChanged = takeWindowChange();
-  const bool resized =
-      std::atomic_ref<std::uint32_t>(terminal.resizePending).exchange(0) != 0 || windowChanged;
-  const bool repaint = std::atomic_ref<std::uint32_t>(terminal.repaintPending).exchange(0) != 0;
-  if (resized) {
-    measureWindow(terminal);
-  }
+// What the terminal shows over the cells: the pointer and the text cursor.
+struct Overlay {
+  int pointerVisibility = 0;
+  CursorPosition cursor{};
+  bool cursorWanted = false;
+};
 
+Overlay overlayOf(const MachineState& state) {
   const VideoMemory& video = state.video;
   const MouseDriver& mouse = state.input.mouse;
-  const int pointerVisibility = mouse.installed ? mouse.visibility : 0;
-  const CursorPosition cursor = video.cursor[video.activePage % kVideoPages];
-  const bool cursorWanted = video.cursorVisible != 0 && !shapeHidesCursor(video.cursorShape);
-  const DisketteStatus& diskettes = currentDisketteStatus(state);
-  const bool statusShown = holds(terminal.shownTitle, diskettes.title) &&
-                           (terminal.windowRows <= textRows(video.mode) ||
-                            holds(terminal.shownStatusLine, diskettes.line));
-  const bool unchanged =
-      !resized && !repaint && terminal.shownRows != 0 && statusShown &&
-      terminal.presentedGeneration == video.generation &&
-      terminal.presentedMouseVisibility == pointerVisibility &&
-      (pointerVisibility <= 0 ||
-       (terminal.presentedMouseX == mouse.x && terminal.presentedMouseY == mouse.y)) &&
-      terminal.presentedCursorVisible == cursorWanted &&
-      terminal.presentedCursorRow == cursor.row &&
-      terminal.presentedCursorColumn == cursor.column &&
-      terminal.presentedCursorShape == video.cursorShape && terminal.top == terminal.shownTop;
-  if (unchanged) {
-    return;
-  }
+  return {.pointerVisibility = mouse.installed ? mouse.visibility : 0,
+          .cursor = video.cursor[video.activePage % kVideoPages],
+          .cursorWanted = video.cursorVisible != 0 && !shapeHidesCursor(video.cursorShape)};
+}
+
+bool statusShown(const TerminalState& terminal, const VideoMemory& video,
+                 const DisketteStatus& diskettes) {
+  return holds(terminal.shownTitle, diskettes.title) &&
+         (terminal.windowRows <= textRows(video.mode) ||
+          holds(terminal.shownStatusLine, diskettes.line));
+}
+
+// The last present showed this video memory, pointer and cursor, from this top.
+bool presentedAsIs(const TerminalState& terminal, const MachineState& state,
+                   const Overlay& overlay) {
+  const VideoMemory& video = state.video;
+  const MouseDriver& mouse = state.input.mouse;
+  return terminal.presentedGeneration == video.generation &&
+         terminal.presentedMouseVisibility == overlay.pointerVisibility &&
+         (overlay.pointerVisibility <= 0 ||
+          (terminal.presentedMouseX == mouse.x && terminal.presentedMouseY == mouse.y)) &&
+         terminal.presentedCursorVisible == overlay.cursorWanted &&
+         terminal.presentedCursorRow == overlay.cursor.row &&
+         terminal.presentedCursorColumn == overlay.cursor.column &&
+         terminal.presentedCursorShape == video.cursorShape && terminal.top == terminal.shownTop;
+}
+
+// What the window follows: the rows changed and the cursor moved since the
+// last present.
+Focus focusOf(const TerminalState& terminal, const VideoMemory& video, const Overlay& overlay) {
   Focus focus;
   if (const ChangedCells changes(video, terminal.presentedGeneration); changes.any()) {
     focus = {changes.firstRow(), changes.lastRow(), -1};
   }
-  const bool cursorMoved = terminal.presentedCursorVisible != cursorWanted ||
-                           terminal.presentedCursorRow != cursor.row ||
-                           terminal.presentedCursorColumn != cursor.column;
-  if (cursorWanted && (cursorMoved || focus.firstChanged >= 0)) {
-    focus.cursorRow = cursor.row;
+  const bool cursorMoved = terminal.presentedCursorVisible != overlay.cursorWanted ||
+                           terminal.presentedCursorRow != overlay.cursor.row ||
+                           terminal.presentedCursorColumn != overlay.cursor.column;
+  if (overlay.cursorWanted && (cursorMoved || focus.firstChanged >= 0)) {
+    focus.cursorRow = overlay.cursor.row;
   }
+  return focus;
+}
+
+void notePresented(TerminalState& terminal, const MachineState& state, const Overlay& overlay) {
+  const VideoMemory& video = state.video;
+  const MouseDriver& mouse = state.input.mouse;
   terminal.presentedGeneration = video.generation;
-  terminal.presentedMouseVisibility = static_cast<std::int16_t>(pointerVisibility);
+  terminal.presentedMouseVisibility = static_cast<std::int16_t>(overlay.pointerVisibility);
   terminal.presentedMouseX = mouse.x;
   terminal.presentedMouseY = mouse.y;
-  terminal.presentedCursorVisible = cursorWanted;
-  terminal.presentedCursorRow = cursor.row;
-  terminal.presentedCursorColumn = cursor.column;
+  terminal.presentedCursorVisible = overlay.cursorWanted;
+  terminal.presentedCursorRow = overlay.cursor.row;
+  terminal.presentedCursorColumn = overlay.cursor.column;
   terminal.presentedCursorShape = video.cursorShape;
+}
 
-  const int rowsNeeded = textRows(video.mode);
-  std::string out;
-  sendTitle(terminal, diskettes.title, out);
-  if (terminal.windowRows < std::min(rowsNeeded, kFewestWindowRows) ||
-      terminal.windowColumns < kGridColumns) {
-    writeTerminal(out);
-    if (!terminal.noticeShown || resized) {
-      showNotice(terminal, rowsNeeded);
-    }
-    return;
-  }
-
+// The cells of video memory, mapped anew only where it changed.
+MappedScreen& mappedScreen(const VideoMemory& video) {
   MappedScreen& mapped = lastMapped;
   if (mapped.machine != machineEpoch() || mapped.rows == 0) {
     mapped.rows = mapped.mapper.map(video, mapped.cells);
@@ -240,9 +244,13 @@ void present(MachineState& state) {
         mapped.mapper.mapChanges(video, ChangedCells(video, mapped.generation), mapped.cells);
     mapped.generation = video.generation;
   }
-  // The terminal shows rows of the screen from top on: all, or as many as it has.
-  const int rows = std::min<int>(mapped.rows, terminal.windowRows);
-  const int top = followFocus(terminal.top, rows, mapped.rows, focus);
+  return mapped;
+}
+
+// The rows the terminal shows from top on, with the window's edge marks and
+// the pointer.
+void composeWanted(MappedScreen& mapped, int rows, int top, const MouseDriver& mouse,
+                   int pointerVisibility) {
   ScreenGrid& wanted = mapped.wanted;
   std::memcpy(&wanted, &mapped.cells[top], sizeof(ScreenCell) * kGridColumns * rows);
   if (top > 0) {
@@ -254,10 +262,11 @@ void present(MachineState& state) {
   if (pointerVisibility > 0 && mouse.y >= top * kCellHeight) {
     markPointer(wanted, rows, mouse.x, mouse.y - top * kCellHeight);
   }
+}
 
-  const TerminalCapabilities& caps = terminalCapabilities();
-  const bool all = repaint || resized || terminal.shownRows != rows || terminal.noticeShown;
-  ScreenEncoder encoder(terminal.colourDepth);
+// The cells that changed (all of them after a repaint) and the status line.
+void sendCells(TerminalState& terminal, const ScreenGrid& wanted, int rows, bool all,
+               const std::string& statusLine, ScreenEncoder& encoder, std::string& out) {
   if (all) {
     out += "\x1b[0m\x1b[H\x1b[2J";
     terminal.shownStatusLine[0] = '\0';
@@ -268,7 +277,7 @@ void present(MachineState& state) {
   }
   std::string cells;
   encoder.update(terminal.shown, wanted, rows, all, cells);
-  const bool lineSent = sendStatusLine(terminal, rows, diskettes.line, cells);
+  const bool lineSent = sendStatusLine(terminal, rows, statusLine, cells);
   if (lineSent) {
     // The line moved the cursor and reset the colours.
     encoder.setCursor(-1, -1);
@@ -277,18 +286,20 @@ void present(MachineState& state) {
   if (terminal.cursorShown && (encoder.moves() > 1 || lineSent)) {
     // Hidden while cells change across the screen, so it does not flicker
     // there; a change next to it, as in typing, leaves it be.
-    out += caps.hideCursor;
+    out += terminalCapabilities().hideCursor;
     terminal.cursorShown = 0;
   }
   out += cells;
-  terminal.shownRows = static_cast<std::uint8_t>(rows);
-  terminal.shownTop = static_cast<std::uint8_t>(top);
-  terminal.top = static_cast<std::uint8_t>(top);
-  terminal.noticeShown = 0;
+}
 
+// The text cursor where the machine has it, when that row is in the window.
+void placeCursor(TerminalState& terminal, const VideoMemory& video, const Overlay& overlay,
+                 int rows, int top, ScreenEncoder& encoder, std::string& out) {
+  const TerminalCapabilities& caps = terminalCapabilities();
+  const CursorPosition cursor = overlay.cursor;
   const int cursorRow = cursor.row - top;
   const bool cursorOnScreen = cursorRow >= 0 && cursorRow < rows && cursor.column < kGridColumns;
-  if (cursorWanted && cursorOnScreen) {
+  if (overlay.cursorWanted && cursorOnScreen) {
     encoder.moveTo(cursorRow, cursor.column, terminal.shown, out);
     encoder.usePen(
         typingCell(video, terminal.shown[cursorRow][cursor.column], cursor.row, cursor.column),
@@ -306,6 +317,56 @@ void present(MachineState& state) {
     out += caps.hideCursor;
     terminal.cursorShown = 0;
   }
+}
+
+// Sends what changed to a terminal that is set up. Call with the machine locked.
+void present(MachineState& state) {
+  TerminalState& terminal = state.terminal;
+  const bool windowChanged = takeWindowChange();
+  const bool resized =
+      std::atomic_ref<std::uint32_t>(terminal.resizePending).exchange(0) != 0 || windowChanged;
+  const bool repaint = std::atomic_ref<std::uint32_t>(terminal.repaintPending).exchange(0) != 0;
+  if (resized) {
+    measureWindow(terminal);
+  }
+
+  const VideoMemory& video = state.video;
+  const Overlay overlay = overlayOf(state);
+  const DisketteStatus& diskettes = currentDisketteStatus(state);
+  if (!resized && !repaint && terminal.shownRows != 0 && statusShown(terminal, video, diskettes) &&
+      presentedAsIs(terminal, state, overlay)) {
+    return;
+  }
+  const Focus focus = focusOf(terminal, video, overlay);
+  notePresented(terminal, state, overlay);
+
+  const int rowsNeeded = textRows(video.mode);
+  std::string out;
+  sendTitle(terminal, diskettes.title, out);
+  if (terminal.windowRows < std::min(rowsNeeded, kFewestWindowRows) ||
+      terminal.windowColumns < kGridColumns) {
+    writeTerminal(out);
+    if (!terminal.noticeShown || resized) {
+      showNotice(terminal, rowsNeeded);
+    }
+    return;
+  }
+
+  MappedScreen& mapped = mappedScreen(video);
+  // The terminal shows rows of the screen from top on: all, or as many as it has.
+  const int rows = std::min<int>(mapped.rows, terminal.windowRows);
+  const int top = followFocus(terminal.top, rows, mapped.rows, focus);
+  composeWanted(mapped, rows, top, state.input.mouse, overlay.pointerVisibility);
+
+  const bool all = repaint || resized || terminal.shownRows != rows || terminal.noticeShown;
+  ScreenEncoder encoder(terminal.colourDepth);
+  sendCells(terminal, mapped.wanted, rows, all, diskettes.line, encoder, out);
+  terminal.shownRows = static_cast<std::uint8_t>(rows);
+  terminal.shownTop = static_cast<std::uint8_t>(top);
+  terminal.top = static_cast<std::uint8_t>(top);
+  terminal.noticeShown = 0;
+
+  placeCursor(terminal, video, overlay, rows, top, encoder, out);
   terminal.cursorRow = static_cast<std::int16_t>(encoder.cursorRow());
   terminal.cursorColumn = static_cast<std::int16_t>(encoder.cursorColumn());
   terminal.pen = encoder.pen();
