@@ -124,7 +124,7 @@ int CopyOneFileAs(const char* source, const char* target, int verify, int text) 
       result = answer < 0 ? kCopyOpenError : kCopyReadError;
       break;
     }
-    int ended = got == 0;
+    int ended = got < kChunk;  // a short read is a file's end: no read past it
     if (const void* end = text ? std::memchr(copy_buffer, kEndOfText, got) : nullptr) {
       got = static_cast<unsigned>(static_cast<const char*>(end) - copy_buffer);
       ended = 1;

@@ -28,14 +28,15 @@ int IsSubdirectory(const dos::find_t& found) {
   return (found.attrib & dos::_A_SUBDIR) != 0 && found.name[0] != '.';
 }
 
-int CountSubdirectories(const char* pattern) {
-  int count = 0;
-  dos::find_t found;
-  for (unsigned more = dos::_dos_findfirst(pattern, kShown | dos::_A_SUBDIR, &found); more == 0;
-       more = dos::_dos_findnext(&found)) {
-    count += IsSubdirectory(found);
+// The first (or the next) subdirectory of a find into found; 0 when there
+// are no more.
+int FindSubdirectory(const char* pattern, int first, dos::find_t* found) {
+  unsigned more = first ? dos::_dos_findfirst(pattern, kShown | dos::_A_SUBDIR, found)
+                        : dos::_dos_findnext(found);
+  while (more == 0 && !IsSubdirectory(*found)) {
+    more = dos::_dos_findnext(found);
   }
-  return count;
+  return more == 0;
 }
 
 void ShowFiles(const char* pattern, const char* prefix, int more_below) {
@@ -52,35 +53,35 @@ void ShowFiles(const char* pattern, const char* prefix, int more_below) {
   }
 }
 
-// Draws what is below a directory; returns how many directories it holds.
+// Draws what is below a directory; returns whether it holds directories.
+// One find walks them, a step ahead of the drawing: a directory is the last
+// of its parent when no other follows it.
 int ShowTree(const char* directory, const char* prefix) {
   char pattern[kJoinSize];
   JoinPath(directory, "*.*", pattern);
-  int count = CountSubdirectories(pattern);
-  if (with_files) {
-    ShowFiles(pattern, prefix, count > 0);
-  }
-  int index = 0;
   dos::find_t found;
-  for (unsigned more = dos::_dos_findfirst(pattern, kShown | dos::_A_SUBDIR, &found);
-       more == 0 && index < count; more = dos::_dos_findnext(&found)) {
-    if (!IsSubdirectory(found)) {
-      continue;
-    }
+  int any = FindSubdirectory(pattern, 1, &found);
+  if (with_files) {
+    ShowFiles(pattern, prefix, any);
+  }
+  for (int more = any; more;) {
     if (stopped || (stopped = Stopped()) != 0) {
       break;
     }
-    int last = ++index == count;
-    dos::printf("%s%s%s\n", prefix, last ? lines->last : lines->branch, found.name);
+    char name[sizeof found.name];
+    std::strcpy(name, found.name);
+    more = FindSubdirectory(pattern, 0, &found);
+    int last = !more;
+    dos::printf("%s%s%s\n", prefix, last ? lines->last : lines->branch, name);
     char below[kJoinSize];
     char deeper[kMaxPrefix + 8];
-    JoinPath(directory, found.name, below);
+    JoinPath(directory, name, below);
     std::snprintf(deeper, sizeof deeper, "%s%s", prefix, last ? "    " : lines->through);
     if (std::strlen(deeper) < kMaxPrefix) {
       ShowTree(below, deeper);
     }
   }
-  return count;
+  return any;
 }
 
 }  // namespace

@@ -22,6 +22,9 @@ int files_copied;
 int stopped;  // kDone while the walk goes on, else the status it ended with
 char source_pattern[kNameSize];
 char target_pattern[kNameSize];  // empty when the target is a directory
+// The target directory the last file went into: the files of a directory
+// follow one another, and it need not be looked at again for each.
+char made_directory[kJoinSize];
 
 // Whether a directory is the other one or lies inside it.
 int IsBelow(const char* inner, const char* outer) {
@@ -60,11 +63,13 @@ void CopyFileTo(const char* from, const char* name, const char* target_directory
     stopped = kError;
     return;
   }
-  if (std::strlen(to) > kMaxPath || !MakeDirectories(target_directory)) {
+  if (std::strlen(to) > kMaxPath ||
+      (std::strcmp(target_directory, made_directory) != 0 && !MakeDirectories(target_directory))) {
     dos::printf("Unable to create directory\n");
     stopped = kError;
     return;
   }
+  std::strcpy(made_directory, target_directory);
   int result = CopyOneFile(from, to, verifying);
   if (result != kCopyDone) {
     ReportCopyFailure(result, from, to);
@@ -162,6 +167,7 @@ int CmdXcopy(const char* args) {
   files_found = 0;
   files_copied = 0;
   stopped = kDone;
+  made_directory[0] = '\0';
 
   const char* source = parsed.param[0];
   const char* target = parsed.count > 1 ? parsed.param[1] : ".";

@@ -129,7 +129,9 @@ void markHiddenRows(ScreenCell& cell, char32_t arrow) {
 }
 
 // The cells only change with video memory; a pointer or cursor move reuses
-// them. At namespace scope so they outlive the background presenter at exit.
+// them. Made on the first present, so a program that never shows a screen
+// does not build them, and never destroyed, so they outlive the background
+// presenter at exit.
 struct MappedScreen {
   CellMapper mapper;
   ScreenGrid cells;
@@ -138,7 +140,10 @@ struct MappedScreen {
   std::uint32_t generation = 0;
   std::uint64_t machine = 0;
 };
-MappedScreen lastMapped;
+MappedScreen& lastMapped() {
+  static MappedScreen* const mapped = new MappedScreen;
+  return *mapped;
+}
 
 // The diskettes as the title and the line name them, made again only when
 // a drive's diskette changed: every present looks at them.
@@ -234,7 +239,7 @@ void notePresented(TerminalState& terminal, const MachineState& state, const Ove
 
 // The cells of video memory, mapped anew only where it changed.
 MappedScreen& mappedScreen(const VideoMemory& video) {
-  MappedScreen& mapped = lastMapped;
+  MappedScreen& mapped = lastMapped();
   if (mapped.machine != machineEpoch() || mapped.rows == 0) {
     mapped.rows = mapped.mapper.map(video, mapped.cells);
     mapped.generation = video.generation;

@@ -143,21 +143,35 @@ bool isTextMode(int mode) { return mode == kTextModeMono || mode == kTextModeCol
 
 int textRows(int mode) { return isTextMode(mode) ? kTextRows : kGridRows; }
 
-bool setMode(VideoMemory& video, int mode) {
-  if (mode != kGraphicsMode && !isTextMode(mode)) {
-    return false;
-  }
+namespace {
+
+// All of a mode but the frame and the text view.
+void startMode(VideoMemory& video, int mode) {
   video.mode = static_cast<std::uint8_t>(mode);
   video.activePage = 0;
   std::copy(std::begin(kDefaultPalette), std::end(kDefaultPalette), video.palette);
   std::memset(video.cursor, 0, sizeof video.cursor);
   video.cursorShape = kDefaultCursorShape;
   video.cursorVisible = 1;
-  std::memset(video.frame, 0, sizeof video.frame);
-  std::memset(video.view, 0, sizeof video.view);
   std::fill(&video.text[0][0], &video.text[0][0] + kTextRows * kGridColumns, kBlankText);
   markScreenChanged(video);
+}
+
+}  // namespace
+
+bool setMode(VideoMemory& video, int mode) {
+  if (mode != kGraphicsMode && !isTextMode(mode)) {
+    return false;
+  }
+  std::memset(video.frame, 0, sizeof video.frame);
+  std::memset(video.view, 0, sizeof video.view);
+  startMode(video, mode);
   return true;
+}
+
+void setModeOnZeroedMemory(VideoMemory& video, int mode) {
+  // Writing zeros over the frame would only fault in its pages.
+  startMode(video, mode);
 }
 
 PixelRect intersect(const PixelRect& a, const PixelRect& b) {

@@ -38,6 +38,9 @@ int textRows(int mode);
 // text view, restores the standard palette and cursor, homes every cursor.
 // False, and nothing changes, for any other mode.
 bool setMode(VideoMemory& video, int mode);
+// The same for video memory that is still all zero, as a fresh machine's
+// is, and a supported mode.
+void setModeOnZeroedMemory(VideoMemory& video, int mode);
 
 // An inclusive pixel rectangle.
 struct PixelRect {

@@ -49,7 +49,7 @@ void readCell(const VideoMemory& video, int page, dos::REGS& out) {
 
 void initialiseVideo(VideoMemory& video) {
   // A machine starts as DOS leaves the adapter: colour text.
-  setMode(video, kTextModeColour);
+  setModeOnZeroedMemory(video, kTextModeColour);
 }
 
 void videoInterrupt(const dos::REGS& in, dos::REGS& out) {

@@ -51,6 +51,7 @@ struct VideoMemory {
   std::uint32_t dumpCount;
 };
 
+// Sets up the video memory of a fresh machine, still all zero.
 void initialiseVideo(VideoMemory& video);
 
 }  // namespace kv
