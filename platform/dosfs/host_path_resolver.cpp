@@ -40,8 +40,10 @@ struct Listing {
   dev_t device = 0;
   ino_t inode = 0;
   timespec modified{};
-  int watch = -1;  // the host tells of changes to the directory through this watch
-  Names names;     // by DOS name, in order
+  bool modifiedKnown = true;  // until a change of its names moves the time
+  int watch = -1;             // the host tells of changes to the directory through this watch
+  std::uint64_t lastUse = 0;
+  Names names;  // by DOS name, in order
   std::unordered_map<std::string_view, Names::iterator> byHostName;
   // The details of its plain files, by host name, kept until the watch tells
   // of a change to one. A file with a second name elsewhere can change
@@ -64,7 +66,7 @@ struct Listing {
   }
 };
 
-constexpr std::size_t kCachedListings = 256;
+constexpr std::size_t kCachedListings = 1024;
 
 std::unordered_map<std::string, Listing>& listingCache() {
   static std::unordered_map<std::string, Listing> cache;
@@ -114,6 +116,26 @@ void dropAllListings() {
   ownChanges().clear();
 }
 
+// Makes room for more: the quarter of the listings used longest ago go, so a
+// walk of a large tree keeps the directories it comes back to.
+void dropLeastUsed() {
+  auto& cache = listingCache();
+  std::vector<std::uint64_t> uses;
+  uses.reserve(cache.size());
+  for (const auto& [path, listing] : cache) {
+    uses.push_back(listing.lastUse);
+  }
+  auto cut = uses.begin() + static_cast<std::ptrdiff_t>(uses.size() / 4);
+  std::nth_element(uses.begin(), cut, uses.end());
+  for (auto listing = cache.begin(); listing != cache.end();) {
+    auto next = std::next(listing);
+    if (listing->second.lastUse <= *cut) {
+      dropListing(listing);
+    }
+    listing = next;
+  }
+}
+
 // The DOS name a host name of the directory is shown under from now on, ""
 // when it cannot be kept. Every process of the machine gives a host name the
 // DOS name it was first handed out under. Callers hold the machine lock.
@@ -138,6 +160,7 @@ unsigned char typeOf(mode_t mode) {
 // made, removed, or put in place of another.
 void rereadName(const std::string& hostDirectory, Listing& listing, const std::string& hostName) {
   listing.erase(hostName);
+  listing.modifiedKnown = false;
   struct ::stat info {};
   if (::fstatat(AT_FDCWD, (hostDirectory + "/" + hostName).c_str(), &info, AT_SYMLINK_NOFOLLOW) !=
       0) {
@@ -171,7 +194,8 @@ void takeHostChange(int watch, const std::string& name, bool contentsOnly) {
     Listing& held = listing->second;
     if (held.watch == watch) {
       if (contentsOnly && name.empty()) {
-        held.details.clear();  // the directory's own permissions
+        held.details.clear();  // the directory's own permissions or times
+        held.modifiedKnown = false;
       } else if (contentsOnly) {
         held.details.erase(name);
       } else if (name.empty()) {
@@ -237,8 +261,10 @@ Listing& listingOf(const std::string& hostDirectory) {
   auto& cache = listingCache();
   DirectoryWatch::instance().listen(takeHostChange);
   DirectoryWatch::instance().collect();
+  static std::uint64_t uses = 0;
   auto found = cache.find(hostDirectory);
   if (found != cache.end() && found->second.watch >= 0) {
+    found->second.lastUse = ++uses;
     return found->second;
   }
   struct ::stat info {};
@@ -256,7 +282,7 @@ Listing& listingOf(const std::string& hostDirectory) {
     dropListing(found);
   }
   if (cache.size() >= kCachedListings) {
-    dropAllListings();
+    dropLeastUsed();
   }
   // Watched before it is read, so a change made while it is read is not missed.
   int watch = DirectoryWatch::instance().add(hostDirectory);
@@ -265,6 +291,7 @@ Listing& listingOf(const std::string& hostDirectory) {
   listing.inode = info.st_ino;
   listing.modified = info.st_mtim;
   listing.watch = watch;
+  listing.lastUse = ++uses;
   if (watch < 0 && std::time(nullptr) - info.st_mtim.tv_sec < 2) {
     uncached = std::move(listing);
     return uncached;
@@ -506,9 +533,20 @@ std::size_t HostPathResolver::entryCount(const std::string& hostDirectory) {
   return listingOf(hostDirectory).names.size();
 }
 
-std::int64_t HostPathResolver::modifiedTime(const std::string& hostPath) {
+std::int64_t HostPathResolver::modifiedTime(const std::string& hostDirectory) {
+  Listing* held = heldListing(hostDirectory);
+  if (held != nullptr && held->watch >= 0 && held->modifiedKnown) {
+    return held->modified.tv_sec;
+  }
   struct ::stat info {};
-  return ::stat(hostPath.c_str(), &info) == 0 ? info.st_mtim.tv_sec : 0;
+  if (::stat(hostDirectory.c_str(), &info) != 0) {
+    return 0;
+  }
+  if (held != nullptr && held->watch >= 0) {
+    held->modified = info.st_mtim;
+    held->modifiedKnown = true;
+  }
+  return info.st_mtim.tv_sec;
 }
 
 void HostPathResolver::made(const HostDirectory& directory, const std::string& name,
@@ -533,6 +571,7 @@ void HostPathResolver::made(const HostDirectory& directory, const std::string& n
       listing->erase(named->second.hostName);
     }
     listing->add(name, name, isDirectory ? DT_DIR : DT_REG);
+    listing->modifiedKnown = false;
     expectOwnChange(listing->watch, name, directory.hostPath);
   }
 }
@@ -544,6 +583,7 @@ void HostPathResolver::removed(const HostDirectory& directory, const std::string
     return;
   }
   listing->erase(hostName);
+  listing->modifiedKnown = false;
   expectOwnChange(listing->watch, hostName, directory.hostPath);
 }
 

@@ -61,8 +61,9 @@ class HostPathResolver {
   // How many directory entries the host directory holds (aliases included).
   static std::size_t entryCount(const std::string& hostDirectory);
 
-  // The host modification time of a path, 0 when it cannot be read.
-  static std::int64_t modifiedTime(const std::string& hostPath);
+  // The host modification time of a directory, 0 when it cannot be read;
+  // known without a look while its watch is quiet.
+  static std::int64_t modifiedTime(const std::string& hostDirectory);
 
   // The machine has just made the named file or directory there: that DOS name
   // names it from now on.
