@@ -4,7 +4,9 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -58,6 +60,43 @@ inline bool RunQuietly(const std::vector<std::string>& argv) {
   }
   posix_spawn_file_actions_destroy(&actions);
   return succeeded;
+}
+
+// What one whole run of a host command took: wall milliseconds and the peak
+// memory of the largest process among it and those it waited for.
+struct Run {
+  double ms = 0;
+  long peakKb = 0;
+  bool succeeded = false;
+};
+
+// Runs the command (output discarded) from a process of its own, so the
+// peak memory counts this command's processes alone.
+inline Run RunMeasured(const std::vector<std::string>& argv) {
+  int report[2];
+  if (::pipe(report) != 0) return {};
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t helper = ::fork();
+  if (helper == 0) {
+    ::close(report[0]);
+    Run run;
+    run.succeeded = RunQuietly(argv);
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    run.peakKb = usage.ru_maxrss;
+    ssize_t written = ::write(report[1], &run, sizeof run);
+    ::_exit(written == static_cast<ssize_t>(sizeof run) ? 0 : 1);
+  }
+  ::close(report[1]);
+  Run run;
+  if (helper < 0 || ::read(report[0], &run, sizeof run) != static_cast<ssize_t>(sizeof run)) {
+    run = Run{};
+  }
+  ::close(report[0]);
+  if (helper > 0) ::waitpid(helper, nullptr, 0);
+  run.ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return run;
 }
 
 }  // namespace timing

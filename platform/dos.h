@@ -79,6 +79,9 @@ constexpr unsigned _A_VOLID = 0x08;
 constexpr unsigned _A_SUBDIR = 0x10;
 constexpr unsigned _A_ARCH = 0x20;
 
+// The high byte of attrib holds attributes every entry found must have, as
+// the long-name find took them: _A_SUBDIR << 8 | _A_SUBDIR finds directories
+// alone, and the files beside them are never read.
 unsigned _dos_findfirst(const char* path, unsigned attrib, struct find_t* result);
 unsigned _dos_findnext(struct find_t* result);
 

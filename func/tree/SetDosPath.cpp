@@ -31,7 +31,9 @@ bool ScanBatch(short count, short* tree_count) {
     const short len = static_cast<short>(std::strlen(dir[l]));
     SetDTA(len == 3 ? 99 : l);
     union dos::REGS regs = {};
-    regs.x.ax = static_cast<unsigned short>(dos::_dos_findfirst(dta_path, 0x10, dta));
+    // Directories alone (the high byte: attributes an entry must have), so
+    // the files beside them are never read.
+    regs.x.ax = static_cast<unsigned short>(dos::_dos_findfirst(dta_path, 0x1010, dta));
     while (regs.x.ax == 0) {
       if (static_cast<unsigned char>(dta->attrib) == 0x10 && dta->name[0] != '.') {
         if (*tree_count == kTreeSlots) {

@@ -127,7 +127,8 @@ void Machine::createFresh() {
   if (mapped == MAP_FAILED) {
     throw std::runtime_error(std::string("cannot map the machine: ") + std::strerror(errno));
   }
-  // The mapping is zero-filled; every section starts from zero and is set up below.
+  // The mapping is zero-filled; every section starts from zero and is set up
+  // below (the terminal's as it is), and no page is touched that need not be.
   auto* state = new (mapped) MachineState;
   pthread_mutexattr_t attributes;
   pthread_mutexattr_init(&attributes);
@@ -139,7 +140,6 @@ void Machine::createFresh() {
   initialiseVideo(state->video);
   initialiseInput(state->input);
   initialiseDos(state->dos);
-  initialiseTerminal(state->terminal);
   state->size = sizeof(MachineState);
   state->magic = kMagic;
   state_ = state;

@@ -1,5 +1,6 @@
 #include "platform/dosfs/directory_watch.h"
 
+#include <pthread.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -19,18 +20,25 @@ constexpr std::uint32_t kChanges = kNameChanges | kSelfChanges | kDetailChanges 
 
 DirectoryWatch& DirectoryWatch::instance() {
   static DirectoryWatch watch;
+  static const bool toldOfForks = [] {
+    // The copy learns it is one at its next look, without asking the host each time.
+    ::pthread_atfork(nullptr, nullptr, [] { watch.forked_ = true; });
+    return true;
+  }();
+  (void)toldOfForks;
   return watch;
 }
 
 DirectoryWatch::~DirectoryWatch() { close(); }
 
 bool DirectoryWatch::ownedHere() {
-  if (owner_ == ::getpid()) {
+  if (opened_ && !forked_) {
     return true;
   }
   // The parent's descriptor stays open in the parent.
   close();
-  owner_ = ::getpid();
+  forked_ = false;
+  opened_ = true;
   users_.clear();
   descriptor_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   return false;
@@ -52,7 +60,7 @@ int DirectoryWatch::add(const std::string& path) {
 
 void DirectoryWatch::release(int watch) {
   auto user = users_.find(watch);
-  if (watch < 0 || owner_ != ::getpid() || user == users_.end()) {
+  if (watch < 0 || forked_ || user == users_.end()) {
     return;
   }
   if (--user->second == 0) {
@@ -73,7 +81,22 @@ void DirectoryWatch::tell(int watch, const std::string& name, bool contentsOnly)
   }
 }
 
+DirectoryWatch::Batch::Batch() { ++instance().batches_; }
+
+DirectoryWatch::Batch::~Batch() {
+  DirectoryWatch& watch = instance();
+  if (--watch.batches_ == 0) {
+    watch.collectedInBatch_ = false;
+  }
+}
+
 void DirectoryWatch::collect() {
+  if (batches_ > 0) {
+    if (collectedInBatch_) {
+      return;
+    }
+    collectedInBatch_ = true;
+  }
   if (!ownedHere()) {
     tell(-1, "", false);
     return;

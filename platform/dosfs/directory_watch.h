@@ -27,6 +27,17 @@ class DirectoryWatch {
   // Tells the listeners the news that has come in.
   void collect();
 
+  // While one is held the news is collected once: a DOS call that looks at
+  // many directories asks the host once, and hears of its own changes at
+  // the next call.
+  class Batch {
+   public:
+    Batch();
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+  };
+
  private:
   DirectoryWatch() = default;
   // A process made by fork gets a watch of its own, so it never takes the news
@@ -35,7 +46,10 @@ class DirectoryWatch {
   void tell(int watch, const std::string& name, bool contentsOnly);
   void close();
 
-  pid_t owner_ = 0;
+  bool opened_ = false;
+  bool forked_ = false;
+  int batches_ = 0;
+  bool collectedInBatch_ = false;  // this is a copy made by fork since the watch was made
   int descriptor_ = -1;
   std::unordered_map<int, int> users_;  // by watch
   std::vector<Listener> listeners_;

@@ -6,10 +6,10 @@
 #include "platform/dos.h"
 #include "platform/dosfs/dos_attributes.h"
 #include "platform/dosfs/dos_error.h"
+#include "platform/dosfs/dos_path.h"
 #include "platform/dosfs/drive.h"
 #include "platform/dosfs/drive_map.h"
 #include "platform/dosfs/file_service.h"
-#include "platform/dosfs/host_path_resolver.h"
 
 namespace {
 
@@ -197,7 +197,7 @@ int stat(const char* path, struct stat* buffer) {
   }
   std::memset(buffer, 0, sizeof *buffer);
   kv::DosPath parsed;
-  kv::HostPathResolver::parse(path, false, parsed);
+  kv::parseDosPath(path, false, parsed);
   buffer->st_dev = static_cast<unsigned short>(parsed.drive - 1);
   buffer->st_mode = mode;
   buffer->st_size = static_cast<long>(entry.size);

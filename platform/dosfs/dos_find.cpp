@@ -2,10 +2,9 @@
 // and named from the find_t's reserved bytes, so searches can interleave.
 #include <algorithm>
 #include <cstring>
-#include <deque>
+#include <unordered_map>
 #include <vector>
 
-#include "platform/core/machine.h"
 #include "platform/dos.h"
 #include "platform/dosfs/dos_error.h"
 #include "platform/dosfs/dos_process.h"
@@ -16,25 +15,61 @@ namespace kv {
 namespace {
 
 struct Search {
-  std::uint32_t id = 0;
   std::vector<dos::find_t> results;
   std::size_t next = 0;
+  const dos::find_t* area = nullptr;  // where it was started
 };
 
-constexpr std::size_t kKeptSearches = 64;  // DOS programs never close a search
 constexpr std::size_t kIdOffset = 13;
 constexpr char kMarker[] = "KVFS";
 constexpr std::size_t kMarkerOffset = 17;
 
-std::deque<Search>& searches() {
-  static std::deque<Search> kept;
-  return kept;
-}
+// DOS kept a search's state in the program's own transfer area, so a program
+// may leave any number open. A search is kept until it has given its last
+// entry or another search is started over the area holding it: one that can
+// no longer go on. A program that walks a tree keeps one area a level.
+class Searches {
+ public:
+  static Searches& instance() {
+    static Searches searches;
+    return searches;
+  }
 
-std::uint32_t nextSearchId() {
-  static std::uint32_t counter = 0;
-  return ++counter;
-}
+  // Starts one in the area, in place of the one it held.
+  std::uint32_t start(const dos::find_t* area, Search search) {
+    if (auto held = byArea_.find(area); held != byArea_.end()) {
+      byId_.erase(held->second);
+    }
+    search.area = area;
+    std::uint32_t id = ++counter_;
+    byId_.emplace(id, std::move(search));
+    byArea_[area] = id;
+    return id;
+  }
+  Search* find(std::uint32_t id) {
+    auto found = byId_.find(id);
+    return found == byId_.end() ? nullptr : &found->second;
+  }
+  void drop(std::uint32_t id) {
+    auto found = byId_.find(id);
+    if (found == byId_.end()) {
+      return;
+    }
+    if (auto held = byArea_.find(found->second.area); held != byArea_.end() && held->second == id) {
+      byArea_.erase(held);
+    }
+    byId_.erase(found);
+  }
+  void clear() {
+    byId_.clear();
+    byArea_.clear();
+  }
+
+ private:
+  std::uint32_t counter_ = 0;
+  std::unordered_map<std::uint32_t, Search> byId_;
+  std::unordered_map<const dos::find_t*, std::uint32_t> byArea_;
+};
 
 dos::find_t resultFor(const DriveEntry& entry) {
   dos::find_t result{};
@@ -53,34 +88,28 @@ void nameSearch(dos::find_t& result, std::uint32_t id, int drive) {
   std::memcpy(result.reserved + kMarkerOffset, kMarker, 4);
 }
 
-Search* searchOf(const dos::find_t& result) {
+// The id of the search a find_t carries, 0 when it carries none.
+std::uint32_t searchIdOf(const dos::find_t& result) {
   if (std::memcmp(result.reserved + kMarkerOffset, kMarker, 4) != 0) {
-    return nullptr;
+    return 0;
   }
   std::uint32_t id = 0;
   std::memcpy(&id, result.reserved + kIdOffset, sizeof id);
-  for (Search& search : searches()) {
-    if (search.id == id) {
-      return &search;
-    }
-  }
-  return nullptr;
+  return id;
 }
 
-void dropSearch(std::uint32_t id) {
-  auto& kept = searches();
-  kept.erase(std::remove_if(kept.begin(), kept.end(), [id](const Search& s) { return s.id == id; }),
-             kept.end());
-}
-
-void deliver(Search& search, dos::find_t& result, int drive) {
+// Gives the next result; a search that has given its last is dropped.
+void deliver(std::uint32_t id, Search& search, dos::find_t& result, int drive) {
   result = search.results[search.next++];
-  nameSearch(result, search.id, drive);
+  nameSearch(result, id, drive);
+  if (search.next == search.results.size()) {
+    Searches::instance().drop(id);
+  }
 }
 
 }  // namespace
 
-void forgetAllSearches() { searches().clear(); }
+void forgetAllSearches() { Searches::instance().clear(); }
 
 }  // namespace kv
 
@@ -88,15 +117,14 @@ namespace dos {
 
 unsigned _dos_findfirst(const char* path, unsigned attrib, struct find_t* result) {
   using namespace kv;
-  Machine::Lock lock(Machine::instance());
-  settleFileBuffers();  // the sizes shown are what the programs wrote
-  Drive* drive = nullptr;
   int number = 0;
   std::vector<DriveEntry> entries;
-  DosError error = driveOfPath(path, drive, number);
-  if (error == DosError::none) {
-    error = drive->find(path, attrib & 0xFF, entries);
-  }
+  DosError error = onDriveOf(path, true, [&](Drive& drive, const DosPath& parsed) {
+    settleFileBuffers();  // the sizes shown are what the programs wrote
+    number = parsed.drive;
+    return drive.find(parsed, attrib & 0xFFFF, entries);
+  });
+  const unsigned required = (attrib >> 8) & 0xFF;
   if (error == DosError::fileNotFound) {
     error = DosError::noMoreFiles;
   }
@@ -104,38 +132,27 @@ unsigned _dos_findfirst(const char* path, unsigned attrib, struct find_t* result
     return reportDosError(error);
   }
   Search search;
-  search.id = nextSearchId();
   for (const DriveEntry& entry : entries) {
-    search.results.push_back(resultFor(entry));
+    if ((entry.attributes & required) == required) {
+      search.results.push_back(resultFor(entry));
+    }
   }
   if (search.results.empty()) {
     return reportDosError(DosError::noMoreFiles);
   }
-  auto& kept = searches();
-  if (kept.size() >= kKeptSearches) {
-    kept.pop_front();
-  }
-  kept.push_back(std::move(search));
-  deliver(kept.back(), *result, number);
-  if (kept.back().next == kept.back().results.size()) {
-    dropSearch(kept.back().id);
-  }
+  std::uint32_t id = Searches::instance().start(result, std::move(search));
+  deliver(id, *Searches::instance().find(id), *result, number);
   return 0;
 }
 
 unsigned _dos_findnext(struct find_t* result) {
   using namespace kv;
-  Search* search = searchOf(*result);
-  if (search == nullptr || search->next >= search->results.size()) {
-    if (search != nullptr) {
-      dropSearch(search->id);
-    }
+  std::uint32_t id = searchIdOf(*result);
+  Search* search = Searches::instance().find(id);
+  if (search == nullptr) {
     return reportDosError(DosError::noMoreFiles);
   }
-  deliver(*search, *result, static_cast<unsigned char>(result->reserved[0]));
-  if (search->next == search->results.size()) {
-    dropSearch(search->id);
-  }
+  deliver(id, *search, *result, static_cast<unsigned char>(result->reserved[0]));
   return 0;
 }
 

@@ -128,7 +128,11 @@ bool isPlainDosName(const std::string& hostName) {
 
 WildcardMatcher::WildcardMatcher(const std::string& pattern)
     : pattern_(entryForm(pattern)),
-      matchesAll_(std::all_of(pattern_.begin(), pattern_.end(), [](char c) { return c == '?'; })) {}
+      matchesAll_(std::all_of(pattern_.begin(), pattern_.end(), [](char c) { return c == '?'; })) {
+  if (pattern.find_first_of("*?") == std::string::npos) {
+    onlyName_ = pattern;
+  }
+}
 
 bool WildcardMatcher::matches(const std::string& dosName) const {
   if (matchesAll_) {

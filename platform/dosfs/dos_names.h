@@ -38,10 +38,13 @@ class WildcardMatcher {
   // pattern must be a canonical DOS name with wild cards allowed.
   explicit WildcardMatcher(const std::string& pattern);
   bool matches(const std::string& dosName) const;
+  // The one name a pattern without wild cards matches.
+  const std::optional<std::string>& onlyName() const { return onlyName_; }
 
  private:
   std::array<char, 11> pattern_;
   bool matchesAll_;  // *.*, the usual pattern, needs no look at the names
+  std::optional<std::string> onlyName_;
 };
 
 // The DOS names handed out earlier in a directory, which keep naming their

@@ -1,7 +1,6 @@
 #include "platform/dosfs/drive.h"
 
 #include <array>
-#include <cctype>
 
 #include "platform/core/machine.h"
 #include "platform/dosfs/diskette_hold.h"
@@ -87,19 +86,11 @@ Drive* driveOf(int drive) {
   return hostDrive.get();
 }
 
-DosError driveOfPath(const char* path, Drive*& drive, int& number) {
-  if (path == nullptr || path[0] == '\0') {
-    return DosError::pathNotFound;
+DosError driveOfPath(const char* path, bool wildcards, DosPath& parsed, Drive*& drive) {
+  if (DosError error = parseDosPath(path, wildcards, parsed); error != DosError::none) {
+    return error;
   }
-  number = machine().dos.currentDrive;
-  if (path[1] == ':') {
-    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
-    if (letter < 'A' || letter > 'Z') {
-      return DosError::invalidDrive;
-    }
-    number = letter - 'A' + 1;
-  }
-  drive = driveOf(number);
+  drive = driveOf(parsed.drive);
   return drive == nullptr ? DosError::invalidDrive : DosError::none;
 }
 

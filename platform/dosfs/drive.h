@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/machine.h"
+#include "platform/dosfs/directory_watch.h"
 #include "platform/dosfs/disk_space.h"
 #include "platform/dosfs/dos_attributes.h"
 #include "platform/dosfs/dos_error.h"
+#include "platform/dosfs/dos_path.h"
 #include "platform/dosfs/file_service.h"
 
 namespace kv {
@@ -57,24 +60,26 @@ class Drive {
   virtual ~Drive() = default;
 
   // The entries a find-first with that path and attribute mask gives, in order;
-  // file not found when the path names no directory entry to search.
-  virtual DosError find(const char* path, unsigned mask, std::vector<DriveEntry>& entries) = 0;
+  // file not found when the path names no directory entry to search. The
+  // mask's high byte holds attributes every entry must have: a drive may
+  // leave entries without them to the caller, or leave them unread.
+  virtual DosError find(const DosPath& path, unsigned mask, std::vector<DriveEntry>& entries) = 0;
   // The entry a path names; the root is a directory entry too.
-  virtual DosError lookup(const char* path, DriveEntry& entry) = 0;
+  virtual DosError lookup(const DosPath& path, DriveEntry& entry) = 0;
   // freeHandle is false when the process has no handle left: nothing is made then.
-  virtual DosError open(const char* path, const OpenRequest& request, bool freeHandle,
+  virtual DosError open(const DosPath& path, const OpenRequest& request, bool freeHandle,
                         std::unique_ptr<DriveFile>& file) = 0;
-  virtual DosError remove(const char* path) = 0;
-  virtual DosError setAttributes(const char* path, unsigned attributes) = 0;
-  virtual DosError makeDirectory(const char* path) = 0;
-  virtual DosError removeDirectory(const char* path) = 0;
+  virtual DosError remove(const DosPath& path) = 0;
+  virtual DosError setAttributes(const DosPath& path, unsigned attributes) = 0;
+  virtual DosError makeDirectory(const DosPath& path) = 0;
+  virtual DosError removeDirectory(const DosPath& path) = 0;
   // Gives a file (never a directory) of the drive a new name in any directory
   // of it, never over an existing name (access denied); a missing source is
   // file not found, a missing target directory path not found. Both paths are
   // on this drive.
-  virtual DosError rename(const char* from, const char* to) = 0;
+  virtual DosError rename(const DosPath& from, const DosPath& to) = 0;
   // The directory a path names, as DOS keeps a current directory ("DIR\SUB").
-  virtual DosError directoryOf(const char* path, std::string& directory) = 0;
+  virtual DosError directoryOf(const DosPath& path, std::string& directory) = 0;
   virtual DosError figures(DiskFigures& figures) = 0;
   // A diskette in the drive that can be read.
   virtual bool ready() = 0;
@@ -83,8 +88,23 @@ class Drive {
 // The drive of a letter (1 = A) for this process, or null when the letter maps
 // to nothing. Callers hold the machine lock.
 Drive* driveOf(int drive);
-// The drive of a path's letter, or of the current drive, and its number.
-DosError driveOfPath(const char* path, Drive*& drive, int& number);
+// Parses a DOS path and finds the drive of its letter, or of the current drive.
+// Callers hold the machine lock.
+DosError driveOfPath(const char* path, bool wildcards, DosPath& parsed, Drive*& drive);
+
+// Parses the path once and hands it to the drive of its letter, under the
+// machine lock: every DOS call on a path goes down this way.
+template <typename Call>
+DosError onDriveOf(const char* path, bool wildcards, Call call) {
+  Machine::Lock lock(Machine::instance());
+  DirectoryWatch::Batch news;
+  DosPath parsed;
+  Drive* drive = nullptr;
+  if (DosError error = driveOfPath(path, wildcards, parsed, drive); error != DosError::none) {
+    return error;
+  }
+  return call(*drive, parsed);
+}
 
 // A find result DOS gives for that mask: hidden, system and directory entries
 // only when the mask asks for them.

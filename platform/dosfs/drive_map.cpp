@@ -363,7 +363,6 @@ std::string volumeLabel(int drive) {
 }
 
 void initialiseDos(DosState& dos) {
-  std::memset(&dos, 0, sizeof dos);
   std::fill(std::begin(dos.diskette), std::end(dos.diskette), -1);
   const char* configured = std::getenv("KV_DRIVES");
   if (configured != nullptr && configured[0] != '\0') {

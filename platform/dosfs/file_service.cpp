@@ -24,6 +24,7 @@ struct OpenFile {
   bool append = false;
   bool text = false;
   std::optional<std::int64_t> keptTime;  // set by the program, applied again at close
+  bool changedSinceTimeSet = false;       // so the close must apply it again
 };
 
 // The handles of this process: DOS numbered them from 5, lowest free first.
@@ -55,7 +56,7 @@ class FileTable {
   // Closes the file and frees the handle.
   DosError close(int handle) {
     OpenFile* file = find(handle);
-    if (file->keptTime) {
+    if (file->keptTime && file->changedSinceTimeSet) {
       file->file->setModified(*file->keptTime);
     }
     DosError closed = file->file->close();
@@ -70,6 +71,12 @@ class FileTable {
           (file == nullptr || other.file->sharesFileWith(*file->file))) {
         other.file->settle();
       }
+    }
+  }
+  // A write through any handle may move the time another handle has set.
+  void fileChanged() {
+    for (OpenFile& file : files_) {
+      file.changedSinceTimeSet = true;
     }
   }
   void closeAll() {
@@ -107,37 +114,29 @@ DosError fileForWriting(int handle, OpenFile*& file) {
 void settleFileBuffers() { FileTable::instance().settleSharing(nullptr); }
 
 DosError lookupPath(const char* path, DriveEntry& entry) {
-  Machine::Lock lock(Machine::instance());
-  settleFileBuffers();
-  Drive* drive = nullptr;
-  int number = 0;
-  if (DosError error = driveOfPath(path, drive, number); error != DosError::none) {
-    return error;
-  }
-  return drive->lookup(path, entry);
+  return onDriveOf(path, false, [&](Drive& drive, const DosPath& parsed) {
+    settleFileBuffers();
+    return drive.lookup(parsed, entry);
+  });
 }
 
 DosError openFile(const char* path, const OpenRequest& request, int& handle) {
-  Machine::Lock lock(Machine::instance());
-  settleFileBuffers();
-  Drive* drive = nullptr;
-  int number = 0;
-  if (DosError error = driveOfPath(path, drive, number); error != DosError::none) {
-    return error;
-  }
-  OpenFile file;
-  if (DosError error = drive->open(path, request, !FileTable::instance().full(), file.file);
-      error != DosError::none) {
-    return error;
-  }
-  file.drive = number;
-  file.onDiskette = DisketteSpace::isDiskette(file.drive);
-  file.insertion = file.onDiskette ? disketteInsertion(file.drive) : 0;
-  file.readable = request.read;
-  file.writable = request.write;
-  file.append = request.append;
-  handle = FileTable::instance().add(std::move(file));
-  return DosError::none;
+  return onDriveOf(path, false, [&](Drive& drive, const DosPath& parsed) {
+    settleFileBuffers();
+    OpenFile file;
+    if (DosError error = drive.open(parsed, request, !FileTable::instance().full(), file.file);
+        error != DosError::none) {
+      return error;
+    }
+    file.drive = parsed.drive;
+    file.onDiskette = DisketteSpace::isDiskette(file.drive);
+    file.insertion = file.onDiskette ? disketteInsertion(file.drive) : 0;
+    file.readable = request.read;
+    file.writable = request.write;
+    file.append = request.append;
+    handle = FileTable::instance().add(std::move(file));
+    return DosError::none;
+  });
 }
 
 DosError readFile(int handle, void* buffer, unsigned count, unsigned& done) {
@@ -162,6 +161,7 @@ DosError writeFile(int handle, const void* buffer, unsigned count, unsigned& don
     return error;
   }
   FileTable::instance().settleSharing(file);
+  FileTable::instance().fileChanged();
   return file->file->write(buffer, count, file->append, done);
 }
 
@@ -189,6 +189,7 @@ DosError resizeFile(int handle, std::int64_t size) {
     return error;
   }
   FileTable::instance().settleSharing(file);
+  FileTable::instance().fileChanged();
   return file->file->resize(size);
 }
 
@@ -218,6 +219,7 @@ DosError setFileTime(int handle, std::int64_t seconds) {
     return error;
   }
   file->keptTime = seconds;
+  file->changedSinceTimeSet = false;
   return DosError::none;
 }
 
@@ -240,13 +242,8 @@ DosError setHandleMode(int handle, bool text, bool& wasText) {
 }
 
 DosError removeFile(const char* path) {
-  Machine::Lock lock(Machine::instance());
-  Drive* drive = nullptr;
-  int number = 0;
-  if (DosError error = driveOfPath(path, drive, number); error != DosError::none) {
-    return error;
-  }
-  return drive->remove(path);
+  return onDriveOf(path, false,
+                   [&](Drive& drive, const DosPath& parsed) { return drive.remove(parsed); });
 }
 
 DosError getAttributes(const char* path, unsigned& attributes) {
@@ -262,49 +259,33 @@ DosError getAttributes(const char* path, unsigned& attributes) {
 }
 
 DosError setAttributes(const char* path, unsigned attributes) {
-  Machine::Lock lock(Machine::instance());
-  Drive* drive = nullptr;
-  int number = 0;
-  if (DosError error = driveOfPath(path, drive, number); error != DosError::none) {
-    return error;
-  }
-  return drive->setAttributes(path, attributes);
+  return onDriveOf(path, false, [&](Drive& drive, const DosPath& parsed) {
+    return drive.setAttributes(parsed, attributes);
+  });
 }
 
 DosError makeDirectory(const char* path) {
-  Machine::Lock lock(Machine::instance());
-  Drive* drive = nullptr;
-  int number = 0;
-  if (DosError error = driveOfPath(path, drive, number); error != DosError::none) {
-    return error;
-  }
-  return drive->makeDirectory(path);
+  return onDriveOf(path, false, [&](Drive& drive, const DosPath& parsed) {
+    return drive.makeDirectory(parsed);
+  });
 }
 
 DosError removeDirectory(const char* path) {
-  Machine::Lock lock(Machine::instance());
-  Drive* drive = nullptr;
-  int number = 0;
-  if (DosError error = driveOfPath(path, drive, number); error != DosError::none) {
-    return error;
-  }
-  return drive->removeDirectory(path);
+  return onDriveOf(path, false, [&](Drive& drive, const DosPath& parsed) {
+    return drive.removeDirectory(parsed);
+  });
 }
 
 DosError changeDirectory(const char* path) {
-  Machine::Lock lock(Machine::instance());
-  Drive* drive = nullptr;
-  int number = 0;
-  if (DosError error = driveOfPath(path, drive, number); error != DosError::none) {
-    return error;
-  }
-  std::string text;
-  if (DosError error = drive->directoryOf(path, text); error != DosError::none) {
-    return error == DosError::fileNotFound ? DosError::pathNotFound : error;
-  }
-  char* current = machine().dos.currentDirectory[number - 1];
-  std::memcpy(current, text.c_str(), text.size() + 1);
-  return DosError::none;
+  return onDriveOf(path, false, [](Drive& drive, const DosPath& parsed) {
+    std::string text;
+    if (DosError error = drive.directoryOf(parsed, text); error != DosError::none) {
+      return error == DosError::fileNotFound ? DosError::pathNotFound : error;
+    }
+    char* current = machine().dos.currentDirectory[parsed.drive - 1];
+    std::memcpy(current, text.c_str(), text.size() + 1);
+    return DosError::none;
+  });
 }
 
 }  // namespace kv

@@ -16,188 +16,11 @@
 #include "platform/dosfs/disk_space.h"
 #include "platform/dosfs/dos_attributes.h"
 #include "platform/dosfs/drive_map.h"
-#include "platform/dosfs/handle_buffer.h"
+#include "platform/dosfs/host_file.h"
 
 namespace kv {
 
 namespace {
-
-std::uint64_t sizeOf(int descriptor) {
-  struct ::stat info {};
-  return ::fstat(descriptor, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-}
-
-bool writeAll(int descriptor, const char* bytes, std::size_t count, std::size_t& written) {
-  written = 0;
-  while (written < count) {
-    ssize_t result = ::write(descriptor, bytes + written, count - written);
-    if (result < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    written += static_cast<std::size_t>(result);
-  }
-  return true;
-}
-
-// A host file behind a DOS handle, with the room on a diskette checked before
-// every write. On a hard disk, where no room is counted, the small pieces
-// programs move meet in a buffer.
-class HostFile : public DriveFile {
- public:
-  HostFile(int descriptor, int drive, std::string directory, std::string hostName, bool buffered,
-           bool writes)
-      : descriptor_(descriptor),
-        drive_(drive),
-        directory_(std::move(directory)),
-        hostName_(std::move(hostName)),
-        writes_(writes) {
-    struct ::stat identity {};
-    if (buffered && ::fstat(descriptor, &identity) == 0) {
-      buffer_.emplace(descriptor);
-      device_ = identity.st_dev;
-      inode_ = identity.st_ino;
-    }
-  }
-  ~HostFile() override {
-    if (descriptor_ >= 0) {
-      settle();
-      ::close(descriptor_);
-    }
-  }
-
-  void settle() override {
-    if (buffer_) {
-      buffer_->settle();
-    }
-  }
-
-  bool sharesFileWith(const DriveFile& other) const override {
-    const auto* host = dynamic_cast<const HostFile*>(&other);
-    return host != nullptr && buffer_ && host->buffer_ && host->device_ == device_ &&
-           host->inode_ == inode_;
-  }
-
-  DosError read(void* buffer, unsigned count, unsigned& done) override {
-    if (buffer_ && !writes_) {
-      return buffer_->read(buffer, count, done);
-    }
-    settle();
-    done = 0;
-    auto* bytes = static_cast<char*>(buffer);
-    while (done < count) {
-      ssize_t result = ::read(descriptor_, bytes + done, count - done);
-      if (result < 0 && errno == EINTR) {
-        continue;
-      }
-      if (result < 0) {
-        return dosErrorForHost(errno);
-      }
-      if (result == 0) {
-        break;
-      }
-      done += static_cast<unsigned>(result);
-    }
-    return DosError::none;
-  }
-
-  DosError write(const void* buffer, unsigned count, bool append, unsigned& done) override {
-    if (buffer_ && count > 0 && !append) {
-      return buffer_->write(buffer, count, done);
-    }
-    settle();  // a write of nothing sets the length at the position
-    done = 0;
-    std::uint64_t size = sizeOf(descriptor_);
-    off_t position = append ? ::lseek(descriptor_, 0, SEEK_END) : ::lseek(descriptor_, 0, SEEK_CUR);
-    if (position < 0) {
-      return DosError::accessDenied;
-    }
-    auto start = static_cast<std::uint64_t>(position);
-    if (count == 0) {
-      // A write of nothing sets the file's length to the position, as on DOS.
-      if (DisketteSpace::sizeThatFits(drive_, size, start) < start) {
-        return DosError::diskFull;
-      }
-      if (::ftruncate(descriptor_, position) != 0) {
-        return dosErrorForHost(errno);
-      }
-      DisketteSpace::fileResized(drive_, directory_, hostName_, start);
-      return DosError::none;
-    }
-    std::uint64_t wanted = std::max(size, start + count);
-    std::uint64_t fits = DisketteSpace::sizeThatFits(drive_, size, wanted);
-    std::size_t room =
-        fits > start ? static_cast<std::size_t>(std::min<std::uint64_t>(count, fits - start)) : 0;
-    std::size_t written = 0;
-    bool ok = writeAll(descriptor_, static_cast<const char*>(buffer), room, written);
-    int hostError = errno;
-    done = static_cast<unsigned>(written);
-    DisketteSpace::fileResized(drive_, directory_, hostName_, std::max(size, start + written));
-    if (!ok) {
-      return dosErrorForHost(hostError);
-    }
-    return written < count ? DosError::diskFull : DosError::none;
-  }
-
-  DosError length(std::int64_t& length) override {
-    settle();
-    length = static_cast<std::int64_t>(sizeOf(descriptor_));
-    return DosError::none;
-  }
-
-  DosError resize(std::int64_t size) override {
-    settle();
-    std::uint64_t oldSize = sizeOf(descriptor_);
-    auto wanted = static_cast<std::uint64_t>(size);
-    if (DisketteSpace::sizeThatFits(drive_, oldSize, wanted) < wanted) {
-      return DosError::diskFull;
-    }
-    if (::ftruncate(descriptor_, static_cast<off_t>(size)) != 0) {
-      return dosErrorForHost(errno);
-    }
-    DisketteSpace::fileResized(drive_, directory_, hostName_, wanted);
-    return DosError::none;
-  }
-
-  DosError modified(std::int64_t& seconds) override {
-    settle();
-    struct ::stat info {};
-    if (::fstat(descriptor_, &info) != 0) {
-      return dosErrorForHost(errno);
-    }
-    seconds = info.st_mtim.tv_sec;
-    return DosError::none;
-  }
-
-  DosError setModified(std::int64_t seconds) override {
-    settle();  // bytes written after it would move the time again
-    timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), 0}};
-    return ::futimens(descriptor_, times) == 0 ? DosError::none : dosErrorForHost(errno);
-  }
-
-  DosError close() override {
-    settle();
-    DosError held = buffer_ ? buffer_->takeFailure() : DosError::none;
-    bool closed = ::close(descriptor_) == 0;
-    descriptor_ = -1;
-    if (held != DosError::none) {
-      return held;
-    }
-    return closed ? DosError::none : DosError::accessDenied;
-  }
-
- private:
-  int descriptor_;
-  int drive_;
-  std::string directory_;  // the host directory holding it
-  std::string hostName_;   // its name there
-  bool writes_;
-  std::optional<HandleBuffer> buffer_;
-  dev_t device_ = 0;  // the host file, to tell handles open on the same one
-  ino_t inode_ = 0;
-};
 
 DosError openExisting(const DosEntry& entry, const OpenRequest& request, int& descriptor) {
   if (request.exclusive) {
@@ -224,11 +47,11 @@ DosError createNew(const HostDirectory& directory, const std::string& name,
   int flags = O_CLOEXEC | O_CREAT | O_EXCL | (request.read ? O_RDWR : O_WRONLY);
   descriptor = ::open(hostPath.c_str(), flags, 0666);
   int hostError = errno;
-  HostPathResolver::forget(directory.hostPath);
   if (descriptor < 0) {
+    HostPathResolver::forget(directory.hostPath);  // the host holds what was not known
     return dosErrorForHost(hostError);
   }
-  HostPathResolver::made(directory, name);
+  HostPathResolver::made(directory, name, false);
   DisketteSpace::entryChanged(directory, name);
   if (request.attributesWhenMade != 0) {
     DosEntry made;
@@ -286,16 +109,18 @@ std::int64_t modifiedOf(const HostDirectory& directory, std::size_t levels) {
 
 }  // namespace
 
-DosError HostDirectoryDrive::find(const char* path, unsigned mask,
+DosError HostDirectoryDrive::find(const DosPath& path, unsigned mask,
                                   std::vector<DriveEntry>& entries) {
   entries.clear();
   HostDirectory directory;
   std::string pattern;
-  if (DosError error = HostPathResolver::openParent(path, true, directory, pattern);
+  if (DosError error = HostPathResolver::openParent(path, directory, pattern);
       error != DosError::none) {
     return error;
   }
   WildcardMatcher matcher(pattern);
+  const unsigned required = mask >> 8;
+  mask &= 0xFF;
   if (mask == kAttributeVolume) {
     std::string label = labelFindName(volumeLabel(directory.drive));
     if (directory.isRoot() && !label.empty() && matcher.matches(label)) {
@@ -313,8 +138,10 @@ DosError HostDirectoryDrive::find(const char* path, unsigned mask,
   }
   // No need to read what the mask would leave out anyway.
   const bool directories = (mask & kAttributeDirectory) != 0;
+  const bool onlyDirectories = directories && (required & kAttributeDirectory) != 0;
   Stamps stamps;
-  for (const DosEntry& entry : HostPathResolver::list(directory, matcher, directories)) {
+  for (const DosEntry& entry :
+       HostPathResolver::list(directory, matcher, directories, onlyDirectories)) {
     unsigned attributes = readAttributes(entry);
     if (shownByMask(attributes, mask)) {
       entries.push_back(
@@ -324,11 +151,7 @@ DosError HostDirectoryDrive::find(const char* path, unsigned mask,
   return DosError::none;
 }
 
-DosError HostDirectoryDrive::lookupHost(const char* path, DosEntry& entry) {
-  DosPath parsed;
-  if (DosError error = HostPathResolver::parse(path, false, parsed); error != DosError::none) {
-    return error;
-  }
+DosError HostDirectoryDrive::lookupHost(const DosPath& parsed, DosEntry& entry) {
   HostDirectory directory;
   std::size_t parents = parsed.components.empty() ? 0 : parsed.components.size() - 1;
   DosError error =
@@ -354,7 +177,7 @@ DosError HostDirectoryDrive::lookupHost(const char* path, DosEntry& entry) {
   return DosError::none;
 }
 
-DosError HostDirectoryDrive::lookup(const char* path, DriveEntry& entry) {
+DosError HostDirectoryDrive::lookup(const DosPath& path, DriveEntry& entry) {
   DosEntry found;
   if (DosError error = lookupHost(path, found); error != DosError::none) {
     return error;
@@ -364,11 +187,11 @@ DosError HostDirectoryDrive::lookup(const char* path, DriveEntry& entry) {
   return DosError::none;
 }
 
-DosError HostDirectoryDrive::open(const char* path, const OpenRequest& request, bool freeHandle,
+DosError HostDirectoryDrive::open(const DosPath& path, const OpenRequest& request, bool freeHandle,
                                   std::unique_ptr<DriveFile>& file) {
   HostDirectory directory;
   std::string name;
-  if (DosError error = HostPathResolver::openParent(path, false, directory, name);
+  if (DosError error = HostPathResolver::openParent(path, directory, name);
       error != DosError::none) {
     return error;
   }
@@ -409,10 +232,10 @@ DosError HostDirectoryDrive::open(const char* path, const OpenRequest& request, 
   return DosError::none;
 }
 
-DosError HostDirectoryDrive::remove(const char* path) {
+DosError HostDirectoryDrive::remove(const DosPath& path) {
   HostDirectory directory;
   std::string name;
-  if (DosError error = HostPathResolver::openParent(path, false, directory, name);
+  if (DosError error = HostPathResolver::openParent(path, directory, name);
       error != DosError::none) {
     return error;
   }
@@ -426,12 +249,13 @@ DosError HostDirectoryDrive::remove(const char* path) {
   if (::unlink(entry->hostPath.c_str()) != 0) {
     return dosErrorForHost(errno);
   }
-  HostPathResolver::forget(directory.hostPath);
-  DisketteSpace::entryChanged(directory, entry->hostPath.substr(entry->hostPath.rfind('/') + 1));
+  std::string hostName = entry->hostPath.substr(entry->hostPath.rfind('/') + 1);
+  HostPathResolver::removed(directory, hostName);
+  DisketteSpace::entryChanged(directory, hostName);
   return DosError::none;
 }
 
-DosError HostDirectoryDrive::setAttributes(const char* path, unsigned attributes) {
+DosError HostDirectoryDrive::setAttributes(const DosPath& path, unsigned attributes) {
   DosEntry entry;
   if (DosError error = lookupHost(path, entry); error != DosError::none) {
     return error;
@@ -442,10 +266,10 @@ DosError HostDirectoryDrive::setAttributes(const char* path, unsigned attributes
   return writeAttributes(entry, attributes);
 }
 
-DosError HostDirectoryDrive::makeDirectory(const char* path) {
+DosError HostDirectoryDrive::makeDirectory(const DosPath& path) {
   HostDirectory directory;
   std::string name;
-  if (DosError error = HostPathResolver::openParent(path, false, directory, name);
+  if (DosError error = HostPathResolver::openParent(path, directory, name);
       error != DosError::none) {
     return error == DosError::fileNotFound ? DosError::accessDenied : error;
   }
@@ -462,17 +286,17 @@ DosError HostDirectoryDrive::makeDirectory(const char* path) {
   }
   int result = ::mkdir((directory.hostPath + "/" + name).c_str(), 0777);
   int hostError = errno;
-  HostPathResolver::forget(directory.hostPath);
   if (result != 0) {
+    HostPathResolver::forget(directory.hostPath);
     DosError error = dosErrorForHost(hostError);
     return error == DosError::fileExists ? DosError::accessDenied : error;
   }
-  HostPathResolver::made(directory, name);
+  HostPathResolver::made(directory, name, true);
   DisketteSpace::entryChanged(directory, name);
   return DosError::none;
 }
 
-DosError HostDirectoryDrive::removeDirectory(const char* path) {
+DosError HostDirectoryDrive::removeDirectory(const DosPath& path) {
   HostDirectory target;
   if (DosError error = HostPathResolver::openWhole(path, target); error != DosError::none) {
     return error;
@@ -494,22 +318,23 @@ DosError HostDirectoryDrive::removeDirectory(const char* path) {
   if (::rmdir(target.hostPath.c_str()) != 0) {
     return DosError::accessDenied;
   }
-  HostPathResolver::forget(parent.hostPath);
+  std::string hostName = target.hostPath.substr(target.hostPath.rfind('/') + 1);
+  HostPathResolver::removed(parent, hostName);
   HostPathResolver::forget(target.hostPath);
-  DisketteSpace::entryChanged(parent, target.hostPath.substr(target.hostPath.rfind('/') + 1));
+  DisketteSpace::entryChanged(parent, hostName);
   return DosError::none;
 }
 
-DosError HostDirectoryDrive::rename(const char* from, const char* to) {
+DosError HostDirectoryDrive::rename(const DosPath& from, const DosPath& to) {
   HostDirectory source;
   std::string sourceName;
-  if (DosError error = HostPathResolver::openParent(from, false, source, sourceName);
+  if (DosError error = HostPathResolver::openParent(from, source, sourceName);
       error != DosError::none) {
     return error;
   }
   HostDirectory target;
   std::string targetName;
-  if (DosError error = HostPathResolver::openParent(to, false, target, targetName);
+  if (DosError error = HostPathResolver::openParent(to, target, targetName);
       error != DosError::none) {
     return error == DosError::fileNotFound ? DosError::pathNotFound : error;
   }
@@ -527,21 +352,27 @@ DosError HostDirectoryDrive::rename(const char* from, const char* to) {
       return error;
     }
   }
-  int result = std::rename(entry->hostPath.c_str(), (target.hostPath + "/" + targetName).c_str());
+  std::string targetPath = target.hostPath + "/" + targetName;
+  if (targetPath == entry->hostPath) {
+    return DosError::none;  // the name it has already
+  }
+  int result = std::rename(entry->hostPath.c_str(), targetPath.c_str());
   int hostError = errno;
-  HostPathResolver::forget(source.hostPath);
-  HostPathResolver::forget(target.hostPath);
   if (result != 0) {
+    HostPathResolver::forget(source.hostPath);
+    HostPathResolver::forget(target.hostPath);
     return dosErrorForHost(hostError);
   }
+  std::string hostName = entry->hostPath.substr(entry->hostPath.rfind('/') + 1);
+  HostPathResolver::removed(source, hostName);
   // The new name is kept for this file from now on, as a name the machine made.
-  HostPathResolver::made(target, targetName);
-  DisketteSpace::entryChanged(source, entry->hostPath.substr(entry->hostPath.rfind('/') + 1));
+  HostPathResolver::made(target, targetName, false);
+  DisketteSpace::entryChanged(source, hostName);
   DisketteSpace::entryChanged(target, targetName);
   return DosError::none;
 }
 
-DosError HostDirectoryDrive::directoryOf(const char* path, std::string& directory) {
+DosError HostDirectoryDrive::directoryOf(const DosPath& path, std::string& directory) {
   HostDirectory target;
   if (DosError error = HostPathResolver::openWhole(path, target); error != DosError::none) {
     return error;

@@ -11,22 +11,22 @@ class HostDirectoryDrive : public Drive {
  public:
   explicit HostDirectoryDrive(int drive) : drive_(drive) {}
 
-  DosError find(const char* path, unsigned mask, std::vector<DriveEntry>& entries) override;
-  DosError lookup(const char* path, DriveEntry& entry) override;
-  DosError open(const char* path, const OpenRequest& request, bool freeHandle,
+  DosError find(const DosPath& path, unsigned mask, std::vector<DriveEntry>& entries) override;
+  DosError lookup(const DosPath& path, DriveEntry& entry) override;
+  DosError open(const DosPath& path, const OpenRequest& request, bool freeHandle,
                 std::unique_ptr<DriveFile>& file) override;
-  DosError remove(const char* path) override;
-  DosError setAttributes(const char* path, unsigned attributes) override;
-  DosError makeDirectory(const char* path) override;
-  DosError removeDirectory(const char* path) override;
-  DosError rename(const char* from, const char* to) override;
-  DosError directoryOf(const char* path, std::string& directory) override;
+  DosError remove(const DosPath& path) override;
+  DosError setAttributes(const DosPath& path, unsigned attributes) override;
+  DosError makeDirectory(const DosPath& path) override;
+  DosError removeDirectory(const DosPath& path) override;
+  DosError rename(const DosPath& from, const DosPath& to) override;
+  DosError directoryOf(const DosPath& path, std::string& directory) override;
   DosError figures(DiskFigures& figures) override;
   bool ready() override;
 
  private:
   // The host entry a path names; the root is a directory entry too.
-  DosError lookupHost(const char* path, DosEntry& entry);
+  DosError lookupHost(const DosPath& path, DosEntry& entry);
 
   int drive_;
 };

@@ -9,6 +9,8 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <map>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/core/machine.h"
@@ -22,36 +24,87 @@ namespace kv {
 namespace {
 
 struct ListedName {
-  std::string dosName;
   std::string hostName;
-  bool directory;  // the host listed a directory itself, no link to one
-  bool operator<(const ListedName& other) const { return dosName < other.dosName; }
+  unsigned char type;  // as the host lists it: DT_DIR, DT_REG, DT_LNK, DT_UNKNOWN...
+  // A directory itself, no link to one.
+  bool directory() const { return type == DT_DIR; }
+  // Only a link, or a name the host lists without its type, may be a directory too.
+  bool maybeDirectory() const { return type == DT_DIR || type == DT_LNK || type == DT_UNKNOWN; }
 };
 
-// The DOS names of one host directory, by DOS name.
+// The DOS names of one host directory, by DOS name, kept while the host's
+// watch on it is quiet. The machine's own changes are made to it in place;
+// the host's are read back name by name as the watch tells of them.
 struct Listing {
+  using Names = std::map<std::string, ListedName>;
   dev_t device = 0;
   ino_t inode = 0;
   timespec modified{};
-  int watch = -1;  // the host tells of changes to the directory through this watch
-  std::vector<ListedName> names;
-  std::unordered_map<std::string, std::size_t> byDosName;
+  bool modifiedKnown = true;  // until a change of its names moves the time
+  int watch = -1;             // the host tells of changes to the directory through this watch
+  std::uint64_t lastUse = 0;
+  Names names;  // by DOS name, in order
+  std::unordered_map<std::string_view, Names::iterator> byHostName;
   // The details of its plain files, by host name, kept until the watch tells
   // of a change to one. A file with a second name elsewhere can change
   // unseen there, so only a file of one name is kept.
   std::unordered_map<std::string, DosEntry> details;
+
+  void add(const std::string& dosName, const std::string& hostName, unsigned char type) {
+    auto [name, added] = names.emplace(dosName, ListedName{hostName, type});
+    if (added) {
+      byHostName.emplace(name->second.hostName, name);
+    }
+  }
+  void erase(const std::string& hostName) {
+    details.erase(hostName);
+    if (auto found = byHostName.find(hostName); found != byHostName.end()) {
+      Names::iterator name = found->second;
+      byHostName.erase(found);
+      names.erase(name);
+    }
+  }
 };
 
-constexpr std::size_t kCachedListings = 256;
+constexpr std::size_t kCachedListings = 1024;
 
 std::unordered_map<std::string, Listing>& listingCache() {
   static std::unordered_map<std::string, Listing> cache;
   return cache;
 }
 
+// The changes of names the machine has made itself and its watch is still to
+// tell of, by watch and host name, each with the listing it was made to.
+std::map<std::pair<int, std::string>, std::vector<std::string>>& ownChanges() {
+  static std::map<std::pair<int, std::string>, std::vector<std::string>> expected;
+  return expected;
+}
+
+void expectOwnChange(int watch, const std::string& hostName, const std::string& hostDirectory) {
+  ownChanges()[{watch, hostName}].push_back(hostDirectory);
+}
+
+// The listing the machine's own change was made to, if the news is of one.
+std::optional<std::string> tookOwnChange(int watch, const std::string& hostName) {
+  auto& expected = ownChanges();
+  auto found = expected.find({watch, hostName});
+  if (found == expected.end()) {
+    return std::nullopt;
+  }
+  std::string hostDirectory = std::move(found->second.front());
+  found->second.erase(found->second.begin());
+  if (found->second.empty()) {
+    expected.erase(found);
+  }
+  return hostDirectory;
+}
+
 void dropListing(std::unordered_map<std::string, Listing>::iterator listing) {
-  DirectoryWatch::instance().release(listing->second.watch);
+  int watch = listing->second.watch;
+  DirectoryWatch::instance().release(watch);
   listingCache().erase(listing);
+  auto& expected = ownChanges();
+  expected.erase(expected.lower_bound({watch, ""}), expected.lower_bound({watch + 1, ""}));
 }
 
 void dropAllListings() {
@@ -60,25 +113,95 @@ void dropAllListings() {
     DirectoryWatch::instance().release(listing.watch);
   }
   cache.clear();
+  ownChanges().clear();
 }
 
-// Forgets a listing the host has changed the names of since it was read, and
-// the details of an entry whose contents or attributes it has changed.
-void dropChangedListing(int watch, const std::string& name, bool contentsOnly) {
+// Makes room for more: the quarter of the listings used longest ago go, so a
+// walk of a large tree keeps the directories it comes back to.
+void dropLeastUsed() {
+  auto& cache = listingCache();
+  std::vector<std::uint64_t> uses;
+  uses.reserve(cache.size());
+  for (const auto& [path, listing] : cache) {
+    uses.push_back(listing.lastUse);
+  }
+  auto cut = uses.begin() + static_cast<std::ptrdiff_t>(uses.size() / 4);
+  std::nth_element(uses.begin(), cut, uses.end());
+  for (auto listing = cache.begin(); listing != cache.end();) {
+    auto next = std::next(listing);
+    if (listing->second.lastUse <= *cut) {
+      dropListing(listing);
+    }
+    listing = next;
+  }
+}
+
+// The DOS name a host name of the directory is shown under from now on, ""
+// when it cannot be kept. Every process of the machine gives a host name the
+// DOS name it was first handed out under. Callers hold the machine lock.
+std::string keptDosName(KeptNames& kept, const std::string& hostName, const std::string& assigned) {
+  if (assigned.empty() || (!kept.dosNameOf(hostName) && !kept.keep(hostName, assigned))) {
+    return "";
+  }
+  return assigned;
+}
+
+unsigned char typeOf(mode_t mode) {
+  if (S_ISDIR(mode)) {
+    return DT_DIR;
+  }
+  if (S_ISREG(mode)) {
+    return DT_REG;
+  }
+  return S_ISLNK(mode) ? DT_LNK : DT_UNKNOWN;
+}
+
+// Reads one entry of a listing afresh after the host has changed its name:
+// made, removed, or put in place of another.
+void rereadName(const std::string& hostDirectory, Listing& listing, const std::string& hostName) {
+  listing.erase(hostName);
+  listing.modifiedKnown = false;
+  struct ::stat info {};
+  if (::fstatat(AT_FDCWD, (hostDirectory + "/" + hostName).c_str(), &info, AT_SYMLINK_NOFOLLOW) !=
+      0) {
+    return;
+  }
+  Machine::Lock lock(Machine::instance());
+  KeptNames kept(listing.device, listing.inode);
+  std::string dosName = keptDosName(kept, hostName, ShortNames::assign({hostName}, kept)[0]);
+  if (!dosName.empty()) {
+    listing.add(dosName, hostName, typeOf(info.st_mode));
+  }
+}
+
+// What the host tells of a change: the details of an entry whose contents or
+// attributes changed are forgotten, a changed name is read again, a listing
+// whose directory has gone is dropped.
+void takeHostChange(int watch, const std::string& name, bool contentsOnly) {
   if (watch < 0) {
     dropAllListings();
     return;
   }
+  // The listing the machine changed holds it already; another path to the
+  // same directory reads it.
+  std::optional<std::string> own;
+  if (!contentsOnly && !name.empty()) {
+    own = tookOwnChange(watch, name);
+  }
   auto& cache = listingCache();
   for (auto listing = cache.begin(); listing != cache.end();) {
     auto next = std::next(listing);
-    if (listing->second.watch == watch) {
-      if (!contentsOnly) {
-        dropListing(listing);
+    Listing& held = listing->second;
+    if (held.watch == watch) {
+      if (contentsOnly && name.empty()) {
+        held.details.clear();  // the directory's own permissions or times
+        held.modifiedKnown = false;
+      } else if (contentsOnly) {
+        held.details.erase(name);
       } else if (name.empty()) {
-        listing->second.details.clear();  // the directory's own permissions
-      } else {
-        listing->second.details.erase(name);
+        dropListing(listing);
+      } else if (listing->first != own) {
+        rereadName(listing->first, held, name);
       }
     }
     listing = next;
@@ -87,36 +210,30 @@ void dropChangedListing(int watch, const std::string& name, bool contentsOnly) {
 
 Listing readListing(const std::string& hostDirectory, const struct ::stat& info) {
   Listing listing;
-  std::vector<std::pair<std::string, bool>> found;  // host name, a directory
+  std::vector<std::pair<std::string, unsigned char>> found;  // host name, its type
   if (DIR* directory = ::opendir(hostDirectory.c_str())) {
     while (const dirent* entry = ::readdir(directory)) {
       std::string name = entry->d_name;
       if (name != "." && name != "..") {
-        found.emplace_back(std::move(name), entry->d_type == DT_DIR);
+        found.emplace_back(std::move(name), entry->d_type);
       }
     }
     ::closedir(directory);
   }
   std::sort(found.begin(), found.end());
   std::vector<std::string> hostNames;
+  hostNames.reserve(found.size());
   for (const auto& [name, isDirectory] : found) {
     hostNames.push_back(name);
   }
-  // Every process of the machine gives a host name the DOS name it was first
-  // handed out under.
   Machine::Lock lock(Machine::instance());
   KeptNames kept(info.st_dev, info.st_ino);
   std::vector<std::string> dosNames = ShortNames::assign(hostNames, kept);
   for (std::size_t i = 0; i < hostNames.size(); ++i) {
-    if (dosNames[i].empty() ||
-        (!kept.dosNameOf(hostNames[i]) && !kept.keep(hostNames[i], dosNames[i]))) {
-      continue;  // a name that cannot be kept is not shown
+    std::string dosName = keptDosName(kept, hostNames[i], dosNames[i]);
+    if (!dosName.empty()) {
+      listing.add(dosName, hostNames[i], found[i].second);
     }
-    listing.names.push_back({dosNames[i], hostNames[i], found[i].second});
-  }
-  std::sort(listing.names.begin(), listing.names.end());
-  for (std::size_t i = 0; i < listing.names.size(); ++i) {
-    listing.byDosName.emplace(listing.names[i].dosName, i);
   }
   return listing;
 }
@@ -127,15 +244,29 @@ bool sameDirectory(const Listing& listing, const struct ::stat& info) {
          listing.modified.tv_nsec == info.st_mtim.tv_nsec;
 }
 
-// A listing is remembered while the host watches its directory for changes.
-// Without a watch only a settled directory is remembered: one changed within
-// the last moments may change again within the same tick of its time stamp.
+// The listing held of a directory, if one is held, as it is: news of the
+// machine's own change just made must come in after it is expected.
+Listing* heldListing(const std::string& hostDirectory) {
+  auto& cache = listingCache();
+  auto found = cache.find(hostDirectory);
+  return found == cache.end() ? nullptr : &found->second;
+}
+
+// A listing is remembered while the host watches its directory for changes,
+// and used as it is while the watch is quiet. Without a watch only a settled
+// directory is remembered, and only while its time stamp stays: one changed
+// within the last moments may change again within the same tick of it.
 Listing& listingOf(const std::string& hostDirectory) {
   static Listing uncached;
   auto& cache = listingCache();
-  DirectoryWatch::instance().listen(dropChangedListing);
+  DirectoryWatch::instance().listen(takeHostChange);
   DirectoryWatch::instance().collect();
+  static std::uint64_t uses = 0;
   auto found = cache.find(hostDirectory);
+  if (found != cache.end() && found->second.watch >= 0) {
+    found->second.lastUse = ++uses;
+    return found->second;
+  }
   struct ::stat info {};
   if (::stat(hostDirectory.c_str(), &info) != 0) {
     if (found != cache.end()) {
@@ -151,7 +282,7 @@ Listing& listingOf(const std::string& hostDirectory) {
     dropListing(found);
   }
   if (cache.size() >= kCachedListings) {
-    dropAllListings();
+    dropLeastUsed();
   }
   // Watched before it is read, so a change made while it is read is not missed.
   int watch = DirectoryWatch::instance().add(hostDirectory);
@@ -160,6 +291,7 @@ Listing& listingOf(const std::string& hostDirectory) {
   listing.inode = info.st_ino;
   listing.modified = info.st_mtim;
   listing.watch = watch;
+  listing.lastUse = ++uses;
   if (watch < 0 && std::time(nullptr) - info.st_mtim.tv_sec < 2) {
     uncached = std::move(listing);
     return uncached;
@@ -183,6 +315,16 @@ bool leadsBack(const std::string& target, const std::vector<std::string>& chain)
     }
   }
   return false;
+}
+
+// The real path of a drive's root, asked of the host once.
+const std::string& rootRealPath(const std::string& root) {
+  static std::unordered_map<std::string, std::string> known;
+  auto found = known.find(root);
+  if (found == known.end()) {
+    found = known.emplace(root, realPath(root)).first;
+  }
+  return found->second;
 }
 
 bool isInside(const std::string& path, const std::string& root) {
@@ -241,95 +383,7 @@ std::optional<DosEntry> describe(const HostDirectory& directory, const std::stri
   return entry;
 }
 
-std::vector<std::string> splitDosPath(const std::string& text) {
-  std::vector<std::string> parts;
-  std::string part;
-  for (char c : text) {
-    if (c == '\\' || c == '/') {
-      parts.push_back(part);
-      part.clear();
-    } else {
-      part += c;
-    }
-  }
-  parts.push_back(part);
-  return parts;
-}
-
 }  // namespace
-
-std::string joinDosComponents(const std::vector<std::string>& components, std::size_t count) {
-  std::string text;
-  for (std::size_t i = 0; i < count && i < components.size(); ++i) {
-    if (i > 0) {
-      text += '\\';
-    }
-    text += components[i];
-  }
-  return text;
-}
-
-DosError HostPathResolver::parse(const char* path, bool wildcards, DosPath& out) {
-  out = DosPath{};
-  if (path == nullptr || path[0] == '\0') {
-    return DosError::pathNotFound;
-  }
-  std::string text = path;
-  DosState& dos = machine().dos;
-  out.drive = dos.currentDrive;
-  if (text.size() >= 2 && text[1] == ':') {
-    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-    if (letter < 'A' || letter > 'Z') {
-      return DosError::invalidDrive;
-    }
-    out.drive = letter - 'A' + 1;
-    text = text.substr(2);
-  }
-  if (driveSlot(out.drive) == nullptr) {
-    return DosError::invalidDrive;
-  }
-  bool absolute = !text.empty() && (text[0] == '\\' || text[0] == '/');
-  if (!absolute) {
-    const char* current = dos.currentDirectory[out.drive - 1];
-    if (current[0] != '\0') {
-      out.components = splitDosPath(current);
-    }
-  }
-  std::vector<std::string> parts = splitDosPath(absolute ? text.substr(1) : text);
-  out.endsWithSeparator = parts.size() > 1 && parts.back().empty();
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    const std::string& part = parts[i];
-    bool last = i + 1 == parts.size();
-    if (part.empty()) {
-      if (last || i == 0) {
-        continue;  // "C:" alone or a trailing backslash
-      }
-      return DosError::pathNotFound;
-    }
-    if (part == ".") {
-      continue;
-    }
-    if (part == "..") {
-      // The root's parent is the root: no path leaves the drive.
-      if (!out.components.empty()) {
-        out.components.pop_back();
-      }
-      continue;
-    }
-    std::optional<std::string> name = dosNameAsTyped(part, wildcards && last);
-    if (!name) {
-      return DosError::pathNotFound;
-    }
-    out.components.push_back(*name);
-  }
-  std::size_t directoryCount = out.components.empty() ? 0 : out.components.size() - 1;
-  std::string directory = "\\" + joinDosComponents(out.components, directoryCount);
-  std::string whole = "X:\\" + joinDosComponents(out.components, out.components.size());
-  if (directory.size() > kMaxDosDirectory || whole.size() > kMaxDosPathText) {
-    return DosError::pathNotFound;
-  }
-  return DosError::none;
-}
 
 DosError HostPathResolver::openDirectory(int drive, const std::vector<std::string>& components,
                                          std::size_t count, HostDirectory& out) {
@@ -342,13 +396,27 @@ DosError HostPathResolver::openDirectory(int drive, const std::vector<std::strin
   if (out.hostPath.empty()) {
     return DosError::notReady;
   }
-  out.realChain.push_back(realPath(out.hostPath));
+  out.realChain.push_back(rootRealPath(out.hostPath));
   for (std::size_t i = 0; i < count; ++i) {
-    std::optional<DosEntry> entry = find(out, components[i]);
-    if (!entry || !entry->directory) {
+    // A directory the host lists as one needs no look of its own to be entered.
+    const Listing& listing = listingOf(out.hostPath);
+    auto listed = listing.names.find(components[i]);
+    if (listed == listing.names.end()) {
       return DosError::pathNotFound;
     }
-    out = enter(out, *entry);
+    DosEntry entry;
+    if (listed->second.directory()) {
+      entry.dosName = components[i];
+      entry.hostPath = out.hostPath + "/" + listed->second.hostName;
+      entry.directory = true;
+    } else if (std::optional<DosEntry> described =
+                   describe(out, components[i], listed->second.hostName);
+               described && described->directory) {
+      entry = std::move(*described);
+    } else {
+      return DosError::pathNotFound;
+    }
+    out = enter(out, entry);
   }
   return DosError::none;
 }
@@ -364,66 +432,76 @@ HostDirectory HostPathResolver::enter(const HostDirectory& directory, const DosE
   return inner;
 }
 
-DosError HostPathResolver::openParent(const char* path, bool wildcards, HostDirectory& directory,
+DosError HostPathResolver::openParent(const DosPath& path, HostDirectory& directory,
                                       std::string& name) {
-  DosPath parsed;
-  if (DosError error = parse(path, wildcards, parsed); error != DosError::none) {
-    return error;
-  }
-  if (parsed.components.empty()) {
+  if (path.isRoot()) {
     // The root has no name in a directory.
-    DosError error = openDirectory(parsed.drive, parsed.components, 0, directory);
+    DosError error = openDirectory(path.drive, path.components, 0, directory);
     return error != DosError::none ? error : DosError::fileNotFound;
   }
-  name = parsed.components.back();
-  DosError error =
-      openDirectory(parsed.drive, parsed.components, parsed.components.size() - 1, directory);
-  if (error == DosError::none && parsed.endsWithSeparator) {
+  name = path.components.back();
+  DosError error = openDirectory(path.drive, path.components, path.parentCount(), directory);
+  if (error == DosError::none && path.endsWithSeparator) {
     return DosError::fileNotFound;
   }
   return error;
 }
 
-DosError HostPathResolver::openWhole(const char* path, HostDirectory& directory) {
-  DosPath parsed;
-  if (DosError error = parse(path, false, parsed); error != DosError::none) {
-    return error;
-  }
-  if (("\\" + joinDosComponents(parsed.components, parsed.components.size())).size() >
+DosError HostPathResolver::openWhole(const DosPath& path, HostDirectory& directory) {
+  if (("\\" + joinDosComponents(path.components, path.components.size())).size() >
       kMaxDosDirectory) {
     return DosError::pathNotFound;
   }
-  return openDirectory(parsed.drive, parsed.components, parsed.components.size(), directory);
+  return openDirectory(path.drive, path.components, path.components.size(), directory);
 }
 
 std::optional<DosEntry> HostPathResolver::find(const HostDirectory& directory,
                                                const std::string& dosName) {
-  const Listing& listing = listingOf(directory.hostPath);
-  auto found = listing.byDosName.find(dosName);
-  if (found == listing.byDosName.end()) {
+  Listing& listing = listingOf(directory.hostPath);
+  auto found = listing.names.find(dosName);
+  if (found == listing.names.end()) {
     return std::nullopt;
   }
-  return describe(directory, dosName, listing.names[found->second].hostName);
+  const std::string& hostName = found->second.hostName;
+  if (auto known = listing.details.find(hostName); known != listing.details.end()) {
+    return known->second;
+  }
+  bool keepable = false;
+  std::optional<DosEntry> entry = describe(directory, dosName, hostName, -1, &keepable);
+  if (entry && keepable && listing.watch >= 0) {
+    listing.details.emplace(hostName, *entry);
+  }
+  return entry;
 }
 
 std::optional<DosEntry> HostPathResolver::findHostName(const HostDirectory& directory,
                                                        const std::string& hostName) {
-  for (const ListedName& name : listingOf(directory.hostPath).names) {
-    if (name.hostName == hostName) {
-      return describe(directory, name.dosName, name.hostName);
-    }
+  const Listing& listing = listingOf(directory.hostPath);
+  auto found = listing.byHostName.find(hostName);
+  if (found == listing.byHostName.end()) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  return describe(directory, found->second->first, hostName);
 }
 
 std::vector<DosEntry> HostPathResolver::list(const HostDirectory& directory,
-                                             const WildcardMatcher& names, bool directories) {
+                                             const WildcardMatcher& names, bool directories,
+                                             bool onlyDirectories) {
   std::vector<DosEntry> entries;
   Listing& listing = listingOf(directory.hostPath);
   int descriptor = -1;
   bool opened = false;  // the directory, once an entry must be read from the host
-  for (const ListedName& name : listing.names) {
-    if ((name.directory && !directories) || !names.matches(name.dosName)) {
+  // A name without wild cards is looked up, not matched against every name.
+  auto first = listing.names.begin();
+  auto last = listing.names.end();
+  if (const std::optional<std::string>& only = names.onlyName()) {
+    first = listing.names.find(*only);
+    last = first == listing.names.end() ? first : std::next(first);
+  }
+  for (auto listed = first; listed != last; ++listed) {
+    const auto& [dosName, name] = *listed;
+    if ((name.directory() && !directories) || (onlyDirectories && !name.maybeDirectory()) ||
+        !names.matches(dosName)) {
       continue;
     }
     if (auto known = listing.details.find(name.hostName); known != listing.details.end()) {
@@ -436,8 +514,8 @@ std::vector<DosEntry> HostPathResolver::list(const HostDirectory& directory,
     }
     bool keepable = false;
     std::optional<DosEntry> entry =
-        describe(directory, name.dosName, name.hostName, descriptor, &keepable);
-    if (!entry || (entry->directory && !directories)) {
+        describe(directory, dosName, name.hostName, descriptor, &keepable);
+    if (!entry || (entry->directory ? !directories : onlyDirectories)) {
       continue;
     }
     if (keepable && listing.watch >= 0) {
@@ -455,18 +533,58 @@ std::size_t HostPathResolver::entryCount(const std::string& hostDirectory) {
   return listingOf(hostDirectory).names.size();
 }
 
-std::int64_t HostPathResolver::modifiedTime(const std::string& hostPath) {
+std::int64_t HostPathResolver::modifiedTime(const std::string& hostDirectory) {
+  Listing* held = heldListing(hostDirectory);
+  if (held != nullptr && held->watch >= 0 && held->modifiedKnown) {
+    return held->modified.tv_sec;
+  }
   struct ::stat info {};
-  return ::stat(hostPath.c_str(), &info) == 0 ? info.st_mtim.tv_sec : 0;
+  if (::stat(hostDirectory.c_str(), &info) != 0) {
+    return 0;
+  }
+  if (held != nullptr && held->watch >= 0) {
+    held->modified = info.st_mtim;
+    held->modifiedKnown = true;
+  }
+  return info.st_mtim.tv_sec;
 }
 
-void HostPathResolver::made(const HostDirectory& directory, const std::string& name) {
-  forget(directory.hostPath);
-  struct ::stat info {};
-  if (::stat(directory.hostPath.c_str(), &info) == 0) {
-    Machine::Lock lock(Machine::instance());
-    KeptNames(info.st_dev, info.st_ino).claim(name);
+void HostPathResolver::made(const HostDirectory& directory, const std::string& name,
+                            bool isDirectory) {
+  Listing* listing = heldListing(directory.hostPath);
+  if (listing == nullptr || listing->watch < 0) {
+    forget(directory.hostPath);
   }
+  struct ::stat info {};
+  if (listing != nullptr && listing->watch >= 0) {
+    info.st_dev = listing->device;
+    info.st_ino = listing->inode;
+  } else if (::stat(directory.hostPath.c_str(), &info) != 0) {
+    return;
+  }
+  Machine::Lock lock(Machine::instance());
+  KeptNames(info.st_dev, info.st_ino).claim(name);
+  if (listing != nullptr && listing->watch >= 0) {
+    listing->erase(name);
+    // A DOS name that named a file gone now names this one.
+    if (auto named = listing->names.find(name); named != listing->names.end()) {
+      listing->erase(named->second.hostName);
+    }
+    listing->add(name, name, isDirectory ? DT_DIR : DT_REG);
+    listing->modifiedKnown = false;
+    expectOwnChange(listing->watch, name, directory.hostPath);
+  }
+}
+
+void HostPathResolver::removed(const HostDirectory& directory, const std::string& hostName) {
+  Listing* listing = heldListing(directory.hostPath);
+  if (listing == nullptr || listing->watch < 0) {
+    forget(directory.hostPath);
+    return;
+  }
+  listing->erase(hostName);
+  listing->modifiedKnown = false;
+  expectOwnChange(listing->watch, hostName, directory.hostPath);
 }
 
 void HostPathResolver::forgetAll() { dropAllListings(); }

@@ -9,17 +9,9 @@
 
 #include "platform/dosfs/dos_error.h"
 #include "platform/dosfs/dos_names.h"
+#include "platform/dosfs/dos_path.h"
 
 namespace kv {
-
-constexpr std::size_t kMaxDosDirectory = 64;  // "\DIR\SUB", as DOS kept it
-constexpr std::size_t kMaxDosPathText = 80;   // "C:\DIR\SUB\NAME.EXT"
-
-struct DosPath {
-  int drive = 0;                        // 1 = A
-  std::vector<std::string> components;  // canonical names from the root
-  bool endsWithSeparator = false;
-};
 
 // One entry of a directory as DOS sees it.
 struct DosEntry {
@@ -46,19 +38,15 @@ struct HostDirectory {
 
 class HostPathResolver {
  public:
-  // Splits a DOS path into its drive and its components from the root, with .
-  // and .. applied. Wild cards are accepted in the last component when asked.
-  static DosError parse(const char* path, bool wildcards, DosPath& out);
   // The directory named by the first count components of the drive's tree.
   static DosError openDirectory(int drive, const std::vector<std::string>& components,
                                 std::size_t count, HostDirectory& out);
   // The sub-directory an entry of the directory names.
   static HostDirectory enter(const HostDirectory& directory, const DosEntry& entry);
   // The directory holding the path's last component, and that component.
-  static DosError openParent(const char* path, bool wildcards, HostDirectory& directory,
-                             std::string& name);
+  static DosError openParent(const DosPath& path, HostDirectory& directory, std::string& name);
   // The directory the whole path names.
-  static DosError openWhole(const char* path, HostDirectory& directory);
+  static DosError openWhole(const DosPath& path, HostDirectory& directory);
 
   // The entry of that DOS name, if there is one DOS can see.
   static std::optional<DosEntry> find(const HostDirectory& directory, const std::string& dosName);
@@ -66,25 +54,25 @@ class HostPathResolver {
   static std::optional<DosEntry> findHostName(const HostDirectory& directory,
                                               const std::string& hostName);
   // Every entry DOS can see whose name matches, by name, its sub-directories
-  // only when asked. Only those are read from the host, so a narrow find in a
-  // large directory stays cheap.
+  // only when asked, or those alone. Only those are read from the host, so a
+  // narrow find in a large directory stays cheap.
   static std::vector<DosEntry> list(const HostDirectory& directory, const WildcardMatcher& names,
-                                    bool directories = true);
+                                    bool directories = true, bool onlyDirectories = false);
   // How many directory entries the host directory holds (aliases included).
   static std::size_t entryCount(const std::string& hostDirectory);
 
-  // The host modification time of a path, 0 when it cannot be read.
-  static std::int64_t modifiedTime(const std::string& hostPath);
+  // The host modification time of a directory, 0 when it cannot be read;
+  // known without a look while its watch is quiet.
+  static std::int64_t modifiedTime(const std::string& hostDirectory);
 
   // The machine has just made the named file or directory there: that DOS name
   // names it from now on.
-  static void made(const HostDirectory& directory, const std::string& name);
-  // Drops what this process remembers of a directory it has just changed.
+  static void made(const HostDirectory& directory, const std::string& name, bool isDirectory);
+  // The machine has just removed (or renamed away) the host name there.
+  static void removed(const HostDirectory& directory, const std::string& hostName);
+  // Drops what this process remembers of a directory.
   static void forget(const std::string& hostDirectory);
   static void forgetAll();
 };
-
-// The components of a directory as DOS writes them, "DIR\SUB" (no leading backslash).
-std::string joinDosComponents(const std::vector<std::string>& components, std::size_t count);
 
 }  // namespace kv

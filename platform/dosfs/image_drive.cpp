@@ -182,12 +182,7 @@ DosError ImageDrive::openDirectory(const std::vector<std::string>& components, s
   return DosError::none;
 }
 
-DosError ImageDrive::openParent(const char* path, bool wildcards, Directory& directory,
-                                std::string& name) {
-  DosPath parsed;
-  if (DosError error = HostPathResolver::parse(path, wildcards, parsed); error != DosError::none) {
-    return error;
-  }
+DosError ImageDrive::openParent(const DosPath& parsed, Directory& directory, std::string& name) {
   if (parsed.components.empty()) {
     DosError error = openDirectory(parsed.components, 0, directory);
     return error != DosError::none ? error : DosError::fileNotFound;
@@ -200,11 +195,7 @@ DosError ImageDrive::openParent(const char* path, bool wildcards, Directory& dir
   return error;
 }
 
-DosError ImageDrive::openWhole(const char* path, Directory& directory) {
-  DosPath parsed;
-  if (DosError error = HostPathResolver::parse(path, false, parsed); error != DosError::none) {
-    return error;
-  }
+DosError ImageDrive::openWhole(const DosPath& parsed, Directory& directory) {
   if (("\\" + joinDosComponents(parsed.components, parsed.components.size())).size() >
       kMaxDosDirectory) {
     return DosError::pathNotFound;
@@ -212,12 +203,8 @@ DosError ImageDrive::openWhole(const char* path, Directory& directory) {
   return openDirectory(parsed.components, parsed.components.size(), directory);
 }
 
-DosError ImageDrive::findNamed(const char* path, std::optional<Fat12Entry>& entry) {
+DosError ImageDrive::findNamed(const DosPath& parsed, std::optional<Fat12Entry>& entry) {
   entry.reset();
-  DosPath parsed;
-  if (DosError error = HostPathResolver::parse(path, false, parsed); error != DosError::none) {
-    return error;
-  }
   Directory directory;
   std::size_t parents = parsed.components.empty() ? 0 : parsed.components.size() - 1;
   if (DosError error = openDirectory(parsed.components, parents, directory);
@@ -237,11 +224,11 @@ DosError ImageDrive::findNamed(const char* path, std::optional<Fat12Entry>& entr
   return DosError::none;
 }
 
-DosError ImageDrive::find(const char* path, unsigned mask, std::vector<DriveEntry>& entries) {
+DosError ImageDrive::find(const DosPath& path, unsigned mask, std::vector<DriveEntry>& entries) {
   entries.clear();
   Directory directory;
   std::string pattern;
-  if (DosError error = openParent(path, true, directory, pattern); error != DosError::none) {
+  if (DosError error = openParent(path, directory, pattern); error != DosError::none) {
     return error;
   }
   WildcardMatcher matcher(pattern);
@@ -269,7 +256,7 @@ DosError ImageDrive::find(const char* path, unsigned mask, std::vector<DriveEntr
   return DosError::none;
 }
 
-DosError ImageDrive::lookup(const char* path, DriveEntry& entry) {
+DosError ImageDrive::lookup(const DosPath& path, DriveEntry& entry) {
   std::optional<Fat12Entry> found;
   if (DosError error = findNamed(path, found); error != DosError::none) {
     return error;
@@ -285,11 +272,11 @@ DosError ImageDrive::lookup(const char* path, DriveEntry& entry) {
   return DosError::none;
 }
 
-DosError ImageDrive::open(const char* path, const OpenRequest& request, bool freeHandle,
+DosError ImageDrive::open(const DosPath& path, const OpenRequest& request, bool freeHandle,
                           std::unique_ptr<DriveFile>& file) {
   Directory directory;
   std::string name;
-  if (DosError error = openParent(path, false, directory, name); error != DosError::none) {
+  if (DosError error = openParent(path, directory, name); error != DosError::none) {
     return error;
   }
   if (!freeHandle) {
@@ -342,10 +329,10 @@ DosError ImageDrive::open(const char* path, const OpenRequest& request, bool fre
   return DosError::none;
 }
 
-DosError ImageDrive::remove(const char* path) {
+DosError ImageDrive::remove(const DosPath& path) {
   Directory directory;
   std::string name;
-  if (DosError error = openParent(path, false, directory, name); error != DosError::none) {
+  if (DosError error = openParent(path, directory, name); error != DosError::none) {
     return error;
   }
   std::optional<Fat12Entry> entry;
@@ -361,7 +348,7 @@ DosError ImageDrive::remove(const char* path) {
   return volume_->remove(directory.cluster, *entry);
 }
 
-DosError ImageDrive::setAttributes(const char* path, unsigned attributes) {
+DosError ImageDrive::setAttributes(const DosPath& path, unsigned attributes) {
   std::optional<Fat12Entry> entry;
   if (DosError error = findNamed(path, entry); error != DosError::none) {
     return error;
@@ -379,10 +366,10 @@ DosError ImageDrive::setAttributes(const char* path, unsigned attributes) {
   return volume_->setAttributes(entry->offset, static_cast<std::uint8_t>(attributes));
 }
 
-DosError ImageDrive::makeDirectory(const char* path) {
+DosError ImageDrive::makeDirectory(const DosPath& path) {
   Directory directory;
   std::string name;
-  if (DosError error = openParent(path, false, directory, name); error != DosError::none) {
+  if (DosError error = openParent(path, directory, name); error != DosError::none) {
     return error == DosError::fileNotFound ? DosError::accessDenied : error;
   }
   std::optional<Fat12Entry> entry;
@@ -399,7 +386,7 @@ DosError ImageDrive::makeDirectory(const char* path) {
   return volume_->makeDirectory(directory.cluster, name);
 }
 
-DosError ImageDrive::removeDirectory(const char* path) {
+DosError ImageDrive::removeDirectory(const DosPath& path) {
   Directory target;
   if (DosError error = openWhole(path, target); error != DosError::none) {
     return error;
@@ -415,15 +402,15 @@ DosError ImageDrive::removeDirectory(const char* path) {
   return volume_->remove(target.parentCluster, target.entry);
 }
 
-DosError ImageDrive::rename(const char* from, const char* to) {
+DosError ImageDrive::rename(const DosPath& from, const DosPath& to) {
   Directory source;
   std::string sourceName;
-  if (DosError error = openParent(from, false, source, sourceName); error != DosError::none) {
+  if (DosError error = openParent(from, source, sourceName); error != DosError::none) {
     return error;
   }
   Directory target;
   std::string targetName;
-  if (DosError error = openParent(to, false, target, targetName); error != DosError::none) {
+  if (DosError error = openParent(to, target, targetName); error != DosError::none) {
     return error == DosError::fileNotFound ? DosError::pathNotFound : error;
   }
   std::optional<Fat12Entry> entry;
@@ -447,7 +434,7 @@ DosError ImageDrive::rename(const char* from, const char* to) {
   return volume_->rename(source.cluster, *entry, target.cluster, targetName);
 }
 
-DosError ImageDrive::directoryOf(const char* path, std::string& directory) {
+DosError ImageDrive::directoryOf(const DosPath& path, std::string& directory) {
   Directory target;
   if (DosError error = openWhole(path, target); error != DosError::none) {
     return error;

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "platform/dosfs/diskette_hold.h"
+#include "platform/dosfs/dos_path.h"
 #include "platform/dosfs/drive.h"
 #include "platform/dosfs/fat12_volume.h"
-#include "platform/dosfs/host_path_resolver.h"
 
 namespace kv {
 
@@ -19,16 +19,16 @@ class ImageDrive : public Drive {
 
   const std::string& imagePath() const { return imagePath_; }
 
-  DosError find(const char* path, unsigned mask, std::vector<DriveEntry>& entries) override;
-  DosError lookup(const char* path, DriveEntry& entry) override;
-  DosError open(const char* path, const OpenRequest& request, bool freeHandle,
+  DosError find(const DosPath& path, unsigned mask, std::vector<DriveEntry>& entries) override;
+  DosError lookup(const DosPath& path, DriveEntry& entry) override;
+  DosError open(const DosPath& path, const OpenRequest& request, bool freeHandle,
                 std::unique_ptr<DriveFile>& file) override;
-  DosError remove(const char* path) override;
-  DosError setAttributes(const char* path, unsigned attributes) override;
-  DosError makeDirectory(const char* path) override;
-  DosError removeDirectory(const char* path) override;
-  DosError rename(const char* from, const char* to) override;
-  DosError directoryOf(const char* path, std::string& directory) override;
+  DosError remove(const DosPath& path) override;
+  DosError setAttributes(const DosPath& path, unsigned attributes) override;
+  DosError makeDirectory(const DosPath& path) override;
+  DosError removeDirectory(const DosPath& path) override;
+  DosError rename(const DosPath& from, const DosPath& to) override;
+  DosError directoryOf(const DosPath& path, std::string& directory) override;
   DosError figures(DiskFigures& figures) override;
   bool ready() override;
 
@@ -46,10 +46,10 @@ class ImageDrive : public Drive {
   DosError mount();
   DosError openDirectory(const std::vector<std::string>& components, std::size_t count,
                          Directory& out);
-  DosError openParent(const char* path, bool wildcards, Directory& directory, std::string& name);
-  DosError openWhole(const char* path, Directory& directory);
+  DosError openParent(const DosPath& path, Directory& directory, std::string& name);
+  DosError openWhole(const DosPath& path, Directory& directory);
   // The entry the path names; the root, which has none, leaves entry empty.
-  DosError findNamed(const char* path, std::optional<Fat12Entry>& entry);
+  DosError findNamed(const DosPath& path, std::optional<Fat12Entry>& entry);
   DosError findEntry(const Directory& directory, const std::string& name,
                      std::optional<Fat12Entry>& entry);
 

@@ -40,7 +40,6 @@ bool mouseDriverWanted() {
 }  // namespace
 
 void initialiseInput(InputState& input) {
-  std::memset(&input, 0, sizeof input);
   input.mouse.installed = mouseDriverWanted() ? 1 : 0;
   input.mouse.x = (kMouseMaxX + 1) / 2;
   input.mouse.y = (kMouseMaxY + 1) / 2;

@@ -151,8 +151,6 @@ void programName(char* name, std::size_t size) {
 
 }  // namespace
 
-void initialiseTerminal(TerminalState& terminal) { std::memset(&terminal, 0, sizeof terminal); }
-
 void startTerminalProcess() {
   ++epoch;
   live = !headless();

@@ -73,6 +73,4 @@ struct TerminalState {
   std::uint16_t presentedCursorShape;
 };
 
-void initialiseTerminal(TerminalState& terminal);
-
 }  // namespace kv

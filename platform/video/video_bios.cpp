@@ -48,7 +48,6 @@ void readCell(const VideoMemory& video, int page, dos::REGS& out) {
 }  // namespace
 
 void initialiseVideo(VideoMemory& video) {
-  std::memset(&video, 0, sizeof video);
   // A machine starts as DOS leaves the adapter: colour text.
   setMode(video, kTextModeColour);
 }

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <vector>
 
 #include "command_test_support.h"
@@ -77,6 +78,18 @@ TEST_F(Tree, ADirectoryWithoutSubdirectoriesAndBadInput) {
     EXPECT_EQ(Run(test.line), test.status);
     ExpectRows(test.rows);
   }
+}
+
+// Each leaf leaves its search open; a wide level still draws to its end.
+TEST_F(Tree, DrawsEveryDirectoryOfAWideLevel) {
+  for (int i = 1; i <= 70; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "c/WIDE/D%02d", i);
+    Dir(name);
+  }
+  ASSERT_EQ(Run("TREE C:\\WIDE"), 0);
+  std::string screen = Screen();
+  EXPECT_NE(screen.find(Cp437("├───D69\n└───D70\n")), std::string::npos) << screen;
 }
 
 }  // namespace

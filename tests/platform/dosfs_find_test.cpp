@@ -5,6 +5,8 @@
 #include <ctime>
 #include <functional>
 
+#include "platform/dosfs/host_path_resolver.h"
+
 namespace dosfstest {
 namespace {
 
@@ -73,6 +75,10 @@ TEST_F(DosFind, MaskDecidesHiddenSystemDirectoryAndLabel) {
       {0x27, {"ARCH.TXT", "HID.TXT", "NORMAL.TXT", "PROFIL~1", "RO.TXT", "SYS.TXT"}},
       {0x08, {"LABELNAM.ELO"}},
       {0x0A, {"ARCH.TXT", "HID.TXT", "NORMAL.TXT", "PROFIL~1", "RO.TXT"}},
+      // The high byte: attributes each entry must have.
+      {0x1010, {"SUB"}},
+      {0x1212, {"HIDDIR"}},
+      {0x0227, {"HID.TXT", "PROFIL~1"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(found("C:\\*.*", c.mask), c.names) << "mask " << c.mask;
@@ -156,6 +162,59 @@ TEST_F(DosFind, SearchesInterleaveAndRunThroughTheTransferArea) {
   EXPECT_EQ(out.x.ax, 18);
 }
 
+// A search goes on however many others a program has left open, as DOS kept
+// each one in the program's own find_t.
+TEST_F(DosFind, AnyNumberOfSearchesStayOpen) {
+  constexpr int kOpen = 70;
+  for (int i = 0; i < kOpen; ++i) {
+    writeHostFile("c/d" + std::to_string(i) + "/a", 1);
+    writeHostFile("c/d" + std::to_string(i) + "/b", 1);
+  }
+  startStandardDrives();
+  std::vector<dos::find_t> areas(kOpen);
+  for (int i = 0; i < kOpen; ++i) {
+    std::string pattern = "C:\\D" + std::to_string(i) + "\\*.*";
+    ASSERT_EQ(dos::_dos_findfirst(pattern.c_str(), 0, &areas[i]), 0u) << pattern;
+  }
+  for (int i = 0; i < kOpen; ++i) {
+    ASSERT_EQ(dos::_dos_findnext(&areas[i]), 0u) << i;
+    EXPECT_STREQ(areas[i].name, "B");
+    EXPECT_EQ(dos::_dos_findnext(&areas[i]), 18u);
+  }
+
+  // A walk that counts a directory's sub-directories first and leaves each
+  // search once it has met the last of them, as a tree drawing does, meets
+  // every directory, wide and deep.
+  std::string chain = "c/deep";
+  for (int level = 0; level < 25; ++level) {
+    chain += "/l";
+    makeDirectory(chain);
+  }
+  auto isDirectory = [](const dos::find_t& found) {
+    return (found.attrib & 0x10) != 0 && found.name[0] != '.';
+  };
+  std::function<int(const std::string&)> walk = [&](const std::string& directory) {
+    std::string pattern = directory + "\\*.*";
+    int below = 0;
+    dos::find_t found;
+    for (unsigned more = dos::_dos_findfirst(pattern.c_str(), 0x10, &found); more == 0;
+         more = dos::_dos_findnext(&found)) {
+      below += isDirectory(found) ? 1 : 0;
+    }
+    int met = 0;
+    int count = 0;
+    for (unsigned more = dos::_dos_findfirst(pattern.c_str(), 0x10, &found);
+         more == 0 && met < below; more = dos::_dos_findnext(&found)) {
+      if (isDirectory(found)) {
+        ++met;
+        count += 1 + walk(directory + "\\" + found.name);
+      }
+    }
+    return count;
+  };
+  EXPECT_EQ(walk("C:"), kOpen + 1 + 25);
+}
+
 // What the host does to a directory shows at the next find, however soon,
 // in this process and after a forked copy of it has looked at the directory.
 TEST_F(DosFind, HostChangesShowAtOnce) {
@@ -179,6 +238,38 @@ TEST_F(DosFind, HostChangesShowAtOnce) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(found("C:\\DIR\\*.*", 0), (Names{"B1", "C1"}));
+}
+
+// The machine's own changes show in the listing it holds, and so do the
+// host's made between them, every name keeping the name it was shown under.
+TEST_F(DosFind, OwnAndHostChangesMeetInTheHeldListing) {
+  writeHostFile("c/dir/long name one.txt", 1);
+  writeHostFile("c/dir/long name two.txt", 1);
+  startStandardDrives();
+  EXPECT_EQ(found("C:\\DIR\\*.*", 0), (Names{"LONGNA~1.TXT", "LONGNA~2.TXT"}));
+  int handle = -1;
+  ASSERT_EQ(dos::_dos_creatnew("C:\\DIR\\NEW.TXT", 0, &handle), 0u);
+  writeHostFile("c/dir/long name three.txt", 1);
+  dos::_dos_close(handle);
+  ASSERT_EQ(dos::rename("C:\\DIR\\LONGNA~1.TXT", "C:\\DIR\\KEPT.TXT"), 0);
+  fs::rename(host("c/dir/long name two.txt"), host("c/dir/moved.txt"));
+  ASSERT_EQ(dos::mkdir("C:\\DIR\\SUB"), 0);
+  ASSERT_EQ(dos::remove("C:\\DIR\\NEW.TXT"), 0);
+  const Names afterOwn{".", "..", "KEPT.TXT", "LONGNA~3.TXT", "MOVED.TXT", "SUB"};
+  EXPECT_EQ(found("C:\\DIR\\*.*", 0x10), afterOwn);
+  EXPECT_TRUE(hostExists("c/dir/KEPT.TXT"));
+  EXPECT_FALSE(hostExists("c/dir/NEW.TXT"));
+
+  // The host undoes what the machine did.
+  fs::remove(host("c/dir/KEPT.TXT"));
+  fs::remove(host("c/dir/SUB"));
+  writeHostFile("c/dir/NEW.TXT", 1);
+  const Names afterHost{"LONGNA~3.TXT", "MOVED.TXT", "NEW.TXT"};
+  EXPECT_EQ(found("C:\\DIR\\*.*", 0x10),
+            (Names{".", "..", "LONGNA~3.TXT", "MOVED.TXT", "NEW.TXT"}));
+  // A listing read afresh gives the same names.
+  kv::HostPathResolver::forgetAll();
+  EXPECT_EQ(found("C:\\DIR\\*.*", 0), afterHost);
 }
 
 // Attributes changed on the host, by another program or by hand, show at the next find.

@@ -148,6 +148,9 @@ TEST_F(ImageDrives, AnImageOfTheToolsListsAndReadsWithItsNamesSizesAttributesTim
   EXPECT_STREQ(root[1].name, "NOTE.TXT");
   EXPECT_EQ(static_cast<unsigned>(root[1].size), 1500u);
   EXPECT_EQ(static_cast<unsigned>(root[1].attrib), 0x26u);
+  std::vector<dos::find_t> directories = findAll("A:\\*.*", 0x1016);  // directories alone
+  ASSERT_EQ(directories.size(), 1u);
+  EXPECT_STREQ(directories[0].name, "WORK");
   struct ::stat info {};
   ASSERT_EQ(::stat(host("note.txt").c_str(), &info), 0);
   std::tm local{};

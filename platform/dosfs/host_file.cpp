@@ -1,0 +1,180 @@
+#include "platform/dosfs/host_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "platform/dosfs/disk_space.h"
+
+namespace kv {
+
+namespace {
+
+std::uint64_t sizeOf(int descriptor) {
+  struct ::stat info {};
+  return ::fstat(descriptor, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+}
+
+bool writeAll(int descriptor, const char* bytes, std::size_t count, std::size_t& written) {
+  written = 0;
+  while (written < count) {
+    ssize_t result = ::write(descriptor, bytes + written, count - written);
+    if (result < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    written += static_cast<std::size_t>(result);
+  }
+  return true;
+}
+
+}  // namespace
+
+HostFile::HostFile(int descriptor, int drive, std::string directory, std::string hostName,
+                   bool buffered, bool writes)
+    : descriptor_(descriptor),
+      drive_(drive),
+      directory_(std::move(directory)),
+      hostName_(std::move(hostName)),
+      writes_(writes) {
+  struct ::stat identity {};
+  if (buffered && ::fstat(descriptor, &identity) == 0) {
+    buffer_.emplace(descriptor);
+    device_ = identity.st_dev;
+    inode_ = identity.st_ino;
+  }
+}
+
+HostFile::~HostFile() {
+  if (descriptor_ >= 0) {
+    settle();
+    ::close(descriptor_);
+  }
+}
+
+void HostFile::settle() {
+  if (buffer_) {
+    buffer_->settle();
+  }
+}
+
+bool HostFile::sharesFileWith(const DriveFile& other) const {
+  const auto* host = dynamic_cast<const HostFile*>(&other);
+  return host != nullptr && buffer_ && host->buffer_ && host->device_ == device_ &&
+         host->inode_ == inode_;
+}
+
+DosError HostFile::read(void* buffer, unsigned count, unsigned& done) {
+  if (buffer_ && !writes_) {
+    return buffer_->read(buffer, count, done);
+  }
+  settle();
+  done = 0;
+  auto* bytes = static_cast<char*>(buffer);
+  while (done < count) {
+    ssize_t result = ::read(descriptor_, bytes + done, count - done);
+    if (result < 0 && errno == EINTR) {
+      continue;
+    }
+    if (result < 0) {
+      return dosErrorForHost(errno);
+    }
+    if (result == 0) {
+      break;
+    }
+    done += static_cast<unsigned>(result);
+  }
+  return DosError::none;
+}
+
+DosError HostFile::write(const void* buffer, unsigned count, bool append, unsigned& done) {
+  if (buffer_ && count > 0 && !append) {
+    return buffer_->write(buffer, count, done);
+  }
+  settle();  // a write of nothing sets the length at the position
+  done = 0;
+  std::uint64_t size = sizeOf(descriptor_);
+  off_t position = append ? ::lseek(descriptor_, 0, SEEK_END) : ::lseek(descriptor_, 0, SEEK_CUR);
+  if (position < 0) {
+    return DosError::accessDenied;
+  }
+  auto start = static_cast<std::uint64_t>(position);
+  if (count == 0) {
+    // A write of nothing sets the file's length to the position, as on DOS.
+    if (DisketteSpace::sizeThatFits(drive_, size, start) < start) {
+      return DosError::diskFull;
+    }
+    if (::ftruncate(descriptor_, position) != 0) {
+      return dosErrorForHost(errno);
+    }
+    DisketteSpace::fileResized(drive_, directory_, hostName_, start);
+    return DosError::none;
+  }
+  std::uint64_t wanted = std::max(size, start + count);
+  std::uint64_t fits = DisketteSpace::sizeThatFits(drive_, size, wanted);
+  std::size_t room =
+      fits > start ? static_cast<std::size_t>(std::min<std::uint64_t>(count, fits - start)) : 0;
+  std::size_t written = 0;
+  bool ok = writeAll(descriptor_, static_cast<const char*>(buffer), room, written);
+  int hostError = errno;
+  done = static_cast<unsigned>(written);
+  DisketteSpace::fileResized(drive_, directory_, hostName_, std::max(size, start + written));
+  if (!ok) {
+    return dosErrorForHost(hostError);
+  }
+  return written < count ? DosError::diskFull : DosError::none;
+}
+
+DosError HostFile::length(std::int64_t& length) {
+  settle();
+  length = static_cast<std::int64_t>(sizeOf(descriptor_));
+  return DosError::none;
+}
+
+DosError HostFile::resize(std::int64_t size) {
+  settle();
+  std::uint64_t oldSize = sizeOf(descriptor_);
+  auto wanted = static_cast<std::uint64_t>(size);
+  if (DisketteSpace::sizeThatFits(drive_, oldSize, wanted) < wanted) {
+    return DosError::diskFull;
+  }
+  if (::ftruncate(descriptor_, static_cast<off_t>(size)) != 0) {
+    return dosErrorForHost(errno);
+  }
+  DisketteSpace::fileResized(drive_, directory_, hostName_, wanted);
+  return DosError::none;
+}
+
+DosError HostFile::modified(std::int64_t& seconds) {
+  settle();
+  struct ::stat info {};
+  if (::fstat(descriptor_, &info) != 0) {
+    return dosErrorForHost(errno);
+  }
+  seconds = info.st_mtim.tv_sec;
+  return DosError::none;
+}
+
+DosError HostFile::setModified(std::int64_t seconds) {
+  settle();  // bytes written after it would move the time again
+  timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), 0}};
+  return ::futimens(descriptor_, times) == 0 ? DosError::none : dosErrorForHost(errno);
+}
+
+DosError HostFile::close() {
+  settle();
+  DosError held = buffer_ ? buffer_->takeFailure() : DosError::none;
+  bool closed = ::close(descriptor_) == 0;
+  descriptor_ = -1;
+  if (held != DosError::none) {
+    return held;
+  }
+  return closed ? DosError::none : DosError::accessDenied;
+}
+
+}  // namespace kv

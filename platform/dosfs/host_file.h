@@ -1,0 +1,44 @@
+// A host file behind a DOS handle, with the room on a diskette checked before
+// every write. On a hard disk, where no room is counted, the small pieces
+// programs move meet in a buffer.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/dosfs/drive.h"
+#include "platform/dosfs/handle_buffer.h"
+
+namespace kv {
+
+class HostFile : public DriveFile {
+ public:
+  // Takes the descriptor of hostName in the host directory. A buffered file
+  // gathers small reads or writes (writes when opened for writing).
+  HostFile(int descriptor, int drive, std::string directory, std::string hostName, bool buffered,
+           bool writes);
+  ~HostFile() override;
+  void settle() override;
+  bool sharesFileWith(const DriveFile& other) const override;
+  DosError read(void* buffer, unsigned count, unsigned& done) override;
+  DosError write(const void* buffer, unsigned count, bool append, unsigned& done) override;
+  DosError length(std::int64_t& length) override;
+  DosError resize(std::int64_t size) override;
+  DosError modified(std::int64_t& seconds) override;
+  DosError setModified(std::int64_t seconds) override;
+  DosError close() override;
+
+ private:
+  int descriptor_;
+  int drive_;
+  std::string directory_;  // the host directory holding it
+  std::string hostName_;   // its name there
+  bool writes_;
+  std::optional<HandleBuffer> buffer_;
+  dev_t device_ = 0;  // the host file, to tell handles open on the same one
+  ino_t inode_ = 0;
+};
+
+}  // namespace kv
