@@ -15,17 +15,17 @@ namespace {
 // The drive of a diskette another machine has: never ready, nothing touched.
 class DisketteInUseDrive : public Drive {
  public:
-  DosError find(const char*, unsigned, std::vector<DriveEntry>&) override { return kInUse; }
-  DosError lookup(const char*, DriveEntry&) override { return kInUse; }
-  DosError open(const char*, const OpenRequest&, bool, std::unique_ptr<DriveFile>&) override {
+  DosError find(const DosPath&, unsigned, std::vector<DriveEntry>&) override { return kInUse; }
+  DosError lookup(const DosPath&, DriveEntry&) override { return kInUse; }
+  DosError open(const DosPath&, const OpenRequest&, bool, std::unique_ptr<DriveFile>&) override {
     return kInUse;
   }
-  DosError remove(const char*) override { return kInUse; }
-  DosError setAttributes(const char*, unsigned) override { return kInUse; }
-  DosError makeDirectory(const char*) override { return kInUse; }
-  DosError removeDirectory(const char*) override { return kInUse; }
-  DosError rename(const char*, const char*) override { return kInUse; }
-  DosError directoryOf(const char*, std::string&) override { return kInUse; }
+  DosError remove(const DosPath&) override { return kInUse; }
+  DosError setAttributes(const DosPath&, unsigned) override { return kInUse; }
+  DosError makeDirectory(const DosPath&) override { return kInUse; }
+  DosError removeDirectory(const DosPath&) override { return kInUse; }
+  DosError rename(const DosPath&, const DosPath&) override { return kInUse; }
+  DosError directoryOf(const DosPath&, std::string&) override { return kInUse; }
   DosError figures(DiskFigures&) override { return kInUse; }
   bool ready() override { return false; }
 

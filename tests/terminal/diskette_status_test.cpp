@@ -72,7 +72,9 @@ TEST(DisketteStatus, SaysWhenADisketteIsDamagedOrInUse) {
   std::strcpy(dos->drives[1].inserted, "DISK01");
   dos->drives[1].inUse = 1;
   const DisketteStatus status = disketteStatus(*dos, "KVMENU");
-  EXPECT_EQ(status.title, "KVMENU - A: DISK.IMG (damaged)  B: DISK01 (in use)");
+  EXPECT_EQ(status.title,
+            "KVMENU - A: DISK.IMG (damaged)  B: DISK01 (in use) - F11/F12 A:/B: next  "
+            "Shift+F11/F12 previous");
   EXPECT_EQ(status.line.substr(0, 41), "A: DISK.IMG (damaged)  B: DISK01 (in use)");
 }
 
