@@ -20,7 +20,7 @@
 
 #include "bench/timing.h"
 #include "platform/core/machine.h"
-#include "platform/dosfs/fat12_volume.h"
+#include "platform/dosfs/fat_volume.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ void hostCopyOut(const std::string& path, std::vector<char>& buffer) {
 double ours(const std::string& root, const Load& load) {
   std::string image = root + "/ours.img";
   fs::remove(image);
-  kv::Fat12Volume::format(image, kv::DisketteKind::k1440);
+  kv::FatVolume::format(image, kv::DisketteKind::k1440);
   kv::Machine::resetForTesting();
   ::setenv("KV_DRIVES", ("C=" + root + ";A=image:" + image).c_str(), 1);
   kv::machine();
@@ -84,7 +84,7 @@ double ours(const std::string& root, const Load& load) {
 double theirs(const std::string& root, const Load& load) {
   std::string image = root + "/theirs.img";
   fs::remove(image);
-  kv::Fat12Volume::format(image, kv::DisketteKind::k1440);
+  kv::FatVolume::format(image, kv::DisketteKind::k1440);
   std::vector<std::string> in = {"mcopy", "-i", image};
   std::vector<std::string> out = {"mcopy", "-n", "-i", image};
   for (int i = 0; i < load.files; ++i) {
@@ -127,7 +127,7 @@ void wholePrograms(const std::string& root, int files) {
   const std::string full = root + "/full.img";
   auto freshImage = [](const std::string& image) {
     fs::remove(image);
-    kv::Fat12Volume::format(image, kv::DisketteKind::k1440);
+    kv::FatVolume::format(image, kv::DisketteKind::k1440);
   };
   auto emptied = [](const std::string& directory) {
     fs::remove_all(directory);

@@ -18,7 +18,7 @@
 #include "platform/core/machine.h"
 #include "platform/core/shown_text.h"
 #include "platform/dosfs/diskettes.h"
-#include "platform/dosfs/fat12_volume.h"
+#include "platform/dosfs/fat_volume.h"
 
 namespace kv {
 
@@ -139,8 +139,8 @@ std::optional<DriveMapError> parseImage(const std::string& entry, const std::str
   }
   slot.kind = DriveKind::diskette;
   slot.singleImage = 1;
-  std::unique_ptr<Fat12Volume> volume;
-  slot.disketteKind = Fat12Volume::open(path, volume) == DosError::none ? volume->layout().kind()
+  std::unique_ptr<FatVolume> volume;
+  slot.disketteKind = FatVolume::open(path, volume) == DosError::none ? volume->layout().kind()
                                                                         : DisketteKind::k1440;
   insert(dos, index, {name}, 0);
   return std::nullopt;
@@ -429,7 +429,7 @@ std::string makeBlankDiskette(const DriveSlot& slot, const std::vector<std::stri
   if (images) {
     name += ".img";
   }
-  bool made = images ? Fat12Volume::format(box + "/" + name, slot.disketteKind)
+  bool made = images ? FatVolume::format(box + "/" + name, slot.disketteKind)
                      : ::mkdir((box + "/" + name).c_str(), 0777) == 0;
   return made ? name : std::string();
 }
