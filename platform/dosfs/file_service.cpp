@@ -24,7 +24,7 @@ struct OpenFile {
   bool append = false;
   bool text = false;
   std::optional<std::int64_t> keptTime;  // set by the program, applied again at close
-  bool changedSinceTimeSet = false;       // so the close must apply it again
+  bool changedSinceTimeSet = false;      // so the close must apply it again
 };
 
 // The handles of this process: DOS numbered them from 5, lowest free first.

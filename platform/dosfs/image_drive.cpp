@@ -106,8 +106,8 @@ class ImageFile : public DriveFile {
 
 }  // namespace
 
-ImageDrive::ImageDrive(int drive, std::string imagePath)
-    : drive_(drive), imagePath_(std::move(imagePath)) {}
+ImageDrive::ImageDrive(int drive, std::string imagePath, const FatVolumePlace& place)
+    : drive_(drive), imagePath_(std::move(imagePath)), place_(place) {}
 
 DosError ImageDrive::mount() {
   struct ::stat info {};
@@ -131,7 +131,7 @@ DosError ImageDrive::mount() {
     return DosError::notReady;
   }
   std::unique_ptr<FatVolume> opened;
-  if (DosError error = FatVolume::open(imagePath_, opened); error != DosError::none) {
+  if (DosError error = FatVolume::open(imagePath_, opened, place_); error != DosError::none) {
     hold_.reset();
     return error;
   }

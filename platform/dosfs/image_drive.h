@@ -1,6 +1,7 @@
-// A diskette drive holding a FAT12 image: the DOS calls over the volume in the
-// image file, which is opened afresh whenever the host has put another file
-// at its path.
+// A drive holding a FAT image: a diskette drive's FAT12 image, or a hard
+// disk's image and the DOS volume in it. The DOS calls go over the volume in
+// the image file, which is opened afresh whenever the host has put another
+// file at its path.
 #pragma once
 
 #include <memory>
@@ -15,7 +16,7 @@ namespace kv {
 
 class ImageDrive : public Drive {
  public:
-  ImageDrive(int drive, std::string imagePath);
+  ImageDrive(int drive, std::string imagePath, const FatVolumePlace& place);
 
   const std::string& imagePath() const { return imagePath_; }
 
@@ -55,6 +56,7 @@ class ImageDrive : public Drive {
 
   int drive_;
   std::string imagePath_;
+  FatVolumePlace place_;
   std::shared_ptr<DisketteHold> hold_;  // before the volume, which it outlives
   std::shared_ptr<FatVolume> volume_;
 };

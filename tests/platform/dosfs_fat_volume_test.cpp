@@ -53,7 +53,7 @@ class FatVolumeTest : public FatToolsTest {
   }
 
   FatEntry makeFile(FatVolume& volume, std::uint16_t directory, const std::string& name,
-                      const std::string& contents) {
+                    const std::string& contents) {
     FatEntry made;
     EXPECT_EQ(volume.create(directory, name, 0, made), DosError::none) << name;
     unsigned done = 0;
