@@ -57,8 +57,8 @@ class HardDiskImage : public CommandTest {
     image_ = Host("HD.IMG").string();
     offset_ = 0;
     if (layout.partitions.empty()) {
-      fattools::run("mkfs.fat -F " + std::to_string(layout.fatBits) + " -s 1 -n WHOLE -C " + image_ +
-                    " " + layout.fatSize + " >/dev/null 2>&1");
+      fattools::run("mkfs.fat -F " + std::to_string(layout.fatBits) + " -s 1 -n WHOLE -C " +
+                    image_ + " " + layout.fatSize + " >/dev/null 2>&1");
       bytes_ = fs::file_size(image_);
       label_ = "WHOLE";
     } else {
@@ -213,6 +213,26 @@ TEST_F(HardDiskImage, KilledWhileWritingItStaysRepairable) {
     }
     EXPECT_TRUE(Bytes("KEEP.BIN") == Pattern(40000, 7));
   }
+}
+
+// A damaged volume (a file's name blanked) is read where it is intact and
+// never written: DOS's write-protect error, the image byte for byte as it was.
+TEST_F(HardDiskImage, ADamagedVolumeIsReadAndNeverWritten) {
+  Make(kLayouts[2]);
+  Put("INTACT.TXT", "intact");
+  Put("BLANK.TXT", "blank");
+  std::string volume = fattools::readBytes(image_, offset_, bytes_);
+  fattools::patch(image_, offset_ + volume.find("BLANK   TXT"), std::string(11, ' '));
+  const std::string before = fattools::readBytes(image_, 0, fs::file_size(image_));
+  File("d/NEW.TXT", "new");
+  Start("FF");
+  EXPECT_NE(Run("COPY D:\\NEW.TXT C:\\"), 0);
+  EXPECT_NE(Screen().find("Write protect error writing drive C"), std::string::npos) << Screen();
+  EXPECT_NE(Run("DEL C:\\INTACT.TXT"), 0);
+  EXPECT_EQ(Run("COPY C:\\INTACT.TXT D:\\"), 0) << Screen();
+  EXPECT_EQ(Read("d/INTACT.TXT"), "intact");
+  EXPECT_TRUE(fattools::readBytes(image_, 0, fs::file_size(image_)) == before);
+  EXPECT_EQ(kv::machine().dos.drives[2].damaged, 1);
 }
 
 }  // namespace

@@ -224,5 +224,59 @@ TEST_F(MenuRun, ABackupOverTwoImageDiskettesIsRestoredFromThem) {
   EXPECT_TRUE(Same(Slurp(C("WORK/TWO.DAT")), two));
 }
 
+// The same functions on D:, a hard disk that is the FAT16 partition of an image.
+class HardDiskImageThroughMenu : public MenuRun {
+ protected:
+  void SetUp() override {
+    MenuRun::SetUp();
+    image_ = tree_.path() + "/HD.IMG";
+    offset_ = fattools::makeDiskImage(image_, {{0x06, "8192", 16, 1}})[0];
+  }
+
+  RunResult RunOnImage(const std::string& keys) { return Run(keys, "D=disk:" + image_); }
+  std::string Volume() const { return "'" + fattools::at(image_, offset_) + "'"; }
+  std::string Listed() const { return fattools::run("mdir -b -i " + Volume() + " ::"); }
+  void Put(const std::string& path, const std::string& bytes) const {
+    const std::string host = tree_.path() + "/put.tmp";
+    std::ofstream(host, std::ios::binary) << bytes;
+    fattools::run("mcopy -i " + Volume() + " '" + host + "' '::" + path + "'");
+    fs::remove(host);
+  }
+  std::string Check() const { return fattools::checkAt(image_, offset_, 8192 * 1024); }
+
+  std::string image_;
+  std::uint64_t offset_ = 0;
+};
+
+TEST_F(HardDiskImageThroughMenu, EraseCreateAndResizeWorkOnIt) {
+  Put("A.TXT", "a");
+  Put("B.TXT", "b");
+  Put("C.TXT", "c");
+  Put("DATA.BIN", Pattern(1000, 4));
+  fattools::run("mattrib -i " + Volume() + " +r ::B.TXT");
+  const std::string from_d = "{ESC}D:{ESC}{ENTER}{ENTER}";
+  const RunResult erase =
+      RunOnImage("6" + from_d + "{ENTER}{ENTER}{ENTER}{ENTER}{ESC}x{DUMP}x{DUMP}");
+  EXPECT_EQ(erase.status, kUsedUp) << erase.stderr_text;
+  EXPECT_EQ(After(ReadScreen(erase.dump_dir, "01"), "Files Not Removed:").substr(0, 1), "1");
+  EXPECT_EQ(Listed(), "::/B.TXT\n::/DATA.BIN\n");
+  EXPECT_EQ(Check(), "");
+
+  const RunResult create = RunOnImage("7" + from_d + "NEW.TXT{ENTER}x{DUMP}x");
+  EXPECT_EQ(create.status, kUsedUp) << create.stderr_text;
+  EXPECT_EQ(Row(ReadScreen(create.dump_dir, "01"), 18), "File Created");
+  // In the slot A.TXT left.
+  EXPECT_EQ(Listed(), "::/NEW.TXT\n::/B.TXT\n::/DATA.BIN\n");
+
+  const RunResult resize = RunOnImage("8" + from_d + "DATA.BIN{ENTER}30000{ENTER}x{DUMP}x");
+  EXPECT_EQ(resize.status, kUsedUp) << resize.stderr_text;
+  EXPECT_EQ(Trim(ReadScreen(resize.dump_dir, "01").Text(25, 25, 40)),
+            "New File Size Is:      30000");
+  std::string grown = Pattern(1000, 4);
+  grown.resize(30000, '\0');
+  EXPECT_TRUE(Same(fattools::run("mtype -i " + Volume() + " ::DATA.BIN"), grown));
+  EXPECT_EQ(Check(), "");
+}
+
 }  // namespace
 }  // namespace menurun
