@@ -71,6 +71,18 @@ void FatVolume::followWrite(std::uint64_t offset, const std::uint8_t* bytes,
   }
 }
 
+DosError FatVolume::viewDirectory(std::uint16_t directory, Directory& scratch,
+                                  const Directory*& view) const {
+  if (keeping() && current_) {
+    if (auto kept = directories_.find(directory); kept != directories_.end()) {
+      view = &kept->second;
+      return DosError::none;
+    }
+  }
+  view = &scratch;
+  return readDirectory(directory, scratch);
+}
+
 DosError FatVolume::readEntry(std::uint64_t offset, std::uint8_t* raw) const {
   if (keeping() && current_) {
     for (const auto& [first, directory] : directories_) {
@@ -83,12 +95,26 @@ DosError FatVolume::readEntry(std::uint64_t offset, std::uint8_t* raw) const {
   return readAt(offset, raw, kEntryBytes);
 }
 
-std::optional<std::size_t> FatVolume::slotOf(const Directory& read, std::uint64_t offset) {
-  auto slot = std::find(read.offsets.begin(), read.offsets.end(), offset);
-  if (slot == read.offsets.end()) {
+std::optional<std::size_t> FatVolume::slotOf(const Directory& read, std::uint64_t offset) const {
+  // Found by where the offset lies: in the root's sectors, or in one of the
+  // directory's clusters.
+  std::optional<std::size_t> index;
+  if (read.clusters.empty() && offset >= layout_.rootOffset()) {
+    index = static_cast<std::size_t>((offset - layout_.rootOffset()) / kEntryBytes);
+  } else if (!read.clusters.empty() && offset >= layout_.dataOffset()) {
+    std::uint64_t within = offset - layout_.dataOffset();
+    std::uint64_t cluster = within / layout_.clusterBytes() + 2;
+    auto found = std::find(read.clusters.begin(), read.clusters.end(), cluster);
+    if (found != read.clusters.end()) {
+      index = static_cast<std::size_t>(found - read.clusters.begin()) *
+                  (layout_.clusterBytes() / kEntryBytes) +
+              static_cast<std::size_t>(within % layout_.clusterBytes() / kEntryBytes);
+    }
+  }
+  if (!index || *index >= read.offsets.size() || read.offsets[*index] != offset) {
     return std::nullopt;
   }
-  return static_cast<std::size_t>(slot - read.offsets.begin());
+  return index;
 }
 
 std::vector<std::uint64_t> FatVolume::longNameOf(const Directory& read, std::size_t index) {
@@ -114,17 +140,18 @@ DosError FatVolume::list(std::uint16_t directory, std::vector<FatEntry>& entries
   if (DosError error = load(); error != DosError::none) {
     return error;
   }
-  Directory read;
-  if (DosError error = readDirectory(directory, read); error != DosError::none) {
+  Directory scratch;
+  const Directory* read = nullptr;
+  if (DosError error = viewDirectory(directory, scratch, read); error != DosError::none) {
     return error;
   }
-  for (std::size_t i = 0; i < read.offsets.size(); ++i) {
-    const std::uint8_t* raw = read.bytes.data() + i * kEntryBytes;
+  for (std::size_t i = 0; i < read->offsets.size(); ++i) {
+    const std::uint8_t* raw = read->bytes.data() + i * kEntryBytes;
     if (raw[0] == 0) {
       break;  // the end of the directory
     }
     if (isLiveShortEntry(raw)) {
-      entries.push_back(decodeEntry(raw, read.offsets[i]));
+      entries.push_back(decodeEntry(raw, read->offsets[i]));
     }
   }
   return DosError::none;
@@ -133,13 +160,22 @@ DosError FatVolume::list(std::uint16_t directory, std::vector<FatEntry>& entries
 DosError FatVolume::find(std::uint16_t directory, const std::string& name,
                          std::optional<FatEntry>& found) {
   found.reset();
-  std::vector<FatEntry> entries;
-  if (DosError error = list(directory, entries); error != DosError::none) {
+  if (DosError error = load(); error != DosError::none) {
     return error;
   }
-  for (FatEntry& entry : entries) {
-    if ((entry.attributes & kFatVolume) == 0 && upperCase(entry.name) == name) {
-      found = std::move(entry);
+  Directory scratch;
+  const Directory* read = nullptr;
+  if (DosError error = viewDirectory(directory, scratch, read); error != DosError::none) {
+    return error;
+  }
+  for (std::size_t i = 0; i < read->offsets.size(); ++i) {
+    const std::uint8_t* raw = read->bytes.data() + i * kEntryBytes;
+    if (raw[0] == 0) {
+      break;
+    }
+    if (isLiveShortEntry(raw) && (raw[entryField::kAttributes] & kFatVolume) == 0 &&
+        namedAs(raw, name)) {
+      found = decodeEntry(raw, read->offsets[i]);
       return DosError::none;
     }
   }

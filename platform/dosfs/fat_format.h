@@ -104,6 +104,32 @@ inline std::string decodeName(const std::uint8_t* raw) {
   return extension.empty() ? base : base + "." + extension;
 }
 
+// Whether the entry's name, upper-cased, is name: upperCase(decodeName(raw))
+// == name without building either.
+inline bool namedAs(const std::uint8_t* raw, const std::string& name) {
+  char decoded[12];
+  std::size_t length = 0;
+  std::size_t base = 8;
+  while (base > 0 && raw[base - 1] == ' ') {
+    --base;
+  }
+  for (std::size_t i = 0; i < base; ++i) {
+    std::uint8_t c = i == 0 && raw[0] == 0x05 ? kDeleted : raw[i];
+    decoded[length++] = static_cast<char>(std::toupper(c));
+  }
+  std::size_t extension = 11;
+  while (extension > 8 && raw[extension - 1] == ' ') {
+    --extension;
+  }
+  if (extension > 8) {
+    decoded[length++] = '.';
+    for (std::size_t i = 8; i < extension; ++i) {
+      decoded[length++] = static_cast<char>(std::toupper(raw[i]));
+    }
+  }
+  return name.size() == length && std::memcmp(name.data(), decoded, length) == 0;
+}
+
 inline std::string upperCase(std::string text) {
   for (char& c : text) {
     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -234,6 +234,8 @@ class FatVolume {
   DosError zero(const std::vector<std::uint16_t>& clusters, std::uint64_t from, std::uint64_t to);
 
   DosError readDirectory(std::uint16_t directory, Directory& out) const;
+  // The directory as kept while the image is held, else as read into scratch.
+  DosError viewDirectory(std::uint16_t directory, Directory& scratch, const Directory*& view) const;
   // An entry's 32 bytes, from a directory kept when there is one.
   DosError readEntry(std::uint64_t offset, std::uint8_t* raw) const;
   // Keeps kept directories in step with bytes written at offset.
@@ -241,7 +243,7 @@ class FatVolume {
   bool keeping() const { return changes_ != nullptr; }
   // The slot of an entry in a directory read, and the long-name entries just
   // before it that belong to it.
-  static std::optional<std::size_t> slotOf(const Directory& read, std::uint64_t offset);
+  std::optional<std::size_t> slotOf(const Directory& read, std::uint64_t offset) const;
   static std::vector<std::uint64_t> longNameOf(const Directory& read, std::size_t index);
   // A free slot of the directory, grown by a zeroed cluster when it has none.
   DosError freeSlot(std::uint16_t directory, std::uint64_t& offset, std::uint32_t spareClusters);

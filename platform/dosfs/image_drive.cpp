@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/core/machine.h"
@@ -17,8 +18,15 @@ namespace {
 constexpr unsigned kSettableBits =
     kAttributeReadOnly | kAttributeHidden | kAttributeSystem | kAttributeArchive;
 
-// The moment a directory entry's stamp names, in local time.
+// The moment a directory entry's stamp names, in local time. Each mktime
+// looks at the host's time zone file again, and a directory's entries share
+// few stamps: the moments found are kept.
 std::int64_t secondsOf(std::uint16_t date, std::uint16_t time) {
+  static std::unordered_map<std::uint32_t, std::int64_t> known;
+  const std::uint32_t stamp = std::uint32_t{date} << 16 | time;
+  if (auto found = known.find(stamp); found != known.end()) {
+    return found->second;
+  }
   std::tm local{};
   local.tm_year = 80 + (date >> 9);
   local.tm_mon = ((date >> 5) & 0x0F) - 1;
@@ -28,7 +36,11 @@ std::int64_t secondsOf(std::uint16_t date, std::uint16_t time) {
   local.tm_sec = (time & 0x1F) * 2;
   local.tm_isdst = -1;
   std::time_t seconds = std::mktime(&local);
-  return seconds == static_cast<std::time_t>(-1) ? 0 : static_cast<std::int64_t>(seconds);
+  if (known.size() >= 4096) {
+    known.clear();
+  }
+  return known[stamp] =
+             seconds == static_cast<std::time_t>(-1) ? 0 : static_cast<std::int64_t>(seconds);
 }
 
 DriveEntry driveEntryOf(const FatEntry& entry) {
