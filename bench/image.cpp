@@ -116,9 +116,9 @@ double programMs(const std::vector<std::string>& argv, const std::function<void(
   });
 }
 
-void printRatio(const char* what, double our, double their) {
-  std::printf("%-22s ours %7.2f ms  mcopy %7.2f ms  ratio %.3f %s\n", what, our, their, our / their,
-              our <= their ? "(goal <= 1.0 met)" : "(goal <= 1.0 MISSED)");
+void printRatio(const char* what, double our, double their, const char* peer = "mcopy") {
+  std::printf("%-24s ours %7.2f ms  %-5s %7.2f ms  ratio %.3f %s\n", what, our, peer, their,
+              our / their, our <= their ? "(goal <= 1.0 met)" : "(goal <= 1.0 MISSED)");
 }
 
 // COPY of the files in root/src onto a fresh image and off it again, by
@@ -227,12 +227,8 @@ void hardDisk(const std::string& root) {
                                 emptied(root + "/mout"));
   double ourDir = programMs({kvcommand, "/C", "DIR C:\\D00"}, [] {});
   double theirDir = programMs({"mdir", "-i", volume, "::D00"}, [] {});
-  std::printf("%-22s ours %7.2f ms  mcopy %7.2f ms  ratio %.3f %s\n", "XCOPY /S off 5,000 files",
-              ourXcopy, theirXcopy, ourXcopy / theirXcopy,
-              ourXcopy <= theirXcopy ? "(goal <= 1.0 met)" : "(goal <= 1.0 MISSED)");
-  std::printf("%-22s ours %7.2f ms  mdir  %7.2f ms  ratio %.3f %s\n", "DIR of 545 files", ourDir,
-              theirDir, ourDir / theirDir,
-              ourDir <= theirDir ? "(goal <= 1.0 met)" : "(goal <= 1.0 MISSED)");
+  printRatio("XCOPY /S off 5,000 files", ourXcopy, theirXcopy);
+  printRatio("DIR of 545 files", ourDir, theirDir, "mdir");
   std::size_t copied = 0;
   for (const auto& entry : fs::recursive_directory_iterator(root + "/xout")) {
     copied += entry.is_regular_file() ? 1 : 0;
