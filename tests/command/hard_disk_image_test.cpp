@@ -235,4 +235,31 @@ TEST_F(HardDiskImage, ADamagedVolumeIsReadAndNeverWritten) {
   EXPECT_EQ(kv::machine().dos.drives[2].damaged, 1);
 }
 
+// The image is held as a diskette image is: while someone else has it
+// locked a machine finds the drive not ready and writes nothing, and while
+// the machine holds it no one else locks it.
+TEST_F(HardDiskImage, OneMachineAtATimeHoldsIt) {
+  Make(kLayouts[0]);
+  File("d/NEW.TXT", "new");
+  const std::string before = fattools::readBytes(image_, 0, fs::file_size(image_));
+  // A machine of its own, started while the image is locked: DOS's question,
+  // answered F.
+  const std::string dump = Host("dump").string();
+  fs::create_directories(dump);
+  fattools::run("flock -x " + image_ + " sh -c '" + "KV_KEYS=F KV_SCREEN_DUMP=" + dump +
+                " KV_DRIVES=\"" + drives_ + "\" " + KV_BIN_DIR +
+                "/kvcommand /C \"COPY D:\\\\NEW.TXT C:\\\\\"; echo $? >" + Host("status").string() +
+                "'");
+  EXPECT_NE(Read("status"), "0\n");
+  EXPECT_NE(Read("dump/final.txt").find("Not ready error writing drive C"), std::string::npos)
+      << Read("dump/final.txt");
+  EXPECT_TRUE(fattools::readBytes(image_, 0, fs::file_size(image_)) == before);
+  Start();
+  dos::find_t found{};
+  EXPECT_EQ(dos::_dos_findfirst("C:\\*.*", 0, &found), 18u);  // an empty volume, now held
+  int status = 0;
+  fattools::run("flock -n " + image_ + " true", &status);
+  EXPECT_NE(status, 0) << "held by this machine";
+}
+
 }  // namespace
