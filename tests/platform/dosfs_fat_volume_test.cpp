@@ -438,4 +438,33 @@ TEST_F(FatVolumeTest, AProcessKilledWhileWritingLeavesARepairableImageWithItsClo
   }
 }
 
+// FAT16 with the largest clusters DOS made (32 KB): a hard disk's volume
+// takes it, a diskette's place does not, and what is written reads back by
+// mtools with fsck.fat finding nothing wrong.
+TEST_F(FatVolumeTest, AHardDiskVolumeOfFat16WithClustersOf32KilobytesIsWrittenInPlace) {
+  std::string image = host("fat16.img");
+  run("mkfs.fat -F 16 -s 64 -C " + image + " 140000 >/dev/null");
+  std::unique_ptr<FatVolume> volume;
+  EXPECT_EQ(FatVolume::open(image, volume), DosError::notReady) << "no diskette";
+  ASSERT_EQ(FatVolume::open(image, volume, {0, 0, true}), DosError::none);
+  EXPECT_TRUE(volume->layout().fat16);
+  EXPECT_EQ(volume->layout().clusterBytes(), 32768u);
+  std::string big(200000, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) {
+    big[i] = static_cast<char>(i * 7 / 5);
+  }
+  makeFile(*volume, kRootDirectory, "BIG.BIN", big);
+  ASSERT_EQ(volume->makeDirectory(kRootDirectory, "DIR"), DosError::none);
+  makeFile(*volume, entry(*volume, kRootDirectory, "DIR").firstCluster, "SMALL.TXT", "small");
+  std::uint32_t free = 0;
+  ASSERT_EQ(volume->freeClusters(free), DosError::none);
+  // 200,000 bytes in 7 clusters, the directory and the small file in one each.
+  EXPECT_EQ(free, volume->layout().clusterCount() - 9);
+  volume.reset();
+  EXPECT_EQ(check(image), "");
+  EXPECT_TRUE(mtype(image, "::BIG.BIN") == big);
+  EXPECT_EQ(mtype(image, "::DIR/SMALL.TXT"), "small");
+  EXPECT_EQ(usedClusters(image), 9u);
+}
+
 }  // namespace
