@@ -278,5 +278,35 @@ TEST_F(HardDiskImageThroughMenu, EraseCreateAndResizeWorkOnIt) {
   EXPECT_EQ(Check(), "");
 }
 
+// BACKUP of D:'s root onto two image diskettes in A:, the files then removed
+// from D: by mtools, and RESTORE of them into D:.
+TEST_F(HardDiskImageThroughMenu, ABackupOfItOntoDiskettesIsRestoredIntoIt) {
+  const DisketteBox box(tree_.path() + "/A", true);
+  const std::string drives = "D=disk:" + image_ + ";" + box.Drive();
+  const std::string one = Pattern(1000000, 1), two = Pattern(900000, 2);
+  Put("ONE.DAT", one);
+  Put("TWO.DAT", two);
+  // From D:, whose list is offered, without sub-directories; keys at the
+  // estimator, the confirmation and BACKUP's prompt, the second diskette put
+  // in and a key, then "Press A Key".
+  const RunResult backup =
+      Run("0{ESC}D:{ESC}{ENTER}{ENTER}{ENTER}{ENTER}n{ENTER}{DUMP}xxx{SWAP A}xx{ESC}", drives);
+  EXPECT_EQ(backup.status, 0) << backup.stderr_text;
+  EXPECT_EQ(After(ReadScreen(backup.dump_dir, "01"), "Diskettes Required Is :"), "2");
+  EXPECT_TRUE(box.Holds(1, "CONTROL.001"));
+  EXPECT_TRUE(box.Holds(2, "CONTROL.002"));
+  EXPECT_TRUE(Same(box.Bytes(1, "BACKUP.001") + box.Bytes(2, "BACKUP.002"), one + two));
+
+  fattools::run("mdel -i " + Volume() + " ::ONE.DAT ::TWO.DAT");
+  // From A: to D:'s root, with sub-directories; the second diskette put in.
+  const RunResult restore =
+      Run("1{ESC}{ENTER}yD:{ENTER}{ENTER}{ENTER}xx{SWAP A}xx{DUMP}{ESC}", drives);
+  EXPECT_EQ(restore.status, 0) << restore.stderr_text;
+  EXPECT_TRUE(AtFunctionPrompt(ReadScreen(restore.dump_dir, "01")));
+  EXPECT_TRUE(Same(fattools::run("mtype -i " + Volume() + " ::ONE.DAT"), one));
+  EXPECT_TRUE(Same(fattools::run("mtype -i " + Volume() + " ::TWO.DAT"), two));
+  EXPECT_EQ(Check(), "");
+}
+
 }  // namespace
 }  // namespace menurun
