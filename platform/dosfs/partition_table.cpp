@@ -24,8 +24,37 @@ constexpr std::size_t kEntryType = 4;
 constexpr std::size_t kEntryFirstSector = 8;
 constexpr std::size_t kEntrySectors = 12;
 
+constexpr int kMostLogicalDrives = 23;  // D: to Z:
+
 bool isDosType(std::uint8_t type) {
   return type == 0x01 || type == 0x04 || type == 0x06 || type == 0x0E;
+}
+
+bool isExtendedType(std::uint8_t type) { return type == 0x05 || type == 0x0F; }
+
+// The logical drives of the extended partition from sector start, in the
+// order of its chain: each link is a sector with a table whose first entry is
+// the drive (counted from the link's own sector) and whose second leads to
+// the next link (counted from the extended partition's start).
+void addLogicalDrives(int descriptor, std::uint64_t start, std::vector<FatVolumePlace>& found) {
+  std::uint64_t link = start;
+  for (int count = 0; count < kMostLogicalDrives && link != 0; ++count) {
+    std::uint8_t sector[kSectorBytes];
+    if (::pread(descriptor, sector, kSectorBytes, static_cast<off_t>(link * kSectorBytes)) !=
+            static_cast<ssize_t>(kSectorBytes) ||
+        sector[bootField::kSignature] != 0x55 || sector[bootField::kSignature + 1] != 0xAA) {
+      return;
+    }
+    const std::uint8_t* drive = sector + kTable;
+    const std::uint8_t* next = drive + 16;
+    std::uint32_t first = get32(drive + kEntryFirstSector);
+    std::uint32_t sectors = get32(drive + kEntrySectors);
+    if (isDosType(drive[kEntryType]) && first != 0 && sectors != 0) {
+      found.push_back({(link + first) * kSectorBytes, sectors * kSectorBytes, true});
+    }
+    std::uint32_t nextLink = get32(next + kEntryFirstSector);
+    link = isExtendedType(next[kEntryType]) && nextLink != 0 ? start + nextLink : 0;
+  }
 }
 
 // A boot sector and the FAT bytes after it, read at offset.
@@ -60,6 +89,7 @@ std::optional<FatVolumePlace> findDiskVolume(const std::string& imagePath, int p
     return FatVolumePlace{0, fileBytes, true};
   }
   std::vector<FatVolumePlace> found;
+  std::uint32_t extended = 0;
   bool table = boot[bootField::kSignature] == 0x55 && boot[bootField::kSignature + 1] == 0xAA;
   for (std::size_t i = 0; table && i < kTableEntries; ++i) {
     const std::uint8_t* entry = boot + kTable + i * 16;
@@ -69,10 +99,17 @@ std::optional<FatVolumePlace> findDiskVolume(const std::string& imagePath, int p
     if (table && isDosType(entry[kEntryType]) && first != 0 && sectors != 0) {
       found.push_back({first * kSectorBytes, sectors * kSectorBytes, true});
     }
+    if (table && isExtendedType(entry[kEntryType]) && extended == 0) {
+      extended = first;
+    }
   }
   if (!table) {
     reason = "neither a partition table nor a FAT volume in the image";
     return std::nullopt;
+  }
+  // The primary partitions come first, then the extended partition's drives.
+  if (extended != 0) {
+    addLogicalDrives(image.get(), extended, found);
   }
   if (found.empty()) {
     reason = "no DOS partition in the image";

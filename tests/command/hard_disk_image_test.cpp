@@ -46,6 +46,11 @@ const DiskLayout kLayouts[] = {
      2,
      "",
      0},
+    {"FAT12 logical drive, the second of an extended partition",
+     {{0x06, "4096", 16, 1}, {0x06, "4096", 16, 1, true}, {0x01, "2048", 12, 0, true}},
+     3,
+     "",
+     0},
     {"FAT16 filling the image", {}, 0, "8192", 16},
     {"FAT12 filling the image", {}, 0, "2048", 12},
 };

@@ -50,6 +50,8 @@ TEST_F(DosDrives, BadDriveMapStopsWithStatusTwo) {
 TEST_F(DosDrives, HardDiskImagesWithoutTheirVolumeAreBadEntries) {
   const std::string two = host("two.img");
   fattools::makeDiskImage(two, {{0x06, "8192", 16, 1}, {0x01, "2048", 12}});
+  const std::string logical = host("logical.img");
+  fattools::makeDiskImage(logical, {{0x06, "4096", 16, 1}, {0x06, "4096", 16, 1, true}});
   const std::string linux = host("linux.img");
   fattools::makeDiskImage(linux, {{0x83, "2048", 12}});
   const std::string whole = fattools::makeImage(host("whole.img"), "8192");
@@ -70,6 +72,7 @@ TEST_F(DosDrives, HardDiskImagesWithoutTheirVolumeAreBadEntries) {
       {"C=disk:" + host("missing.img"), "image file does not exist"},
       {"C=disk:" + two + "@3", "no partition 3: the image has 2 DOS partitions"},
       {"C=disk:" + two + "@0", "partition number out of range"},
+      {"C=disk:" + logical + "@3", "no partition 3: the image has 2 DOS partitions"},
       {"C=disk:" + linux, "no DOS partition in the image"},
       {"C=disk:" + whole + "@2", "no partition 2: the image is one FAT volume"},
       {"C=disk:" + host("zeros.img"), "neither a partition table nor a FAT volume"},

@@ -103,29 +103,49 @@ inline void setFatEntry(const std::string& image, int cluster, int value) {
   }
 }
 
-// One partition of a hard-disk image: its type in the table, and the size,
-// FAT width and sectors per cluster (0: mkfs.fat's choice) of its volume.
+// One partition of a hard-disk image: its type in the table, the size, FAT
+// width and sectors per cluster (0: mkfs.fat's choice) of its volume, and
+// whether it is a logical drive of the extended partition.
 struct Partition {
-  Partition(int type, std::string kilobytes, int fatBits, int sectorsPerCluster = 0)
+  Partition(int type, std::string kilobytes, int fatBits, int sectorsPerCluster = 0,
+            bool logical = false)
       : type(type),
         kilobytes(std::move(kilobytes)),
         fatBits(fatBits),
-        sectorsPerCluster(sectorsPerCluster) {}
+        sectorsPerCluster(sectorsPerCluster),
+        logical(logical) {}
   int type;
   std::string kilobytes;
   int fatBits;
   int sectorsPerCluster;
+  bool logical;
 };
 
 // A hard-disk image: a master boot record whose table the test writes as the
 // documented layout has it (16-byte entries from byte 446: status, type at
 // +4, first sector at +8, sector count at +12; 55h AAh at 510), each
 // partition from mkfs.fat on a 1 MB boundary, labelled PART1, PART2 and so
-// on. The partitions' byte offsets.
+// on. The logical drives go in one extended partition (05h), each after a
+// sector of its own chain: a table of the drive (from that sector) and of
+// the next link (from the extended partition's start). The partitions' byte
+// offsets.
 inline std::vector<std::uint64_t> makeDiskImage(const std::string& image,
                                                 const std::vector<Partition>& partitions) {
-  std::string disk(1024 * 1024, '\0');
+  constexpr std::size_t kMegabyte = 1024 * 1024;
+  std::string disk(kMegabyte, '\0');
+  auto put32 = [&disk](std::size_t at, std::uint32_t value) {
+    for (int b = 0; b < 4; ++b) disk[at + b] = static_cast<char>(value >> (8 * b));
+  };
+  auto entry = [&disk, &put32](std::size_t at, int type, std::size_t first, std::size_t sectors) {
+    disk[at + 4] = static_cast<char>(type);
+    put32(at + 8, static_cast<std::uint32_t>(first));
+    put32(at + 12, static_cast<std::uint32_t>(sectors));
+  };
   std::vector<std::uint64_t> offsets;
+  std::size_t primaries = 0;
+  std::size_t extendedEntry = 0;
+  std::size_t extendedStart = 0;  // in sectors
+  std::size_t lastLink = 0;       // in bytes
   for (std::size_t i = 0; i < partitions.size(); ++i) {
     const Partition& partition = partitions[i];
     std::string part = image + ".part";
@@ -136,16 +156,28 @@ inline std::vector<std::uint64_t> makeDiskImage(const std::string& image,
         std::to_string(i + 1) + " -C " + part + " " + partition.kilobytes + " >/dev/null 2>&1");
     std::string bytes = readBytes(part, 0, std::stoul(partition.kilobytes) * 1024);
     std::filesystem::remove(part);
-    auto put32 = [&disk](std::size_t at, std::uint32_t value) {
-      for (int b = 0; b < 4; ++b) disk[at + b] = static_cast<char>(value >> (8 * b));
-    };
-    std::size_t entry = 446 + 16 * i;
-    disk[entry + 4] = static_cast<char>(partition.type);
-    put32(entry + 8, static_cast<std::uint32_t>(disk.size() / 512));
-    put32(entry + 12, static_cast<std::uint32_t>(bytes.size() / 512));
+    if (!partition.logical) {
+      entry(446 + 16 * primaries++, partition.type, disk.size() / 512, bytes.size() / 512);
+    } else {
+      std::size_t link = disk.size();
+      if (extendedStart == 0) {
+        extendedEntry = 446 + 16 * primaries++;
+        extendedStart = link / 512;
+      } else {
+        entry(lastLink + 446 + 16, 0x05, link / 512 - extendedStart, 2048 + bytes.size() / 512);
+      }
+      disk.resize(link + kMegabyte, '\0');
+      entry(link + 446, partition.type, 2048, bytes.size() / 512);
+      disk[link + 510] = '\x55';
+      disk[link + 511] = '\xAA';
+      lastLink = link;
+    }
     offsets.push_back(disk.size());
     disk += bytes;
-    disk.resize((disk.size() + 1024 * 1024 - 1) / (1024 * 1024) * (1024 * 1024), '\0');
+    disk.resize((disk.size() + kMegabyte - 1) / kMegabyte * kMegabyte, '\0');
+  }
+  if (extendedStart != 0) {
+    entry(extendedEntry, 0x05, extendedStart, disk.size() / 512 - extendedStart);
   }
   disk[510] = '\x55';
   disk[511] = '\xAA';
