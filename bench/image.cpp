@@ -4,7 +4,9 @@
 // diskette's worth of 96 files of 14.5 KB. Each side copies host file to
 // image and back to a host file; the median of several rounds counts. Then
 // the 96 files as whole programs, start-up included: kvcommand's COPY onto a
-// fresh image and off it against mcopy's.
+// fresh image and off it against mcopy's. Last a hard disk: a 32 MB FAT16
+// partition of an image holding 5,000 files in 100 directories, XCOPY /S off
+// it against mcopy -s, and DIR of its largest directory against mdir.
 #include "platform/dos.h"
 // After the run-time header, whose members the host's macros would rename.
 #include <fcntl.h>
@@ -20,7 +22,7 @@
 
 #include "bench/timing.h"
 #include "platform/core/machine.h"
-#include "platform/dosfs/fat12_volume.h"
+#include "platform/dosfs/fat_volume.h"
 
 namespace {
 
@@ -44,7 +46,7 @@ void hostCopyOut(const std::string& path, std::vector<char>& buffer) {
 double ours(const std::string& root, const Load& load) {
   std::string image = root + "/ours.img";
   fs::remove(image);
-  kv::Fat12Volume::format(image, kv::DisketteKind::k1440);
+  kv::FatVolume::format(image, kv::DisketteKind::k1440);
   kv::Machine::resetForTesting();
   ::setenv("KV_DRIVES", ("C=" + root + ";A=image:" + image).c_str(), 1);
   kv::machine();
@@ -84,7 +86,7 @@ double ours(const std::string& root, const Load& load) {
 double theirs(const std::string& root, const Load& load) {
   std::string image = root + "/theirs.img";
   fs::remove(image);
-  kv::Fat12Volume::format(image, kv::DisketteKind::k1440);
+  kv::FatVolume::format(image, kv::DisketteKind::k1440);
   std::vector<std::string> in = {"mcopy", "-i", image};
   std::vector<std::string> out = {"mcopy", "-n", "-i", image};
   for (int i = 0; i < load.files; ++i) {
@@ -114,9 +116,9 @@ double programMs(const std::vector<std::string>& argv, const std::function<void(
   });
 }
 
-void printRatio(const char* what, double our, double their) {
-  std::printf("%-22s ours %7.2f ms  mcopy %7.2f ms  ratio %.3f %s\n", what, our, their, our / their,
-              our <= their ? "(goal <= 1.0 met)" : "(goal <= 1.0 MISSED)");
+void printRatio(const char* what, double our, double their, const char* peer = "mcopy") {
+  std::printf("%-24s ours %7.2f ms  %-5s %7.2f ms  ratio %.3f %s\n", what, our, peer, their,
+              our / their, our <= their ? "(goal <= 1.0 met)" : "(goal <= 1.0 MISSED)");
 }
 
 // COPY of the files in root/src onto a fresh image and off it again, by
@@ -127,7 +129,7 @@ void wholePrograms(const std::string& root, int files) {
   const std::string full = root + "/full.img";
   auto freshImage = [](const std::string& image) {
     fs::remove(image);
-    kv::Fat12Volume::format(image, kv::DisketteKind::k1440);
+    kv::FatVolume::format(image, kv::DisketteKind::k1440);
   };
   auto emptied = [](const std::string& directory) {
     fs::remove_all(directory);
@@ -152,6 +154,89 @@ void wholePrograms(const std::string& root, int files) {
                               [&] { emptied(root + "/out2"); });
   printRatio("COPY onto, programs", ourOnto, theirOnto);
   printRatio("COPY off, programs", ourOff, theirOff);
+}
+
+// A hard-disk image at path: its master boot record's one partition (type
+// 06h from sector 2048) holding the FAT16 volume made by mkfs.fat. The
+// partition's byte offset.
+std::uint64_t makeHardDisk(const std::string& root, const std::string& path) {
+  constexpr std::uint64_t kStart = 2048 * 512;
+  constexpr std::uint32_t kKilobytes = 32 * 1024;
+  const std::string part = root + "/part.img";
+  fs::remove(part);
+  if (!timing::RunQuietly({"mkfs.fat", "-F", "16", "-C", part, std::to_string(kKilobytes)})) {
+    std::fprintf(stderr, "mkfs.fat failed\n");
+    std::exit(1);
+  }
+  std::string disk(kStart, '\0');
+  auto put32 = [&disk](std::size_t at, std::uint32_t value) {
+    for (int b = 0; b < 4; ++b) disk[at + b] = static_cast<char>(value >> (8 * b));
+  };
+  disk[446 + 4] = 0x06;
+  put32(446 + 8, kStart / 512);
+  put32(446 + 12, kKilobytes * 2);
+  disk[510] = '\x55';
+  disk[511] = '\xAA';
+  std::ifstream in(part, std::ios::binary);
+  std::ofstream out(path, std::ios::binary);
+  out << disk << in.rdbuf();
+  fs::remove(part);
+  return kStart;
+}
+
+// 5,000 files of 500 to 4,000 bytes in 100 directories, D00 the largest (545
+// files, the others 45 each), put on the partition by mcopy; then XCOPY /S of
+// it all and DIR of D00, each against mtools.
+void hardDisk(const std::string& root) {
+  const std::string image = root + "/hd.img";
+  const std::string volume = image + "@@" + std::to_string(makeHardDisk(root, image));
+  const std::string tree = root + "/tree";
+  fs::remove_all(tree);
+  int made = 0;
+  for (int directory = 0; directory < 100; ++directory) {
+    char name[8];
+    std::snprintf(name, sizeof name, "D%02d", directory);
+    fs::create_directories(tree + "/" + name);
+    for (int file = 0; file < (directory == 0 ? 545 : 45); ++file, ++made) {
+      std::string bytes(500 + (made * 7919) % 3500, static_cast<char>('a' + made % 26));
+      std::ofstream(tree + "/" + name + "/F" + std::to_string(file) + ".DAT", std::ios::binary)
+          << bytes;
+    }
+  }
+  std::vector<std::string> fill = {"mcopy", "-s", "-i", volume};
+  for (int directory = 0; directory < 100; ++directory) {
+    char name[8];
+    std::snprintf(name, sizeof name, "D%02d", directory);
+    fill.push_back(tree + "/" + name);
+  }
+  fill.push_back("::");
+  if (!timing::RunQuietly(fill)) {
+    std::fprintf(stderr, "mcopy could not fill the partition\n");
+    std::exit(1);
+  }
+  const std::string kvcommand = std::string(KV_BIN_DIR) + "/kvcommand";
+  auto emptied = [](const std::string& directory) {
+    return [directory] {
+      fs::remove_all(directory);
+      fs::create_directories(directory);
+    };
+  };
+  ::setenv("KV_DRIVES", ("C=disk:" + image + ";D=" + root + "/xout").c_str(), 1);
+  double ourXcopy = programMs({kvcommand, "/C", "XCOPY C:\\ D:\\ /S"}, emptied(root + "/xout"));
+  double theirXcopy = programMs({"mcopy", "-s", "-m", "-n", "-i", volume, "::*", root + "/mout"},
+                                emptied(root + "/mout"));
+  double ourDir = programMs({kvcommand, "/C", "DIR C:\\D00"}, [] {});
+  double theirDir = programMs({"mdir", "-i", volume, "::D00"}, [] {});
+  printRatio("XCOPY /S off 5,000 files", ourXcopy, theirXcopy);
+  printRatio("DIR of 545 files", ourDir, theirDir, "mdir");
+  std::size_t copied = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(root + "/xout")) {
+    copied += entry.is_regular_file() ? 1 : 0;
+  }
+  if (copied != 5000) {
+    std::fprintf(stderr, "XCOPY copied %zu files, not 5000\n", copied);
+    std::exit(1);
+  }
 }
 
 }  // namespace
@@ -198,6 +283,7 @@ int main() {
   }
   kv::Machine::resetForTesting();
   wholePrograms(root, loads[1].files);
+  hardDisk(root);
   fs::remove_all(root);
   return status;
 }

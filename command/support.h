@@ -98,9 +98,9 @@ void PressAnyKey();
 
 // A: or B: when the machine has that drive.
 int IsDisketteDrive(int drive);
-// For a diskette drive: when it holds no diskette, DOS's "Not ready" question
-// until a retry finds one ('R') or the user gives up ('A', 'F', or 0 for
-// Ctrl-C). Other drives give 'R'.
+// When the drive is not ready (a diskette drive holding no diskette, a drive
+// another machine holds), DOS's "Not ready" question until a retry finds it
+// ready ('R') or the user gives up ('A', 'F', or 0 for Ctrl-C); else 'R'.
 int NotReadyAnswer(int drive, const char* doing);
 // NotReadyAnswer as 1 for ready, 0 for given up.
 int DriveReady(int drive, const char* doing);

@@ -39,6 +39,17 @@ unsigned VerifyStatus(int drive) {
   return dos::_bios_disk(dos::_DISK_VERIFY, &info) >> 8;
 }
 
+// A diskette drive by the BIOS's verify; any other drive by DOS's answer for
+// its free space (a hard disk on an image another machine holds is not ready).
+bool NotReady(int drive) {
+  constexpr unsigned kDriveNotReady = 21;
+  if (IsDisketteDrive(drive)) {
+    return VerifyStatus(drive) == kNotReady;
+  }
+  dos::diskfree_t free{};
+  return dos::_dos_getdiskfree(static_cast<unsigned>(drive), &free) == kDriveNotReady;
+}
+
 }  // namespace
 
 void NoteBreak(int) { break_noted = 1; }
@@ -103,7 +114,7 @@ int IsDisketteDrive(int drive) {
 }
 
 int NotReadyAnswer(int drive, const char* doing) {
-  while (IsDisketteDrive(drive) && VerifyStatus(drive) == kNotReady) {
+  while (NotReady(drive)) {
     dos::printf("\nNot ready error %s drive %c\n", doing, 'A' + drive - 1);
     int answer = AskLetter("Abort, Retry, Fail?", "ARF");
     if (answer != 'R') {

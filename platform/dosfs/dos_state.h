@@ -41,6 +41,11 @@ struct DriveSlot {
   // machine has it, or it is an image too damaged to be written.
   std::uint8_t inUse;
   std::uint8_t damaged;
+  // A hard disk that is an image file (disk:PATH): the file is its one
+  // inserted image, never changed, and its DOS volume lies there in the file.
+  std::uint8_t diskImage;
+  std::uint64_t volumeOffset;
+  std::uint64_t volumeBytes;
 };
 
 // A diskette this machine holds, by the descriptor its holder took the host

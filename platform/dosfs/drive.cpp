@@ -71,7 +71,12 @@ Drive* driveOf(int drive) {
   if (!image.empty()) {
     auto& imageDrive = imageDrives[drive - 1];
     if (!imageDrive || imageDrive->imagePath() != image) {
-      imageDrive = std::make_unique<ImageDrive>(drive, image);
+      const DriveSlot& slot = *driveSlot(drive);
+      FatVolumePlace place;
+      if (slot.diskImage) {
+        place = {slot.volumeOffset, slot.volumeBytes, true};
+      }
+      imageDrive = std::make_unique<ImageDrive>(drive, image, place);
     }
     return imageDrive.get();
   }

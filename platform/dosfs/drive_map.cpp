@@ -18,7 +18,8 @@
 #include "platform/core/machine.h"
 #include "platform/core/shown_text.h"
 #include "platform/dosfs/diskettes.h"
-#include "platform/dosfs/fat12_volume.h"
+#include "platform/dosfs/fat_volume.h"
+#include "platform/dosfs/partition_table.h"
 
 namespace kv {
 
@@ -139,10 +140,55 @@ std::optional<DriveMapError> parseImage(const std::string& entry, const std::str
   }
   slot.kind = DriveKind::diskette;
   slot.singleImage = 1;
-  std::unique_ptr<Fat12Volume> volume;
-  slot.disketteKind = Fat12Volume::open(path, volume) == DosError::none ? volume->layout().kind()
-                                                                        : DisketteKind::k1440;
+  std::unique_ptr<FatVolume> volume;
+  slot.disketteKind = FatVolume::open(path, volume) == DosError::none ? volume->layout().kind()
+                                                                      : DisketteKind::k1440;
   insert(dos, index, {name}, 0);
+  return std::nullopt;
+}
+
+// X=disk:PATH or X=disk:PATH@N: a hard disk on the image file, its DOS
+// volume the N-th DOS partition (the first without @N) or the whole file.
+std::optional<DriveMapError> parseDiskImage(const std::string& entry, const std::string& target,
+                                            DosState& dos, int index) {
+  std::string file = target;
+  int partition = 0;
+  std::size_t at = target.rfind('@');
+  if (at != std::string::npos && at + 1 < target.size() &&
+      target.find_first_not_of("0123456789", at + 1) == std::string::npos) {
+    file = target.substr(0, at);
+    std::string number = target.substr(at + 1);
+    partition = number.size() > 3 ? 0 : std::stoi(number);
+    if (partition == 0) {
+      return DriveMapError{entry, "partition number out of range (from 1)"};
+    }
+  }
+  if (file.empty()) {
+    return DriveMapError{entry, "no image file given"};
+  }
+  char resolved[PATH_MAX];
+  if (::realpath(file.c_str(), resolved) == nullptr || !isRegularFile(resolved)) {
+    return DriveMapError{entry, "image file does not exist"};
+  }
+  std::string reason;
+  std::optional<FatVolumePlace> place = findDiskVolume(resolved, partition, reason);
+  if (!place) {
+    return DriveMapError{entry, reason};
+  }
+  std::string path = resolved;
+  std::size_t slash = path.rfind('/');
+  std::string directory = slash == 0 ? "/" : path.substr(0, slash);
+  std::string name = path.substr(slash + 1);
+  DriveSlot& slot = dos.drives[index];
+  if (name.size() >= sizeof slot.inserted || !storeHostPath(slot, directory)) {
+    return DriveMapError{entry, "image file path too long"};
+  }
+  slot.kind = DriveKind::hardDisk;
+  slot.diskImage = 1;
+  slot.volumeOffset = place->offset;
+  slot.volumeBytes = place->bytes;
+  std::memcpy(slot.inserted, name.c_str(), name.size() + 1);
+  slot.insertedImage = 1;
   return std::nullopt;
 }
 
@@ -171,6 +217,10 @@ std::optional<DriveMapError> parseEntry(const std::string& entry, DosState& dos)
   const std::string imagePrefix = "image:";
   if (target.compare(0, imagePrefix.size(), imagePrefix) == 0) {
     return parseImage(entry, target.substr(imagePrefix.size()), dos, index);
+  }
+  const std::string diskPrefix = "disk:";
+  if (target.compare(0, diskPrefix.size(), diskPrefix) == 0) {
+    return parseDiskImage(entry, target.substr(diskPrefix.size()), dos, index);
   }
   const std::string floppy = "floppy:";
   if (target.compare(0, floppy.size(), floppy) != 0) {
@@ -326,7 +376,7 @@ std::string driveRootDirectory(int drive) {
     return {};
   }
   if (slot->kind == DriveKind::hardDisk) {
-    return slot->hostPath;
+    return slot->diskImage ? std::string() : std::string(slot->hostPath);
   }
   disketteInsertion(drive);
   if (slot->inserted[0] == '\0') {
@@ -339,6 +389,9 @@ std::string driveRootDirectory(int drive) {
 
 std::string insertedImage(int drive) {
   const DriveSlot* slot = driveSlot(drive);
+  if (slot != nullptr && slot->diskImage) {
+    return std::string(slot->hostPath) + "/" + slot->inserted;
+  }
   if (slot == nullptr || slot->kind != DriveKind::diskette) {
     return {};
   }
@@ -429,7 +482,7 @@ std::string makeBlankDiskette(const DriveSlot& slot, const std::vector<std::stri
   if (images) {
     name += ".img";
   }
-  bool made = images ? Fat12Volume::format(box + "/" + name, slot.disketteKind)
+  bool made = images ? FatVolume::format(box + "/" + name, slot.disketteKind)
                      : ::mkdir((box + "/" + name).c_str(), 0777) == 0;
   return made ? name : std::string();
 }

@@ -1,6 +1,7 @@
-// The drive map: which letter is a hard disk (a host directory) and which a
-// diskette drive (a box of diskettes, each a host sub-directory or an image
-// file, or a single image file).
+// The drive map: which letter is a hard disk (a host directory, or the DOS
+// volume of a hard-disk image file) and which a diskette drive (a box of
+// diskettes, each a host sub-directory or an image file, or a single image
+// file).
 #pragma once
 
 #include <cstdint>
@@ -48,7 +49,8 @@ int logicalDriveCount();
 // inserted diskette. Empty when the drive has no diskette (not ready).
 std::string driveRootDirectory(int drive);
 
-// The image file in the drive when its diskette is an image, else empty.
+// The image file in the drive when its diskette is an image, or the hard
+// disk's image file; else empty.
 std::string insertedImage(int drive);
 
 // Which insertion of a diskette the drive holds now (it changes with every

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/core/machine.h"
@@ -17,8 +18,15 @@ namespace {
 constexpr unsigned kSettableBits =
     kAttributeReadOnly | kAttributeHidden | kAttributeSystem | kAttributeArchive;
 
-// The moment a directory entry's stamp names, in local time.
+// The moment a directory entry's stamp names, in local time. Each mktime
+// looks at the host's time zone file again, and a directory's entries share
+// few stamps: the moments found are kept.
 std::int64_t secondsOf(std::uint16_t date, std::uint16_t time) {
+  static std::unordered_map<std::uint32_t, std::int64_t> known;
+  const std::uint32_t stamp = std::uint32_t{date} << 16 | time;
+  if (auto found = known.find(stamp); found != known.end()) {
+    return found->second;
+  }
   std::tm local{};
   local.tm_year = 80 + (date >> 9);
   local.tm_mon = ((date >> 5) & 0x0F) - 1;
@@ -28,10 +36,14 @@ std::int64_t secondsOf(std::uint16_t date, std::uint16_t time) {
   local.tm_sec = (time & 0x1F) * 2;
   local.tm_isdst = -1;
   std::time_t seconds = std::mktime(&local);
-  return seconds == static_cast<std::time_t>(-1) ? 0 : static_cast<std::int64_t>(seconds);
+  if (known.size() >= 4096) {
+    known.clear();
+  }
+  return known[stamp] =
+             seconds == static_cast<std::time_t>(-1) ? 0 : static_cast<std::int64_t>(seconds);
 }
 
-DriveEntry driveEntryOf(const Fat12Entry& entry) {
+DriveEntry driveEntryOf(const FatEntry& entry) {
   DriveEntry shown;
   shown.dosName = entry.name;
   shown.attributes = entry.attributes & 0x3F;
@@ -45,8 +57,8 @@ DriveEntry driveEntryOf(const Fat12Entry& entry) {
 // (kEndedFile) and the image is not touched.
 class ImageFile : public DriveFile {
  public:
-  ImageFile(std::shared_ptr<DisketteHold> hold, std::shared_ptr<Fat12Volume> volume,
-            std::shared_ptr<Fat12File> file)
+  ImageFile(std::shared_ptr<DisketteHold> hold, std::shared_ptr<FatVolume> volume,
+            std::shared_ptr<FatFile> file)
       : hold_(std::move(hold)), volume_(std::move(volume)), file_(std::move(file)) {}
 
   DosError read(void* buffer, unsigned count, unsigned& done) override {
@@ -73,7 +85,7 @@ class ImageFile : public DriveFile {
   }
 
   DosError length(std::int64_t& length) override {
-    Fat12Entry entry;
+    FatEntry entry;
     DosError error = volume_->entryOf(*file_, entry);
     length = error == DosError::none ? entry.size : 0;
     return error;
@@ -84,7 +96,7 @@ class ImageFile : public DriveFile {
   }
 
   DosError modified(std::int64_t& seconds) override {
-    Fat12Entry entry;
+    FatEntry entry;
     DosError error = volume_->entryOf(*file_, entry);
     seconds = error == DosError::none ? secondsOf(entry.date, entry.time) : 0;
     return error;
@@ -99,15 +111,15 @@ class ImageFile : public DriveFile {
 
  private:
   std::shared_ptr<DisketteHold> hold_;  // an open file keeps the diskette the machine's
-  std::shared_ptr<Fat12Volume> volume_;
-  std::shared_ptr<Fat12File> file_;
+  std::shared_ptr<FatVolume> volume_;
+  std::shared_ptr<FatFile> file_;
   std::uint64_t position_ = 0;
 };
 
 }  // namespace
 
-ImageDrive::ImageDrive(int drive, std::string imagePath)
-    : drive_(drive), imagePath_(std::move(imagePath)) {}
+ImageDrive::ImageDrive(int drive, std::string imagePath, const FatVolumePlace& place)
+    : drive_(drive), imagePath_(std::move(imagePath)), place_(place) {}
 
 DosError ImageDrive::mount() {
   struct ::stat info {};
@@ -130,8 +142,8 @@ DosError ImageDrive::mount() {
   if (!hold_) {
     return DosError::notReady;
   }
-  std::unique_ptr<Fat12Volume> opened;
-  if (DosError error = Fat12Volume::open(imagePath_, opened); error != DosError::none) {
+  std::unique_ptr<FatVolume> opened;
+  if (DosError error = FatVolume::open(imagePath_, opened, place_); error != DosError::none) {
     hold_.reset();
     return error;
   }
@@ -148,7 +160,7 @@ DosError ImageDrive::mount() {
 }
 
 DosError ImageDrive::findEntry(const Directory& directory, const std::string& name,
-                               std::optional<Fat12Entry>& entry) {
+                               std::optional<FatEntry>& entry) {
   return volume_->find(directory.cluster, name, entry);
 }
 
@@ -160,7 +172,7 @@ DosError ImageDrive::openDirectory(const std::vector<std::string>& components, s
   }
   std::vector<std::uint16_t> ancestors;
   for (std::size_t i = 0; i < count; ++i) {
-    std::optional<Fat12Entry> entry;
+    std::optional<FatEntry> entry;
     if (DosError error = findEntry(out, components[i], entry); error != DosError::none) {
       return error;
     }
@@ -203,7 +215,7 @@ DosError ImageDrive::openWhole(const DosPath& parsed, Directory& directory) {
   return openDirectory(parsed.components, parsed.components.size(), directory);
 }
 
-DosError ImageDrive::findNamed(const DosPath& parsed, std::optional<Fat12Entry>& entry) {
+DosError ImageDrive::findNamed(const DosPath& parsed, std::optional<FatEntry>& entry) {
   entry.reset();
   Directory directory;
   std::size_t parents = parsed.components.empty() ? 0 : parsed.components.size() - 1;
@@ -233,7 +245,7 @@ DosError ImageDrive::find(const DosPath& path, unsigned mask, std::vector<DriveE
   }
   WildcardMatcher matcher(pattern);
   if (mask == kAttributeVolume) {
-    std::optional<Fat12Entry> label;
+    std::optional<FatEntry> label;
     if (DosError error = volume_->volumeLabel(label); error != DosError::none) {
       return error;
     }
@@ -242,11 +254,11 @@ DosError ImageDrive::find(const DosPath& path, unsigned mask, std::vector<DriveE
     }
     return DosError::none;
   }
-  std::vector<Fat12Entry> listed;
+  std::vector<FatEntry> listed;
   if (DosError error = volume_->list(directory.cluster, listed); error != DosError::none) {
     return error;
   }
-  for (const Fat12Entry& entry : listed) {
+  for (const FatEntry& entry : listed) {
     // A blank name, which only damage leaves, names nothing a path could reach.
     if (!entry.name.empty() && (entry.attributes & kAttributeVolume) == 0 &&
         matcher.matches(entry.name) && shownByMask(entry.attributes, mask)) {
@@ -257,7 +269,7 @@ DosError ImageDrive::find(const DosPath& path, unsigned mask, std::vector<DriveE
 }
 
 DosError ImageDrive::lookup(const DosPath& path, DriveEntry& entry) {
-  std::optional<Fat12Entry> found;
+  std::optional<FatEntry> found;
   if (DosError error = findNamed(path, found); error != DosError::none) {
     return error;
   }
@@ -282,14 +294,14 @@ DosError ImageDrive::open(const DosPath& path, const OpenRequest& request, bool 
   if (!freeHandle) {
     return DosError::tooManyOpenFiles;  // before anything is made
   }
-  std::optional<Fat12Entry> entry;
+  std::optional<FatEntry> entry;
   if (DosError error = findEntry(directory, name, entry); error != DosError::none) {
     return error;
   }
   if (!entry && !request.create) {
     return DosError::fileNotFound;
   }
-  std::shared_ptr<Fat12File> opened;
+  std::shared_ptr<FatFile> opened;
   if (entry) {
     if (request.exclusive) {
       return DosError::fileExists;
@@ -315,7 +327,7 @@ DosError ImageDrive::open(const DosPath& path, const OpenRequest& request, bool 
       }
     }
   } else {
-    Fat12Entry made;
+    FatEntry made;
     auto attributes = static_cast<std::uint8_t>(request.attributesWhenMade & kSettableBits);
     if (DosError error = volume_->create(directory.cluster, name, attributes, made);
         error != DosError::none) {
@@ -335,7 +347,7 @@ DosError ImageDrive::remove(const DosPath& path) {
   if (DosError error = openParent(path, directory, name); error != DosError::none) {
     return error;
   }
-  std::optional<Fat12Entry> entry;
+  std::optional<FatEntry> entry;
   if (DosError error = findEntry(directory, name, entry); error != DosError::none) {
     return error;
   }
@@ -349,7 +361,7 @@ DosError ImageDrive::remove(const DosPath& path) {
 }
 
 DosError ImageDrive::setAttributes(const DosPath& path, unsigned attributes) {
-  std::optional<Fat12Entry> entry;
+  std::optional<FatEntry> entry;
   if (DosError error = findNamed(path, entry); error != DosError::none) {
     return error;
   }
@@ -372,7 +384,7 @@ DosError ImageDrive::makeDirectory(const DosPath& path) {
   if (DosError error = openParent(path, directory, name); error != DosError::none) {
     return error == DosError::fileNotFound ? DosError::accessDenied : error;
   }
-  std::optional<Fat12Entry> entry;
+  std::optional<FatEntry> entry;
   if (DosError error = findEntry(directory, name, entry); error != DosError::none) {
     return error;
   }
@@ -413,14 +425,14 @@ DosError ImageDrive::rename(const DosPath& from, const DosPath& to) {
   if (DosError error = openParent(to, target, targetName); error != DosError::none) {
     return error == DosError::fileNotFound ? DosError::pathNotFound : error;
   }
-  std::optional<Fat12Entry> entry;
+  std::optional<FatEntry> entry;
   if (DosError error = findEntry(source, sourceName, entry); error != DosError::none) {
     return error;
   }
   if (!entry) {
     return DosError::fileNotFound;
   }
-  std::optional<Fat12Entry> existing;
+  std::optional<FatEntry> existing;
   if (DosError error = findEntry(target, targetName, existing); error != DosError::none) {
     return error;
   }
@@ -451,7 +463,7 @@ DosError ImageDrive::figures(DiskFigures& figures) {
   if (DosError error = volume_->freeClusters(free); error != DosError::none) {
     return error;
   }
-  const Fat12Layout& layout = volume_->layout();
+  const FatLayout& layout = volume_->layout();
   figures.totalClusters = static_cast<std::uint16_t>(layout.clusterCount());
   figures.availableClusters = static_cast<std::uint16_t>(free);
   figures.sectorsPerCluster = static_cast<std::uint16_t>(layout.sectorsPerCluster);

@@ -1,6 +1,7 @@
-// A diskette drive holding a FAT12 image: the DOS calls over the volume in the
-// image file, which is opened afresh whenever the host has put another file
-// at its path.
+// A drive holding a FAT image: a diskette drive's FAT12 image, or a hard
+// disk's image and the DOS volume in it. The DOS calls go over the volume in
+// the image file, which is opened afresh whenever the host has put another
+// file at its path.
 #pragma once
 
 #include <memory>
@@ -9,13 +10,13 @@
 #include "platform/dosfs/diskette_hold.h"
 #include "platform/dosfs/dos_path.h"
 #include "platform/dosfs/drive.h"
-#include "platform/dosfs/fat12_volume.h"
+#include "platform/dosfs/fat_volume.h"
 
 namespace kv {
 
 class ImageDrive : public Drive {
  public:
-  ImageDrive(int drive, std::string imagePath);
+  ImageDrive(int drive, std::string imagePath, const FatVolumePlace& place);
 
   const std::string& imagePath() const { return imagePath_; }
 
@@ -39,7 +40,7 @@ class ImageDrive : public Drive {
     std::vector<std::string> components;
     // Below the root: the directory holding it and its entry there.
     std::uint16_t parentCluster = kRootDirectory;
-    Fat12Entry entry;
+    FatEntry entry;
     bool isRoot() const { return components.empty(); }
   };
 
@@ -49,14 +50,15 @@ class ImageDrive : public Drive {
   DosError openParent(const DosPath& path, Directory& directory, std::string& name);
   DosError openWhole(const DosPath& path, Directory& directory);
   // The entry the path names; the root, which has none, leaves entry empty.
-  DosError findNamed(const DosPath& path, std::optional<Fat12Entry>& entry);
+  DosError findNamed(const DosPath& path, std::optional<FatEntry>& entry);
   DosError findEntry(const Directory& directory, const std::string& name,
-                     std::optional<Fat12Entry>& entry);
+                     std::optional<FatEntry>& entry);
 
   int drive_;
   std::string imagePath_;
+  FatVolumePlace place_;
   std::shared_ptr<DisketteHold> hold_;  // before the volume, which it outlives
-  std::shared_ptr<Fat12Volume> volume_;
+  std::shared_ptr<FatVolume> volume_;
 };
 
 }  // namespace kv

@@ -24,7 +24,8 @@ DisketteStatus disketteStatus(const DosState& dos, const std::string& program) {
   std::string drives;
   for (int index = 0; index < kDriveCount; ++index) {
     const DriveSlot& slot = dos.drives[index];
-    if (slot.kind != DriveKind::diskette) {
+    // A hard disk that is an image is named by its file too.
+    if (slot.kind != DriveKind::diskette && !slot.diskImage) {
       continue;
     }
     if (!drives.empty()) drives += "  ";

@@ -1,6 +1,6 @@
 #include "command_test_support.h"
 // The machine's and the tools' headers after the host's.
-#include "platform/dosfs/fat12_volume.h"
+#include "platform/dosfs/fat_volume.h"
 #include "tests/platform/fat_tools.h"
 
 namespace {
@@ -160,7 +160,7 @@ TEST_F(Files, RenRenamesByPatternAndRefusesDuplicates) {
 TEST_F(Files, RenOnAnImageDisketteRenamesInTheImage) {
   ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
   std::string image = Host("disk.img").string();
-  ASSERT_TRUE(kv::Fat12Volume::format(image, kv::DisketteKind::k720));
+  ASSERT_TRUE(kv::FatVolume::format(image, kv::DisketteKind::k720));
   drives_ = "C=" + Host("c").string() + ";A=image:" + image;
   EXPECT_EQ(Run("COPY C:\\WORK\\*.* A:\\"), 0);
   EXPECT_EQ(Run("REN A:\\*.TXT *.DOC"), 0);

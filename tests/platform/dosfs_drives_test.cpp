@@ -2,6 +2,9 @@
 // The machine's own headers after the host's.
 #include "platform/dosfs/diskettes.h"
 #include "platform/dosfs/drive_map.h"
+#include "platform/dosfs/image_drive.h"
+#include "platform/terminal/diskette_status.h"
+#include "tests/platform/fat_tools.h"
 
 namespace dosfstest {
 namespace {
@@ -42,6 +45,73 @@ TEST_F(DosDrives, BadDriveMapStopsWithStatusTwo) {
         ::testing::ExitedWithCode(2), std::string("KV_DRIVES: bad entry .*") + c.reason)
         << c.drives;
   }
+}
+
+TEST_F(DosDrives, HardDiskImagesWithoutTheirVolumeAreBadEntries) {
+  const std::string two = host("two.img");
+  fattools::makeDiskImage(two, {{0x06, "8192", 16, 1}, {0x01, "2048", 12}});
+  const std::string logical = host("logical.img");
+  fattools::makeDiskImage(logical, {{0x06, "4096", 16, 1}, {0x06, "4096", 16, 1, true}});
+  const std::string linux = host("linux.img");
+  fattools::makeDiskImage(linux, {{0x83, "2048", 12}});
+  const std::string whole = fattools::makeImage(host("whole.img"), "8192");
+  writeHostFile("zeros.img", 1024 * 1024, '\0');
+  // A table whose DOS partition holds zeros, and one that runs past the file.
+  const std::string blank = host("blank.img");
+  fattools::makeDiskImage(blank, {{0x06, "2048", 12}});
+  fattools::patch(blank, 1024 * 1024, std::string(512, '\0'));
+  const std::string cut = host("cut.img");
+  fattools::makeDiskImage(cut, {{0x04, "2048", 12}});
+  fs::resize_file(cut, 2 * 1024 * 1024);
+  struct Case {
+    std::string drives;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"C=disk:", "no image file given"},
+      {"C=disk:" + host("missing.img"), "image file does not exist"},
+      {"C=disk:" + two + "@3", "no partition 3: the image has 2 DOS partitions"},
+      {"C=disk:" + two + "@0", "partition number out of range"},
+      {"C=disk:" + logical + "@3", "no partition 3: the image has 2 DOS partitions"},
+      {"C=disk:" + linux, "no DOS partition in the image"},
+      {"C=disk:" + whole + "@2", "no partition 2: the image is one FAT volume"},
+      {"C=disk:" + host("zeros.img"), "neither a partition table nor a FAT volume"},
+      {"C=disk:" + blank, "partition 1 holds no FAT12 or FAT16 volume"},
+      {"C=disk:" + cut, "partition 1 runs past the end of the image"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EXIT(
+        {
+          kv::Machine::resetForTesting();
+          ::setenv("KV_DRIVES", c.drives.c_str(), 1);
+          kv::machine();
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(2), std::string("KV_DRIVES: bad entry .*") + c.reason)
+        << c.drives;
+  }
+}
+
+// A hard disk on an image is no diskette drive: the BIOS does not verify it,
+// no key changes it, and the title names it by its file.
+TEST_F(DosDrives, AHardDiskImageIsAHardDiskNamedByItsFile) {
+  const std::string disk = host("HD.IMG");
+  fattools::makeDiskImage(disk, {{0x06, "8192", 16, 1}, {0x0E, "4096", 16, 1}});
+  startMachine("A=disk:" + disk + "@2;C=disk:" + disk);
+  EXPECT_EQ(dos::_getdrive(), 3) << "a hard disk is the start drive";
+  dos::diskinfo_t info{0, 0, 0, 2, 1, nullptr};
+  EXPECT_EQ(dos::_bios_disk(dos::_DISK_VERIFY, &info) >> 8, 1u);
+  EXPECT_FALSE(kv::swapDiskette(1));
+  kv::DisketteStatus status = kv::disketteStatus(kv::machine().dos, "KVMENU");
+  EXPECT_EQ(status.title, "KVMENU - A: HD.IMG  C: HD.IMG");
+  dos::diskfree_t c{};
+  dos::diskfree_t a{};
+  ASSERT_EQ(dos::_dos_getdiskfree(3, &c), 0u);
+  ASSERT_EQ(dos::_dos_getdiskfree(1, &a), 0u);
+  // The figures are each volume's own, from its boot sector.
+  EXPECT_GT(c.total_clusters, 4084u);
+  EXPECT_GT(c.total_clusters * c.sectors_per_cluster, a.total_clusters * a.sectors_per_cluster);
+  EXPECT_EQ(c.bytes_per_sector, 512u);
 }
 
 // Without a map C: is the start directory; when that has gone there is no C:

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "platform/dosfs/diskettes.h"
-#include "platform/dosfs/fat12_volume.h"
+#include "platform/dosfs/fat_volume.h"
 #include "tests/platform/fat_tools.h"
 
 namespace dosfstest {
@@ -180,7 +180,7 @@ TEST_F(ImageDrives, AnImageOfTheToolsListsAndReadsWithItsNamesSizesAttributesTim
 
 TEST_F(ImageDrives, WhatTheDosCallsWriteIsCleanForTheCheckAndReadsBackWithTheTools) {
   std::string disk = host("new.img");
-  ASSERT_TRUE(kv::Fat12Volume::format(disk, kv::DisketteKind::k1440));
+  ASSERT_TRUE(kv::FatVolume::format(disk, kv::DisketteKind::k1440));
   startMachine("C=" + host("c") + ";A=image:" + disk);
   ASSERT_EQ(dos::mkdir("A:\\LETTERS"), 0);
   ASSERT_EQ(dos::mkdir("A:\\LETTERS\\OLD"), 0);
@@ -217,7 +217,7 @@ TEST_F(ImageDrives, WhatTheDosCallsWriteIsCleanForTheCheckAndReadsBackWithTheToo
 
 TEST_F(ImageDrives, AFullImageFailsAsAFullDisketteAndKeepsWhatIsOnIt) {
   std::string disk = host("full.img");
-  ASSERT_TRUE(kv::Fat12Volume::format(disk, kv::DisketteKind::k360));
+  ASSERT_TRUE(kv::FatVolume::format(disk, kv::DisketteKind::k360));
   startMachine("C=" + host("c") + ";A=image:" + disk);
   ASSERT_EQ(writeDos("A:\\KEEP.TXT", "kept"), 0u);
   int handle = -1;
@@ -385,7 +385,7 @@ TEST_F(ImageDrives, ImageEntriesOfTheDriveMap) {
 // file open there and has read the directory: each sees the other's changes.
 TEST_F(ImageDrives, AChildProgramAndItsParentShareTheImage) {
   std::string disk = host("shared.img");
-  ASSERT_TRUE(kv::Fat12Volume::format(disk, kv::DisketteKind::k720));
+  ASSERT_TRUE(kv::FatVolume::format(disk, kv::DisketteKind::k720));
   startMachine("C=" + host("c") + ";A=image:" + disk);
   ASSERT_EQ(writeDos("A:\\PARENT.TXT", "from the parent"), 0u);
   int handle = -1;

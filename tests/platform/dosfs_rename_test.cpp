@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cerrno>
 
-#include "platform/dosfs/fat12_volume.h"
+#include "platform/dosfs/fat_volume.h"
 #include "tests/platform/fat_tools.h"
 
 namespace dosfstest {
@@ -150,7 +150,7 @@ class RenameOnEachDiskette : public DosDrivesTest, public ::testing::WithParamIn
     fs::remove(image_, ignored);
     makeDirectory("c");
     if (GetParam() == Diskette::image) {
-      ASSERT_TRUE(kv::Fat12Volume::format(image_, kv::DisketteKind::k1440));
+      ASSERT_TRUE(kv::FatVolume::format(image_, kv::DisketteKind::k1440));
       startMachine("C=" + host("c") + ";A=image:" + image_);
     } else {
       makeDirectory("box/DISK01");
@@ -301,7 +301,7 @@ TEST_F(RenameOnImages, TheLongNameOfTheOldNameGoesWithIt) {
 
 TEST_F(RenameOnImages, AFullRootOrADirectoryThatCannotGrowRefusesAndChangesNothing) {
   std::string disk = host("full.img");
-  ASSERT_TRUE(kv::Fat12Volume::format(disk, kv::DisketteKind::k360));
+  ASSERT_TRUE(kv::FatVolume::format(disk, kv::DisketteKind::k360));
   startMachine("C=" + host("c") + ";A=image:" + disk);
   // SUB's one cluster (32 entries) taken, and no cluster free to grow it.
   ASSERT_EQ(dos::mkdir("A:\\SUB"), 0);
@@ -340,7 +340,7 @@ TEST_F(RenameOnImages, AFullRootOrADirectoryThatCannotGrowRefusesAndChangesNothi
 // goes leaves both, sharing the clusters: the check keeps the file whole.
 TEST_F(RenameOnImages, StoppedBetweenItsTwoWritesTheFileSurvivesTheRepair) {
   std::string disk = host("moved.img");
-  ASSERT_TRUE(kv::Fat12Volume::format(disk, kv::DisketteKind::k1440));
+  ASSERT_TRUE(kv::FatVolume::format(disk, kv::DisketteKind::k1440));
   startMachine("C=" + host("c") + ";A=image:" + disk);
   std::string contents(20000, 'm');
   for (std::size_t i = 0; i < contents.size(); i += 7) {

@@ -224,5 +224,89 @@ TEST_F(MenuRun, ABackupOverTwoImageDiskettesIsRestoredFromThem) {
   EXPECT_TRUE(Same(Slurp(C("WORK/TWO.DAT")), two));
 }
 
+// The same functions on D:, a hard disk that is the FAT16 partition of an image.
+class HardDiskImageThroughMenu : public MenuRun {
+ protected:
+  void SetUp() override {
+    MenuRun::SetUp();
+    image_ = tree_.path() + "/HD.IMG";
+    offset_ = fattools::makeDiskImage(image_, {{0x06, "8192", 16, 1}})[0];
+  }
+
+  RunResult RunOnImage(const std::string& keys) { return Run(keys, "D=disk:" + image_); }
+  std::string Volume() const { return "'" + fattools::at(image_, offset_) + "'"; }
+  std::string Listed() const { return fattools::run("mdir -b -i " + Volume() + " ::"); }
+  void Put(const std::string& path, const std::string& bytes) const {
+    const std::string host = tree_.path() + "/put.tmp";
+    std::ofstream(host, std::ios::binary) << bytes;
+    fattools::run("mcopy -i " + Volume() + " '" + host + "' '::" + path + "'");
+    fs::remove(host);
+  }
+  std::string Check() const { return fattools::checkAt(image_, offset_, 8192 * 1024); }
+
+  std::string image_;
+  std::uint64_t offset_ = 0;
+};
+
+TEST_F(HardDiskImageThroughMenu, EraseCreateAndResizeWorkOnIt) {
+  Put("A.TXT", "a");
+  Put("B.TXT", "b");
+  Put("C.TXT", "c");
+  Put("DATA.BIN", Pattern(1000, 4));
+  fattools::run("mattrib -i " + Volume() + " +r ::B.TXT");
+  const std::string from_d = "{ESC}D:{ESC}{ENTER}{ENTER}";
+  const RunResult erase =
+      RunOnImage("6" + from_d + "{ENTER}{ENTER}{ENTER}{ENTER}{ESC}x{DUMP}x{DUMP}");
+  EXPECT_EQ(erase.status, kUsedUp) << erase.stderr_text;
+  EXPECT_EQ(After(ReadScreen(erase.dump_dir, "01"), "Files Not Removed:").substr(0, 1), "1");
+  EXPECT_EQ(Listed(), "::/B.TXT\n::/DATA.BIN\n");
+  EXPECT_EQ(Check(), "");
+
+  const RunResult create = RunOnImage("7" + from_d + "NEW.TXT{ENTER}x{DUMP}x");
+  EXPECT_EQ(create.status, kUsedUp) << create.stderr_text;
+  EXPECT_EQ(Row(ReadScreen(create.dump_dir, "01"), 18), "File Created");
+  // In the slot A.TXT left.
+  EXPECT_EQ(Listed(), "::/NEW.TXT\n::/B.TXT\n::/DATA.BIN\n");
+
+  const RunResult resize = RunOnImage("8" + from_d + "DATA.BIN{ENTER}30000{ENTER}x{DUMP}x");
+  EXPECT_EQ(resize.status, kUsedUp) << resize.stderr_text;
+  EXPECT_EQ(Trim(ReadScreen(resize.dump_dir, "01").Text(25, 25, 40)),
+            "New File Size Is:      30000");
+  std::string grown = Pattern(1000, 4);
+  grown.resize(30000, '\0');
+  EXPECT_TRUE(Same(fattools::run("mtype -i " + Volume() + " ::DATA.BIN"), grown));
+  EXPECT_EQ(Check(), "");
+}
+
+// BACKUP of D:'s root onto two image diskettes in A:, the files then removed
+// from D: by mtools, and RESTORE of them into D:.
+TEST_F(HardDiskImageThroughMenu, ABackupOfItOntoDiskettesIsRestoredIntoIt) {
+  const DisketteBox box(tree_.path() + "/A", true);
+  const std::string drives = "D=disk:" + image_ + ";" + box.Drive();
+  const std::string one = Pattern(1000000, 1), two = Pattern(900000, 2);
+  Put("ONE.DAT", one);
+  Put("TWO.DAT", two);
+  // From D:, whose list is offered, without sub-directories; keys at the
+  // estimator, the confirmation and BACKUP's prompt, the second diskette put
+  // in and a key, then "Press A Key".
+  const RunResult backup =
+      Run("0{ESC}D:{ESC}{ENTER}{ENTER}{ENTER}{ENTER}n{ENTER}{DUMP}xxx{SWAP A}xx{ESC}", drives);
+  EXPECT_EQ(backup.status, 0) << backup.stderr_text;
+  EXPECT_EQ(After(ReadScreen(backup.dump_dir, "01"), "Diskettes Required Is :"), "2");
+  EXPECT_TRUE(box.Holds(1, "CONTROL.001"));
+  EXPECT_TRUE(box.Holds(2, "CONTROL.002"));
+  EXPECT_TRUE(Same(box.Bytes(1, "BACKUP.001") + box.Bytes(2, "BACKUP.002"), one + two));
+
+  fattools::run("mdel -i " + Volume() + " ::ONE.DAT ::TWO.DAT");
+  // From A: to D:'s root, with sub-directories; the second diskette put in.
+  const RunResult restore =
+      Run("1{ESC}{ENTER}yD:{ENTER}{ENTER}{ENTER}xx{SWAP A}xx{DUMP}{ESC}", drives);
+  EXPECT_EQ(restore.status, 0) << restore.stderr_text;
+  EXPECT_TRUE(AtFunctionPrompt(ReadScreen(restore.dump_dir, "01")));
+  EXPECT_TRUE(Same(fattools::run("mtype -i " + Volume() + " ::ONE.DAT"), one));
+  EXPECT_TRUE(Same(fattools::run("mtype -i " + Volume() + " ::TWO.DAT"), two));
+  EXPECT_EQ(Check(), "");
+}
+
 }  // namespace
 }  // namespace menurun

@@ -1,4 +1,7 @@
-// A FAT12 file system inside a diskette image, changed in place.
+// A FAT file system inside an image file, changed in place: FAT12 on a
+// diskette image; FAT12 or FAT16 (as DOS 3.3 to 6 wrote it: 16-bit FAT
+// entries, a root directory of fixed size) in a partition of a hard-disk
+// image or filling it. Every offset is within the volume, from its boot sector.
 //
 // Every call reads the FAT afresh, so the processes of one machine (each with
 // a volume of its own over the same image) stay in step; while the machine
@@ -12,10 +15,10 @@
 // outside the sectors the boot sector gives the file system, and only clusters
 // the FAT can hold are ever followed.
 //
-// The parts: fat12_layout.cpp (the boot sector's layout, formatting),
-// fat12_chains.cpp (sectors, the FAT and its chains), fat12_check.cpp (the
-// check for damage), fat12_directories.cpp (directory slots and long names),
-// fat12_volume.cpp (opening, open files and the changes); fat12_format.h holds
+// The parts: fat_layout.cpp (the boot sector's layout, formatting),
+// fat_chains.cpp (sectors, the FAT and its chains), fat_check.cpp (the
+// check for damage), fat_directories.cpp (directory slots and long names),
+// fat_volume.cpp (opening, open files and the changes); fat_format.h holds
 // where the format keeps each field.
 #pragma once
 
@@ -46,8 +49,16 @@ constexpr std::uint8_t kFatVolume = 0x08;
 constexpr std::uint8_t kFatDirectory = 0x10;
 constexpr std::uint8_t kFatArchive = 0x20;
 
+// Where a volume lies in its image file: a diskette's fills it; a hard
+// disk's is one of its partitions, or the whole file.
+struct FatVolumePlace {
+  std::uint64_t offset = 0;  // of the volume's boot sector in the file
+  std::uint64_t bytes = 0;   // the partition's size; 0 for the rest of the file
+  bool hardDisk = false;     // FAT16 too, and no early diskette without a parameter block
+};
+
 // The layout a boot sector's parameter block describes.
-struct Fat12Layout {
+struct FatLayout {
   std::uint32_t bytesPerSector = 512;
   std::uint32_t sectorsPerCluster = 1;
   std::uint32_t reservedSectors = 1;
@@ -58,14 +69,16 @@ struct Fat12Layout {
   std::uint8_t media = 0xF0;
   std::uint32_t sectorsPerTrack = 18;
   std::uint32_t heads = 2;
+  bool fat16 = false;  // 16-bit FAT entries, as more than 4084 clusters need
 
   // The layout a DOS format of that kind gave.
-  static Fat12Layout standard(DisketteKind kind);
-  // The layout of an image's first sectors (the boot sector, then the FAT's
-  // first bytes) and its size; nothing when they are no FAT12 diskette. A boot
-  // sector of an early DOS, without a parameter block, is known by its size.
-  static std::optional<Fat12Layout> read(const std::uint8_t* bootSector,
-                                         const std::uint8_t* fatStart, std::uint64_t imageSize);
+  static FatLayout standard(DisketteKind kind);
+  // The layout of a volume's first sectors (the boot sector, then the FAT's
+  // first bytes) and the bytes it may fill; nothing when they are no FAT12
+  // diskette (or, for a hard disk, no FAT12 or FAT16 volume). A boot sector of
+  // an early DOS, without a parameter block, is known by the diskette's size.
+  static std::optional<FatLayout> read(const std::uint8_t* bootSector, const std::uint8_t* fatStart,
+                                       std::uint64_t volumeBytes, bool hardDisk);
   // The diskette kind nearest this layout.
   DisketteKind kind() const;
 
@@ -85,7 +98,7 @@ struct Fat12Layout {
 };
 
 // One entry of an image directory.
-struct Fat12Entry {
+struct FatEntry {
   std::string name;  // "NAME.EXT" as stored, blanks dropped
   std::uint8_t attributes = 0;
   std::uint32_t size = 0;
@@ -106,8 +119,8 @@ constexpr std::uint16_t kRootDirectory = 0;
 // What other programs did shows at each call: an entry that no longer holds
 // the stored name and first cluster the file had (a file without clusters
 // may have got some) is another file's, and the open file has ended.
-class Fat12File {
-  friend class Fat12Volume;
+class FatFile {
+  friend class FatVolume;
   std::uint64_t offset_ = 0;  // of its entry's 32 bytes in the image
   std::array<std::uint8_t, 11> storedName_{};
   std::uint16_t firstCluster_ = 0;
@@ -117,21 +130,23 @@ class Fat12File {
 // What an ended open file gives for every call.
 constexpr DosError kEndedFile = DosError::invalidHandle;
 
-struct Fat12OpenFiles;
+struct FatOpenFiles;
 
-class Fat12Volume {
+class FatVolume {
  public:
-  // The volume of an image file: not ready when it is no FAT12 diskette.
-  static DosError open(const std::string& imagePath, std::unique_ptr<Fat12Volume>& volume);
+  // The volume at its place in an image file: not ready when it is no FAT
+  // volume of that kind.
+  static DosError open(const std::string& imagePath, std::unique_ptr<FatVolume>& volume,
+                       const FatVolumePlace& place = {});
   // Makes a freshly formatted image of the kind at imagePath, which must not
   // exist; the image appears whole or not at all.
   static bool format(const std::string& imagePath, DisketteKind kind);
 
-  ~Fat12Volume();
-  Fat12Volume(const Fat12Volume&) = delete;
-  Fat12Volume& operator=(const Fat12Volume&) = delete;
+  ~FatVolume();
+  FatVolume(const FatVolume&) = delete;
+  FatVolume& operator=(const FatVolume&) = delete;
 
-  const Fat12Layout& layout() const { return layout_; }
+  const FatLayout& layout() const { return layout_; }
   // While the machine holds the image nobody else writes it: what this volume
   // read stays good until changes (the machine's count of writes to the
   // image, which this volume moves too) moves.
@@ -148,42 +163,42 @@ class Fat12Volume {
 
   // The live entries of a directory in their order (. and .. and the label
   // included, long-name entries left out).
-  DosError list(std::uint16_t directory, std::vector<Fat12Entry>& entries);
-  DosError find(std::uint16_t directory, const std::string& name, std::optional<Fat12Entry>& entry);
+  DosError list(std::uint16_t directory, std::vector<FatEntry>& entries);
+  DosError find(std::uint16_t directory, const std::string& name, std::optional<FatEntry>& entry);
   // The label entry of the root, if it has one.
-  DosError volumeLabel(std::optional<Fat12Entry>& label);
+  DosError volumeLabel(std::optional<FatEntry>& label);
   DosError freeClusters(std::uint32_t& count);
 
   // Opens the file whose entry is at offset.
-  DosError openFile(std::uint64_t offset, std::shared_ptr<Fat12File>& file);
+  DosError openFile(std::uint64_t offset, std::shared_ptr<FatFile>& file);
   // The open file's entry as it stands now.
-  DosError entryOf(Fat12File& file, Fat12Entry& entry);
+  DosError entryOf(FatFile& file, FatEntry& entry);
 
   // A new empty file (archive set, as DOS made it); a full root or a directory
   // that cannot grow is access denied.
   DosError create(std::uint16_t directory, const std::string& name, std::uint8_t attributes,
-                  Fat12Entry& made);
+                  FatEntry& made);
   DosError makeDirectory(std::uint16_t directory, const std::string& name);
   // Removes a file or an empty directory entry of the directory, with the
   // long-name entries that belong to it.
-  DosError remove(std::uint16_t directory, const Fat12Entry& entry);
+  DosError remove(std::uint16_t directory, const FatEntry& entry);
   // Gives a file entry of the directory a new name, there or in another
   // directory (which may grow by a cluster for it). Its clusters, size,
   // attributes and times stay; long-name entries of the old name go. A full
   // root or a directory that cannot grow is access denied.
-  DosError rename(std::uint16_t directory, const Fat12Entry& entry, std::uint16_t target,
+  DosError rename(std::uint16_t directory, const FatEntry& entry, std::uint16_t target,
                   const std::string& name);
   DosError setAttributes(std::uint64_t offset, std::uint8_t attributes);
 
   // An open file that has ended fails these with kEndedFile and nothing is touched.
-  DosError setStamp(Fat12File& file, DosTimestamp stamp);
-  DosError read(Fat12File& file, std::uint64_t position, void* buffer, unsigned count,
+  DosError setStamp(FatFile& file, DosTimestamp stamp);
+  DosError read(FatFile& file, std::uint64_t position, void* buffer, unsigned count,
                 unsigned& done);
   // Writes what fits; disk full when that is not all.
-  DosError write(Fat12File& file, std::uint64_t position, const void* buffer, unsigned count,
+  DosError write(FatFile& file, std::uint64_t position, const void* buffer, unsigned count,
                  unsigned& done);
   // Cuts or extends with zero bytes; disk full, and no change, when it does not fit.
-  DosError resize(Fat12File& file, std::uint64_t size);
+  DosError resize(FatFile& file, std::uint64_t size);
 
  private:
   struct Directory {
@@ -192,8 +207,8 @@ class Fat12Volume {
     std::vector<std::uint16_t> clusters;  // empty for the root
   };
 
-  Fat12Volume(int descriptor, bool writable, const Fat12Layout& layout,
-              std::shared_ptr<Fat12OpenFiles> openFiles);
+  FatVolume(int descriptor, std::uint64_t base, bool writable, const FatLayout& layout,
+            std::shared_ptr<FatOpenFiles> openFiles);
 
   DosError load();
   // What a check of the disk finds that a write could make worse: a chain out
@@ -219,6 +234,8 @@ class Fat12Volume {
   DosError zero(const std::vector<std::uint16_t>& clusters, std::uint64_t from, std::uint64_t to);
 
   DosError readDirectory(std::uint16_t directory, Directory& out) const;
+  // The directory as kept while the image is held, else as read into scratch.
+  DosError viewDirectory(std::uint16_t directory, Directory& scratch, const Directory*& view) const;
   // An entry's 32 bytes, from a directory kept when there is one.
   DosError readEntry(std::uint64_t offset, std::uint8_t* raw) const;
   // Keeps kept directories in step with bytes written at offset.
@@ -226,28 +243,29 @@ class Fat12Volume {
   bool keeping() const { return changes_ != nullptr; }
   // The slot of an entry in a directory read, and the long-name entries just
   // before it that belong to it.
-  static std::optional<std::size_t> slotOf(const Directory& read, std::uint64_t offset);
+  std::optional<std::size_t> slotOf(const Directory& read, std::uint64_t offset) const;
   static std::vector<std::uint64_t> longNameOf(const Directory& read, std::size_t index);
   // A free slot of the directory, grown by a zeroed cluster when it has none.
   DosError freeSlot(std::uint16_t directory, std::uint64_t& offset, std::uint32_t spareClusters);
-  DosError fileEntry(std::uint64_t offset, Fat12Entry& entry);
+  DosError fileEntry(std::uint64_t offset, FatEntry& entry);
   // The entry of an open file, or kEndedFile once it is another file's.
-  DosError heldEntry(Fat12File& file, Fat12Entry& entry);
+  DosError heldEntry(FatFile& file, FatEntry& entry);
   // Stores the entry's changed fields; its open files follow its first cluster.
-  DosError storeEntry(const Fat12Entry& entry);
+  DosError storeEntry(const FatEntry& entry);
   // The open files of the entry as it stands; the others whose entry was at
   // its offset end, for theirs is gone.
-  std::vector<std::shared_ptr<Fat12File>> openFilesOf(const Fat12Entry& current);
+  std::vector<std::shared_ptr<FatFile>> openFilesOf(const FatEntry& current);
   // Ends the open files whose entry was at offset.
   void endOpenFiles(std::uint64_t offset);
   // Grows the file's chain to hold size bytes; the new clusters are returned too.
-  DosError grow(Fat12Entry& entry, std::vector<std::uint16_t>& clusters, std::uint64_t size);
+  DosError grow(FatEntry& entry, std::vector<std::uint16_t>& clusters, std::uint64_t size);
 
   int descriptor_;
+  std::uint64_t base_;  // where the volume starts in the file
   bool writable_;
   bool damaged_ = false;
-  Fat12Layout layout_;
-  std::shared_ptr<Fat12OpenFiles> openFiles_;  // of every volume of the image in this process
+  FatLayout layout_;
+  std::shared_ptr<FatOpenFiles> openFiles_;  // of every volume of the image in this process
   std::vector<std::uint8_t> fat_;
   std::size_t dirtyFrom_ = 0;
   std::size_t dirtyTo_ = 0;  // one past the last changed byte of the FAT

@@ -14,35 +14,35 @@
 #include <vector>
 
 #include "platform/dosfs/dos_attributes.h"
-#include "platform/dosfs/fat12_volume.h"
+#include "platform/dosfs/fat_volume.h"
 #include "tests/platform/fat_tools.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using kv::DosError;
-using kv::Fat12Entry;
-using kv::Fat12File;
-using kv::Fat12Volume;
+using kv::FatEntry;
+using kv::FatFile;
+using kv::FatVolume;
 using kv::kRootDirectory;
 using namespace fattools;
 
-class Fat12VolumeTest : public FatToolsTest {
+class FatVolumeTest : public FatToolsTest {
  protected:
-  std::unique_ptr<Fat12Volume> mount(const std::string& image) {
-    std::unique_ptr<Fat12Volume> volume;
-    EXPECT_EQ(Fat12Volume::open(image, volume), DosError::none);
+  std::unique_ptr<FatVolume> mount(const std::string& image) {
+    std::unique_ptr<FatVolume> volume;
+    EXPECT_EQ(FatVolume::open(image, volume), DosError::none);
     return volume;
   }
 
   // The entry's file, opened as a handle opens it.
-  static std::shared_ptr<Fat12File> open(Fat12Volume& volume, const Fat12Entry& entry) {
-    std::shared_ptr<Fat12File> file;
+  static std::shared_ptr<FatFile> open(FatVolume& volume, const FatEntry& entry) {
+    std::shared_ptr<FatFile> file;
     EXPECT_EQ(volume.openFile(entry.offset, file), DosError::none) << entry.name;
-    return file ? file : std::make_shared<Fat12File>();
+    return file ? file : std::make_shared<FatFile>();
   }
 
-  std::string readAll(Fat12Volume& volume, const Fat12Entry& entry) {
+  std::string readAll(FatVolume& volume, const FatEntry& entry) {
     std::string bytes(entry.size + 100, '\0');
     unsigned done = 0;
     EXPECT_EQ(volume.read(*open(volume, entry), 0, bytes.data(),
@@ -52,9 +52,9 @@ class Fat12VolumeTest : public FatToolsTest {
     return bytes;
   }
 
-  Fat12Entry makeFile(Fat12Volume& volume, std::uint16_t directory, const std::string& name,
-                      const std::string& contents) {
-    Fat12Entry made;
+  FatEntry makeFile(FatVolume& volume, std::uint16_t directory, const std::string& name,
+                    const std::string& contents) {
+    FatEntry made;
     EXPECT_EQ(volume.create(directory, name, 0, made), DosError::none) << name;
     unsigned done = 0;
     EXPECT_EQ(volume.write(*open(volume, made), 0, contents.data(),
@@ -64,11 +64,11 @@ class Fat12VolumeTest : public FatToolsTest {
     return made;
   }
 
-  Fat12Entry entry(Fat12Volume& volume, std::uint16_t directory, const std::string& name) {
-    std::optional<Fat12Entry> found;
+  FatEntry entry(FatVolume& volume, std::uint16_t directory, const std::string& name) {
+    std::optional<FatEntry> found;
     EXPECT_EQ(volume.find(directory, name, found), DosError::none);
     EXPECT_TRUE(found.has_value()) << name;
-    return found.value_or(Fat12Entry{});
+    return found.value_or(FatEntry{});
   }
 };
 
@@ -85,7 +85,7 @@ const KindCase kKinds[] = {{kv::DisketteKind::k360, "360", 354, 2, 112},
                            {kv::DisketteKind::k1200, "1200", 2371, 1, 224},
                            {kv::DisketteKind::k1440, "1440", 2847, 1, 224}};
 
-TEST_F(Fat12VolumeTest, ImagesOfTheHostToolsReadBackWithNamesSizesContentsAttributesAndLabel) {
+TEST_F(FatVolumeTest, ImagesOfTheHostToolsReadBackWithNamesSizesContentsAttributesAndLabel) {
   for (const KindCase& kind : kKinds) {
     SCOPED_TRACE(kind.kilobytes);
     std::string image =
@@ -104,12 +104,12 @@ TEST_F(Fat12VolumeTest, ImagesOfTheHostToolsReadBackWithNamesSizesContentsAttrib
     EXPECT_EQ(volume->layout().rootEntries, kind.rootEntries);
     EXPECT_EQ(volume->layout().kind(), kind.kind);
 
-    std::optional<Fat12Entry> label;
+    std::optional<FatEntry> label;
     ASSERT_EQ(volume->volumeLabel(label), DosError::none);
     ASSERT_TRUE(label);
     EXPECT_EQ(label->name, "OLD FILE.S");
 
-    Fat12Entry copied = entry(*volume, kRootDirectory, "REPORT.TXT");
+    FatEntry copied = entry(*volume, kRootDirectory, "REPORT.TXT");
     EXPECT_EQ(copied.size, 3000u);
     EXPECT_EQ(readAll(*volume, copied), std::string(3000, 'r'));
     EXPECT_EQ(copied.attributes, kv::kFatReadOnly | kv::kFatHidden | kv::kFatArchive);
@@ -119,12 +119,12 @@ TEST_F(Fat12VolumeTest, ImagesOfTheHostToolsReadBackWithNamesSizesContentsAttrib
     EXPECT_EQ(copied.date, stamp.date);
     EXPECT_NEAR(copied.time, stamp.time, 1);
 
-    Fat12Entry work = entry(*volume, kRootDirectory, "WORK");
+    FatEntry work = entry(*volume, kRootDirectory, "WORK");
     EXPECT_TRUE(work.isDirectory());
-    std::vector<Fat12Entry> inside;
+    std::vector<FatEntry> inside;
     ASSERT_EQ(volume->list(work.firstCluster, inside), DosError::none);
     std::vector<std::string> names;
-    for (const Fat12Entry& each : inside) {
+    for (const FatEntry& each : inside) {
       names.push_back(each.name);
     }
     EXPECT_EQ(names, (std::vector<std::string>{".", "..", "ALONGN~1.TEX"}));
@@ -136,19 +136,19 @@ TEST_F(Fat12VolumeTest, ImagesOfTheHostToolsReadBackWithNamesSizesContentsAttrib
   }
 }
 
-TEST_F(Fat12VolumeTest, FilesWrittenRemovedAndWrittenAgainPassTheCheckAndReadBack) {
+TEST_F(FatVolumeTest, FilesWrittenRemovedAndWrittenAgainPassTheCheckAndReadBack) {
   std::string image = makeImage("w.img", "1440");
   auto volume = mount(image);
   ASSERT_TRUE(volume);
   ASSERT_EQ(volume->makeDirectory(kRootDirectory, "SUB"), DosError::none);
-  Fat12Entry sub = entry(*volume, kRootDirectory, "SUB");
+  FatEntry sub = entry(*volume, kRootDirectory, "SUB");
   // More entries than one cluster holds, so the sub-directory grows.
   for (int i = 0; i < 20; ++i) {
     makeFile(*volume, sub.firstCluster, "F" + std::to_string(i) + ".DAT",
              std::string(700 * i + 1, static_cast<char>('a' + i)));
   }
   makeFile(*volume, kRootDirectory, "ONE.TXT", std::string(5000, '1'));
-  Fat12Entry two = makeFile(*volume, kRootDirectory, "TWO.TXT", std::string(9000, '2'));
+  FatEntry two = makeFile(*volume, kRootDirectory, "TWO.TXT", std::string(9000, '2'));
   makeFile(*volume, kRootDirectory, "THREE.TXT", std::string(4000, '3'));
   ASSERT_EQ(volume->remove(kRootDirectory, two), DosError::none);
   ASSERT_EQ(volume->remove(sub.firstCluster, entry(*volume, sub.firstCluster, "F3.DAT")),
@@ -175,7 +175,7 @@ TEST_F(Fat12VolumeTest, FilesWrittenRemovedAndWrittenAgainPassTheCheckAndReadBac
   }
 }
 
-TEST_F(Fat12VolumeTest, AFullDiskWritesWhatFitsAndAFullRootRefusesTheNextFile) {
+TEST_F(FatVolumeTest, AFullDiskWritesWhatFitsAndAFullRootRefusesTheNextFile) {
   std::string image = makeImage("full.img", "720");
   // Bytes past the file system's last sector belong to no one.
   std::ofstream(image, std::ios::binary | std::ios::app) << std::string(4096, '\x5A');
@@ -185,7 +185,7 @@ TEST_F(Fat12VolumeTest, AFullDiskWritesWhatFitsAndAFullRootRefusesTheNextFile) {
   // A sub-directory with its one cluster of entries all taken.
   ASSERT_EQ(volume->makeDirectory(kRootDirectory, "SUB"), DosError::none);
   std::uint16_t sub = entry(*volume, kRootDirectory, "SUB").firstCluster;
-  Fat12Entry made;
+  FatEntry made;
   for (std::uint32_t i = 2; i < clusterBytes / 32; ++i) {
     ASSERT_EQ(volume->create(sub, "S" + std::to_string(i), 0, made), DosError::none);
   }
@@ -222,12 +222,12 @@ TEST_F(Fat12VolumeTest, AFullDiskWritesWhatFitsAndAFullRootRefusesTheNextFile) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string(4096, '\x5A'));
 }
 
-TEST_F(Fat12VolumeTest, AFreshImageHasTheLayoutOfItsKindAndPassesTheTools) {
+TEST_F(FatVolumeTest, AFreshImageHasTheLayoutOfItsKindAndPassesTheTools) {
   for (const KindCase& kind : kKinds) {
     SCOPED_TRACE(kind.kilobytes);
     std::string image = host(std::string("blank") + kind.kilobytes + ".img");
-    ASSERT_TRUE(Fat12Volume::format(image, kind.kind));
-    EXPECT_FALSE(Fat12Volume::format(image, kind.kind));  // never over an existing file
+    ASSERT_TRUE(FatVolume::format(image, kind.kind));
+    EXPECT_FALSE(FatVolume::format(image, kind.kind));  // never over an existing file
     EXPECT_EQ(check(image), "");
     EXPECT_NE(run("mdir -i " + image + " ::").find("No files"), std::string::npos);
     auto volume = mount(image);
@@ -243,7 +243,7 @@ TEST_F(Fat12VolumeTest, AFreshImageHasTheLayoutOfItsKindAndPassesTheTools) {
   }
 }
 
-TEST_F(Fat12VolumeTest, AnEarlyBootSectorWithoutParametersIsKnownBySize) {
+TEST_F(FatVolumeTest, AnEarlyBootSectorWithoutParametersIsKnownBySize) {
   std::string image = makeImage("early.img", "720");
   run("mcopy -i " + image + " " + writeHostFile("a.txt", "early") + " ::A.TXT");
   // The parameter block gone, the jump and the FAT's media byte still there.
@@ -254,13 +254,13 @@ TEST_F(Fat12VolumeTest, AnEarlyBootSectorWithoutParametersIsKnownBySize) {
   EXPECT_EQ(readAll(*volume, entry(*volume, kRootDirectory, "A.TXT")), "early");
 }
 
-TEST_F(Fat12VolumeTest, RemovingALongNamedFileRemovesItsLongNameEntries) {
+TEST_F(FatVolumeTest, RemovingALongNamedFileRemovesItsLongNameEntries) {
   std::string image = makeImage("lfn.img", "1440");
   run("mcopy -i " + image + " " + writeHostFile("Quarterly Figures.xlsx", "q") + " ::");
   run("mcopy -i " + image + " " + writeHostFile("keep me.txt", "k") + " ::");
   auto volume = mount(image);
   ASSERT_TRUE(volume);
-  Fat12Entry figures = entry(*volume, kRootDirectory, "QUARTE~1.XLS");
+  FatEntry figures = entry(*volume, kRootDirectory, "QUARTE~1.XLS");
   EXPECT_EQ(readAll(*volume, figures), "q");
   ASSERT_EQ(volume->remove(kRootDirectory, figures), DosError::none);
   EXPECT_EQ(check(image), "");
@@ -288,7 +288,7 @@ struct DamageCase {
   DosError onRead;
 };
 
-TEST_F(Fat12VolumeTest, DamagedImagesGiveAnErrorAndAreNeverWrittenOutsideTheFileSystem) {
+TEST_F(FatVolumeTest, DamagedImagesGiveAnErrorAndAreNeverWrittenOutsideTheFileSystem) {
   // The root's first entry holds A.TXT, its clusters starting at 2.
   const std::size_t rootOffset = 19 * 512;
   const DamageCase cases[] = {
@@ -312,13 +312,13 @@ TEST_F(Fat12VolumeTest, DamagedImagesGiveAnErrorAndAreNeverWrittenOutsideTheFile
       patch(image, damage.offset, damage.bytes);
     }
     std::string before = readBytes(image, 0, fs::file_size(image));
-    std::unique_ptr<Fat12Volume> volume;
-    ASSERT_EQ(Fat12Volume::open(image, volume), damage.onOpen);
+    std::unique_ptr<FatVolume> volume;
+    ASSERT_EQ(FatVolume::open(image, volume), damage.onOpen);
     if (damage.onOpen == DosError::none) {
-      std::optional<Fat12Entry> found;
+      std::optional<FatEntry> found;
       ASSERT_EQ(volume->find(kRootDirectory, "A.TXT", found), DosError::none);
       ASSERT_TRUE(found);
-      std::shared_ptr<Fat12File> file;
+      std::shared_ptr<FatFile> file;
       DosError error = volume->openFile(found->offset, file);
       if (error == DosError::none) {
         char buffer[4096];
@@ -339,7 +339,7 @@ TEST_F(Fat12VolumeTest, DamagedImagesGiveAnErrorAndAreNeverWrittenOutsideTheFile
 
 // Images with random bytes through their FAT and directories: every call ends
 // with an answer, and the boot sector and what lies past the file system stay.
-TEST_F(Fat12VolumeTest, ScrambledImagesNeverLeadOutsideTheFileSystem) {
+TEST_F(FatVolumeTest, ScrambledImagesNeverLeadOutsideTheFileSystem) {
   std::string clean = makeImage("clean.img", "360");
   run("mmd -i " + clean + " ::SUB");
   for (int i = 0; i < 6; ++i) {
@@ -358,17 +358,17 @@ TEST_F(Fat12VolumeTest, ScrambledImagesNeverLeadOutsideTheFileSystem) {
     }
     std::string image = host("scrambled.img");
     std::ofstream(image, std::ios::binary | std::ios::trunc) << bytes << std::string(512, '\x77');
-    std::unique_ptr<Fat12Volume> volume;
-    if (Fat12Volume::open(image, volume) != DosError::none) {
+    std::unique_ptr<FatVolume> volume;
+    if (FatVolume::open(image, volume) != DosError::none) {
       continue;
     }
     for (std::uint16_t directory : {kRootDirectory, std::uint16_t{2}}) {
-      std::vector<Fat12Entry> entries;
+      std::vector<FatEntry> entries;
       volume->list(directory, entries);
-      for (const Fat12Entry& entry : entries) {
+      for (const FatEntry& entry : entries) {
         char buffer[8192];
         unsigned done = 0;
-        std::shared_ptr<Fat12File> file;
+        std::shared_ptr<FatFile> file;
         if (volume->openFile(entry.offset, file) == DosError::none) {
           volume->read(*file, 0, buffer, sizeof buffer, done);
           volume->write(*file, entry.size, buffer, 700, done);
@@ -376,7 +376,7 @@ TEST_F(Fat12VolumeTest, ScrambledImagesNeverLeadOutsideTheFileSystem) {
         }
         volume->remove(directory, entry);
       }
-      Fat12Entry made;
+      FatEntry made;
       volume->create(directory, "NEW.TXT", 0, made);
       volume->makeDirectory(directory, "NEWDIR");
     }
@@ -387,7 +387,7 @@ TEST_F(Fat12VolumeTest, ScrambledImagesNeverLeadOutsideTheFileSystem) {
   }
 }
 
-TEST_F(Fat12VolumeTest, AProcessKilledWhileWritingLeavesARepairableImageWithItsClosedFiles) {
+TEST_F(FatVolumeTest, AProcessKilledWhileWritingLeavesARepairableImageWithItsClosedFiles) {
   std::string image = makeImage("kill.img", "1440");
   {
     auto volume = mount(image);
@@ -402,20 +402,20 @@ TEST_F(Fat12VolumeTest, AProcessKilledWhileWritingLeavesARepairableImageWithItsC
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      std::unique_ptr<Fat12Volume> volume;
-      if (Fat12Volume::open(image, volume) != DosError::none) {
+      std::unique_ptr<FatVolume> volume;
+      if (FatVolume::open(image, volume) != DosError::none) {
         ::_exit(1);
       }
       std::string piece(1500, 'w');
       for (int n = 0;; ++n) {
         std::string name = "W" + std::to_string(n % 40) + ".TMP";
-        std::optional<Fat12Entry> old;
+        std::optional<FatEntry> old;
         volume->find(kRootDirectory, name, old);
         if (old) {
           volume->remove(kRootDirectory, *old);
         }
-        Fat12Entry made;
-        std::shared_ptr<Fat12File> file;
+        FatEntry made;
+        std::shared_ptr<FatFile> file;
         if (volume->create(kRootDirectory, name, 0, made) != DosError::none ||
             volume->openFile(made.offset, file) != DosError::none) {
           continue;
@@ -436,6 +436,35 @@ TEST_F(Fat12VolumeTest, AProcessKilledWhileWritingLeavesARepairableImageWithItsC
     EXPECT_EQ(mtype(image, "::KEEP.TXT"), std::string(30000, 'k'));
     EXPECT_EQ(mtype(image, "::DIR/INNER.TXT"), std::string(7000, 'i'));
   }
+}
+
+// FAT16 with the largest clusters DOS made (32 KB): a hard disk's volume
+// takes it, a diskette's place does not, and what is written reads back by
+// mtools with fsck.fat finding nothing wrong.
+TEST_F(FatVolumeTest, AHardDiskVolumeOfFat16WithClustersOf32KilobytesIsWrittenInPlace) {
+  std::string image = host("fat16.img");
+  run("mkfs.fat -F 16 -s 64 -C " + image + " 140000 >/dev/null");
+  std::unique_ptr<FatVolume> volume;
+  EXPECT_EQ(FatVolume::open(image, volume), DosError::notReady) << "no diskette";
+  ASSERT_EQ(FatVolume::open(image, volume, {0, 0, true}), DosError::none);
+  EXPECT_TRUE(volume->layout().fat16);
+  EXPECT_EQ(volume->layout().clusterBytes(), 32768u);
+  std::string big(200000, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) {
+    big[i] = static_cast<char>(i * 7 / 5);
+  }
+  makeFile(*volume, kRootDirectory, "BIG.BIN", big);
+  ASSERT_EQ(volume->makeDirectory(kRootDirectory, "DIR"), DosError::none);
+  makeFile(*volume, entry(*volume, kRootDirectory, "DIR").firstCluster, "SMALL.TXT", "small");
+  std::uint32_t free = 0;
+  ASSERT_EQ(volume->freeClusters(free), DosError::none);
+  // 200,000 bytes in 7 clusters, the directory and the small file in one each.
+  EXPECT_EQ(free, volume->layout().clusterCount() - 9);
+  volume.reset();
+  EXPECT_EQ(check(image), "");
+  EXPECT_TRUE(mtype(image, "::BIG.BIN") == big);
+  EXPECT_EQ(mtype(image, "::DIR/SMALL.TXT"), "small");
+  EXPECT_EQ(usedClusters(image), 9u);
 }
 
 }  // namespace

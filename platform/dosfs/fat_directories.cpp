@@ -3,14 +3,14 @@
 #include <optional>
 #include <vector>
 
-#include "platform/dosfs/fat12_format.h"
-#include "platform/dosfs/fat12_volume.h"
+#include "platform/dosfs/fat_format.h"
+#include "platform/dosfs/fat_volume.h"
 
 namespace kv {
 
-using namespace fat12;
+using namespace fat;
 
-DosError Fat12Volume::readDirectory(std::uint16_t directory, Directory& out) const {
+DosError FatVolume::readDirectory(std::uint16_t directory, Directory& out) const {
   if (keeping() && current_) {
     if (auto kept = directories_.find(directory); kept != directories_.end()) {
       out = kept->second;
@@ -49,8 +49,8 @@ DosError Fat12Volume::readDirectory(std::uint16_t directory, Directory& out) con
   return DosError::none;
 }
 
-void Fat12Volume::followWrite(std::uint64_t offset, const std::uint8_t* bytes,
-                              std::size_t count) const {
+void FatVolume::followWrite(std::uint64_t offset, const std::uint8_t* bytes,
+                            std::size_t count) const {
   auto copyInto = [&](std::uint8_t* kept, std::uint64_t from, std::uint64_t length) {
     std::uint64_t start = std::max(offset, from);
     std::uint64_t end = std::min(offset + count, from + length);
@@ -71,7 +71,19 @@ void Fat12Volume::followWrite(std::uint64_t offset, const std::uint8_t* bytes,
   }
 }
 
-DosError Fat12Volume::readEntry(std::uint64_t offset, std::uint8_t* raw) const {
+DosError FatVolume::viewDirectory(std::uint16_t directory, Directory& scratch,
+                                  const Directory*& view) const {
+  if (keeping() && current_) {
+    if (auto kept = directories_.find(directory); kept != directories_.end()) {
+      view = &kept->second;
+      return DosError::none;
+    }
+  }
+  view = &scratch;
+  return readDirectory(directory, scratch);
+}
+
+DosError FatVolume::readEntry(std::uint64_t offset, std::uint8_t* raw) const {
   if (keeping() && current_) {
     for (const auto& [first, directory] : directories_) {
       if (std::optional<std::size_t> slot = slotOf(directory, offset)) {
@@ -83,15 +95,29 @@ DosError Fat12Volume::readEntry(std::uint64_t offset, std::uint8_t* raw) const {
   return readAt(offset, raw, kEntryBytes);
 }
 
-std::optional<std::size_t> Fat12Volume::slotOf(const Directory& read, std::uint64_t offset) {
-  auto slot = std::find(read.offsets.begin(), read.offsets.end(), offset);
-  if (slot == read.offsets.end()) {
+std::optional<std::size_t> FatVolume::slotOf(const Directory& read, std::uint64_t offset) const {
+  // Found by where the offset lies: in the root's sectors, or in one of the
+  // directory's clusters.
+  std::optional<std::size_t> index;
+  if (read.clusters.empty() && offset >= layout_.rootOffset()) {
+    index = static_cast<std::size_t>((offset - layout_.rootOffset()) / kEntryBytes);
+  } else if (!read.clusters.empty() && offset >= layout_.dataOffset()) {
+    std::uint64_t within = offset - layout_.dataOffset();
+    std::uint64_t cluster = within / layout_.clusterBytes() + 2;
+    auto found = std::find(read.clusters.begin(), read.clusters.end(), cluster);
+    if (found != read.clusters.end()) {
+      index = static_cast<std::size_t>(found - read.clusters.begin()) *
+                  (layout_.clusterBytes() / kEntryBytes) +
+              static_cast<std::size_t>(within % layout_.clusterBytes() / kEntryBytes);
+    }
+  }
+  if (!index || *index >= read.offsets.size() || read.offsets[*index] != offset) {
     return std::nullopt;
   }
-  return static_cast<std::size_t>(slot - read.offsets.begin());
+  return index;
 }
 
-std::vector<std::uint64_t> Fat12Volume::longNameOf(const Directory& read, std::size_t index) {
+std::vector<std::uint64_t> FatVolume::longNameOf(const Directory& read, std::size_t index) {
   // They carry the checksum of the short name they belong to.
   std::uint8_t checksum = shortNameChecksum(read.bytes.data() + index * kEntryBytes);
   std::vector<std::uint64_t> slots;
@@ -109,50 +135,60 @@ std::vector<std::uint64_t> Fat12Volume::longNameOf(const Directory& read, std::s
   return slots;
 }
 
-DosError Fat12Volume::list(std::uint16_t directory, std::vector<Fat12Entry>& entries) {
+DosError FatVolume::list(std::uint16_t directory, std::vector<FatEntry>& entries) {
   entries.clear();
   if (DosError error = load(); error != DosError::none) {
     return error;
   }
-  Directory read;
-  if (DosError error = readDirectory(directory, read); error != DosError::none) {
+  Directory scratch;
+  const Directory* read = nullptr;
+  if (DosError error = viewDirectory(directory, scratch, read); error != DosError::none) {
     return error;
   }
-  for (std::size_t i = 0; i < read.offsets.size(); ++i) {
-    const std::uint8_t* raw = read.bytes.data() + i * kEntryBytes;
+  for (std::size_t i = 0; i < read->offsets.size(); ++i) {
+    const std::uint8_t* raw = read->bytes.data() + i * kEntryBytes;
     if (raw[0] == 0) {
       break;  // the end of the directory
     }
     if (isLiveShortEntry(raw)) {
-      entries.push_back(decodeEntry(raw, read.offsets[i]));
+      entries.push_back(decodeEntry(raw, read->offsets[i]));
     }
   }
   return DosError::none;
 }
 
-DosError Fat12Volume::find(std::uint16_t directory, const std::string& name,
-                           std::optional<Fat12Entry>& found) {
+DosError FatVolume::find(std::uint16_t directory, const std::string& name,
+                         std::optional<FatEntry>& found) {
   found.reset();
-  std::vector<Fat12Entry> entries;
-  if (DosError error = list(directory, entries); error != DosError::none) {
+  if (DosError error = load(); error != DosError::none) {
     return error;
   }
-  for (Fat12Entry& entry : entries) {
-    if ((entry.attributes & kFatVolume) == 0 && upperCase(entry.name) == name) {
-      found = std::move(entry);
+  Directory scratch;
+  const Directory* read = nullptr;
+  if (DosError error = viewDirectory(directory, scratch, read); error != DosError::none) {
+    return error;
+  }
+  for (std::size_t i = 0; i < read->offsets.size(); ++i) {
+    const std::uint8_t* raw = read->bytes.data() + i * kEntryBytes;
+    if (raw[0] == 0) {
+      break;
+    }
+    if (isLiveShortEntry(raw) && (raw[entryField::kAttributes] & kFatVolume) == 0 &&
+        namedAs(raw, name)) {
+      found = decodeEntry(raw, read->offsets[i]);
       return DosError::none;
     }
   }
   return DosError::none;
 }
 
-DosError Fat12Volume::volumeLabel(std::optional<Fat12Entry>& label) {
+DosError FatVolume::volumeLabel(std::optional<FatEntry>& label) {
   label.reset();
-  std::vector<Fat12Entry> entries;
+  std::vector<FatEntry> entries;
   if (DosError error = list(kRootDirectory, entries); error != DosError::none) {
     return error;
   }
-  for (Fat12Entry& entry : entries) {
+  for (FatEntry& entry : entries) {
     if ((entry.attributes & kFatVolume) != 0) {
       label = std::move(entry);
       break;
@@ -161,7 +197,7 @@ DosError Fat12Volume::volumeLabel(std::optional<Fat12Entry>& label) {
   return DosError::none;
 }
 
-DosError Fat12Volume::fileEntry(std::uint64_t offset, Fat12Entry& entry) {
+DosError FatVolume::fileEntry(std::uint64_t offset, FatEntry& entry) {
   std::uint8_t raw[kEntryBytes];
   if (offset < layout_.rootOffset() || offset % kEntryBytes != 0) {
     return kDamagedImage;
@@ -179,12 +215,12 @@ DosError Fat12Volume::fileEntry(std::uint64_t offset, Fat12Entry& entry) {
   return DosError::none;
 }
 
-DosError Fat12Volume::storeEntry(const Fat12Entry& entry) {
+DosError FatVolume::storeEntry(const FatEntry& entry) {
   std::uint8_t raw[kEntryBytes];
   if (DosError error = readEntry(entry.offset, raw); error != DosError::none) {
     return error;
   }
-  std::vector<std::shared_ptr<Fat12File>> holding = openFilesOf(decodeEntry(raw, entry.offset));
+  std::vector<std::shared_ptr<FatFile>> holding = openFilesOf(decodeEntry(raw, entry.offset));
   raw[entryField::kAttributes] = entry.attributes;
   put16(raw + entryField::kTime, entry.time);
   put16(raw + entryField::kDate, entry.date);
@@ -193,14 +229,14 @@ DosError Fat12Volume::storeEntry(const Fat12Entry& entry) {
   if (DosError error = writeAt(entry.offset, raw, sizeof raw); error != DosError::none) {
     return error;
   }
-  for (const std::shared_ptr<Fat12File>& file : holding) {
+  for (const std::shared_ptr<FatFile>& file : holding) {
     file->firstCluster_ = entry.firstCluster;
   }
   return DosError::none;
 }
 
-DosError Fat12Volume::freeSlot(std::uint16_t directory, std::uint64_t& offset,
-                               std::uint32_t spareClusters) {
+DosError FatVolume::freeSlot(std::uint16_t directory, std::uint64_t& offset,
+                             std::uint32_t spareClusters) {
   Directory read;
   if (DosError error = readDirectory(directory, read); error != DosError::none) {
     return error;

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "platform/dosfs/diskette_kinds.h"
-#include "platform/dosfs/fat12_format.h"
-#include "platform/dosfs/fat12_volume.h"
+#include "platform/dosfs/fat_format.h"
+#include "platform/dosfs/fat_volume.h"
 
 namespace kv {
 
-using namespace fat12;
+using namespace fat;
 
 namespace {
 
@@ -21,9 +21,9 @@ bool isPowerOfTwo(std::uint32_t value) { return value != 0 && (value & (value - 
 
 }  // namespace
 
-Fat12Layout Fat12Layout::standard(DisketteKind kind) {
+FatLayout FatLayout::standard(DisketteKind kind) {
   const DisketteKindFigures& figures = disketteKindFigures(kind);
-  Fat12Layout layout;
+  FatLayout layout;
   layout.bytesPerSector = kBytesPerSector;
   layout.sectorsPerCluster = figures.sectorsPerCluster;
   layout.rootEntries = figures.rootEntries;
@@ -34,12 +34,12 @@ Fat12Layout Fat12Layout::standard(DisketteKind kind) {
   return layout;
 }
 
-std::uint32_t Fat12Layout::clusterCount() const {
+std::uint32_t FatLayout::clusterCount() const {
   std::uint64_t dataSectors = std::uint64_t{totalSectors} - dataOffset() / bytesPerSector;
   return static_cast<std::uint32_t>(dataSectors / sectorsPerCluster);
 }
 
-DisketteKind Fat12Layout::kind() const {
+DisketteKind FatLayout::kind() const {
   for (const DisketteKindFigures& figures : kDisketteKinds) {
     if (bytes() <= std::uint64_t{figures.totalSectors} * kBytesPerSector) {
       return figures.kind;
@@ -48,9 +48,9 @@ DisketteKind Fat12Layout::kind() const {
   return DisketteKind::k1440;
 }
 
-std::optional<Fat12Layout> Fat12Layout::read(const std::uint8_t* boot, const std::uint8_t* fat,
-                                             std::uint64_t imageSize) {
-  Fat12Layout layout;
+std::optional<FatLayout> FatLayout::read(const std::uint8_t* boot, const std::uint8_t* fat,
+                                         std::uint64_t volumeBytes, bool hardDisk) {
+  FatLayout layout;
   layout.bytesPerSector = get16(boot + bootField::kBytesPerSector);
   layout.sectorsPerCluster = boot[bootField::kSectorsPerCluster];
   layout.reservedSectors = get16(boot + bootField::kReservedSectors);
@@ -73,32 +73,36 @@ std::optional<Fat12Layout> Fat12Layout::read(const std::uint8_t* boot, const std
   // figures disagree is no diskette, whatever the image's size.
   bool hasParameterBlock = layout.bytesPerSector >= 512 && layout.bytesPerSector <= 4096 &&
                            isPowerOfTwo(layout.bytesPerSector);
-  if (!sound && hasParameterBlock) {
+  if (!sound && (hasParameterBlock || hardDisk)) {
     return std::nullopt;
   }
   if (!sound) {
     // An early DOS wrote no parameter block: the size and the FAT's media byte tell the kind.
-    std::optional<Fat12Layout> early;
+    std::optional<FatLayout> early;
     for (const DisketteKindFigures& figures : kDisketteKinds) {
-      Fat12Layout standard = Fat12Layout::standard(figures.kind);
-      if (startsWithJump && imageSize == standard.bytes() && fat[0] == standard.media &&
+      FatLayout standard = FatLayout::standard(figures.kind);
+      if (startsWithJump && volumeBytes == standard.bytes() && fat[0] == standard.media &&
           fat[1] == 0xFF && fat[2] == 0xFF) {
         early = standard;
       }
     }
     return early;
   }
+  // The count of clusters tells the width of a FAT entry; a diskette's is always 12 bits.
   std::uint32_t clusters = layout.clusterCount();
+  layout.fat16 = clusters > kMaxFat12Clusters;
   std::uint64_t fatBytes = std::uint64_t{layout.sectorsPerFat} * layout.bytesPerSector;
-  if (clusters == 0 || clusters > kMaxClusters || fatBytes * 2 < (clusters + 2) * 3ull ||
-      fatBytes > kMaxFatBytes || layout.bytes() > imageSize) {
+  std::uint64_t entriesBytes =
+      layout.fat16 ? (clusters + 2ull) * 2 : ((clusters + 2ull) * 3 + 1) / 2;
+  if (clusters == 0 || clusters > (hardDisk ? kMaxFat16Clusters : kMaxFat12Clusters) ||
+      fatBytes < entriesBytes || fatBytes > kMaxFatBytes || layout.bytes() > volumeBytes) {
     return std::nullopt;
   }
   return layout;
 }
 
-bool Fat12Volume::format(const std::string& imagePath, DisketteKind kind) {
-  Fat12Layout layout = Fat12Layout::standard(kind);
+bool FatVolume::format(const std::string& imagePath, DisketteKind kind) {
+  FatLayout layout = FatLayout::standard(kind);
   std::vector<std::uint8_t> image(layout.bytes(), 0);
   std::uint8_t* boot = image.data();
   const std::uint8_t jump[] = {0xEB, 0x3C, 0x90};

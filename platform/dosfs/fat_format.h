@@ -1,4 +1,4 @@
-// The FAT12 format on the image, shared by the parts of the volume: where
+// The FAT format on the image, shared by the parts of the volume: where
 // the boot sector and a directory entry keep each figure, the FAT's marks,
 // and an entry's bytes read and written.
 #pragma once
@@ -12,9 +12,9 @@
 
 #include "platform/dosfs/dos_attributes.h"
 #include "platform/dosfs/dos_names.h"
-#include "platform/dosfs/fat12_volume.h"
+#include "platform/dosfs/fat_volume.h"
 
-namespace kv::fat12 {
+namespace kv::fat {
 
 // Where a boot sector keeps its figures (its parameter block from kBytesPerSector on).
 namespace bootField {
@@ -53,10 +53,13 @@ constexpr std::size_t kSize = 28;
 }  // namespace entryField
 
 constexpr std::uint32_t kEntryBytes = 32;
-constexpr std::uint32_t kMaxClusters = 4084;
-constexpr std::uint64_t kMaxFatBytes = 64 * 1024;  // many times what 4084 clusters need
-constexpr std::uint16_t kEndOfChain = 0xFFF;
-constexpr std::uint16_t kFirstEndMark = 0xFF8;
+constexpr std::uint32_t kMaxFat12Clusters = 4084;
+constexpr std::uint32_t kMaxFat16Clusters = 65524;
+constexpr std::uint64_t kMaxFatBytes = 256 * 1024;  // twice what 65524 clusters need
+// The FAT's marks in their 16-bit form; a FAT12 entry's are read widened.
+constexpr std::uint16_t kEndOfChain = 0xFFFF;
+constexpr std::uint16_t kFirstEndMark = 0xFFF8;
+constexpr std::uint16_t kFat12Marks = 0xFF0;  // a 12-bit entry from here on is a mark
 constexpr std::uint8_t kDeleted = 0xE5;
 constexpr std::uint8_t kLongName = 0x0F;
 // Later systems' marks for a name part shown in lower case.
@@ -101,6 +104,32 @@ inline std::string decodeName(const std::uint8_t* raw) {
   return extension.empty() ? base : base + "." + extension;
 }
 
+// Whether the entry's name, upper-cased, is name: upperCase(decodeName(raw))
+// == name without building either.
+inline bool namedAs(const std::uint8_t* raw, const std::string& name) {
+  char decoded[12];
+  std::size_t length = 0;
+  std::size_t base = 8;
+  while (base > 0 && raw[base - 1] == ' ') {
+    --base;
+  }
+  for (std::size_t i = 0; i < base; ++i) {
+    std::uint8_t c = i == 0 && raw[0] == 0x05 ? kDeleted : raw[i];
+    decoded[length++] = static_cast<char>(std::toupper(c));
+  }
+  std::size_t extension = 11;
+  while (extension > 8 && raw[extension - 1] == ' ') {
+    --extension;
+  }
+  if (extension > 8) {
+    decoded[length++] = '.';
+    for (std::size_t i = 8; i < extension; ++i) {
+      decoded[length++] = static_cast<char>(std::toupper(raw[i]));
+    }
+  }
+  return name.size() == length && std::memcmp(name.data(), decoded, length) == 0;
+}
+
 inline std::string upperCase(std::string text) {
   for (char& c : text) {
     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -127,8 +156,8 @@ inline bool isSoundShortName(const std::uint8_t* raw) {
   return true;
 }
 
-inline Fat12Entry decodeEntry(const std::uint8_t* raw, std::uint64_t offset) {
-  Fat12Entry decoded;
+inline FatEntry decodeEntry(const std::uint8_t* raw, std::uint64_t offset) {
+  FatEntry decoded;
   decoded.name = decodeName(raw);
   std::copy(raw, raw + decoded.storedName.size(), decoded.storedName.begin());
   decoded.attributes = raw[entryField::kAttributes];
@@ -161,4 +190,4 @@ inline std::array<char, 11> fatNameForm(const std::string& name) {
   return form;
 }
 
-}  // namespace kv::fat12
+}  // namespace kv::fat

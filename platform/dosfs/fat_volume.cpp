@@ -1,4 +1,4 @@
-#include "platform/dosfs/fat12_volume.h"
+#include "platform/dosfs/fat_volume.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,32 +9,34 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <tuple>
 #include <utility>
 
-#include "platform/dosfs/fat12_format.h"
+#include "platform/dosfs/fat_format.h"
 
 namespace kv {
 
-using namespace fat12;
+using namespace fat;
 
 // The files this process holds open on one image.
-struct Fat12OpenFiles {
-  std::vector<std::weak_ptr<Fat12File>> files;
+struct FatOpenFiles {
+  std::vector<std::weak_ptr<FatFile>> files;
 };
 
 namespace {
 
 DosTimestamp now() { return dosTimestamp(static_cast<std::int64_t>(std::time(nullptr))); }
 
-// Found by the image's device and inode, as two drives may hold one image.
-// The volumes keep the image's inode, so it names no other file meanwhile.
-std::shared_ptr<Fat12OpenFiles> openFilesOfImage(const struct ::stat& image) {
-  static std::map<std::pair<dev_t, ino_t>, std::weak_ptr<Fat12OpenFiles>> images;
+// Found by the image's device and inode and the volume's place in it, as two
+// drives may hold one image (or two partitions of one). The volumes keep the
+// image's inode, so it names no other file meanwhile.
+std::shared_ptr<FatOpenFiles> openFilesOfImage(const struct ::stat& image, std::uint64_t base) {
+  static std::map<std::tuple<dev_t, ino_t, std::uint64_t>, std::weak_ptr<FatOpenFiles>> images;
   std::erase_if(images, [](const auto& each) { return each.second.expired(); });
-  std::weak_ptr<Fat12OpenFiles>& kept = images[{image.st_dev, image.st_ino}];
-  std::shared_ptr<Fat12OpenFiles> files = kept.lock();
+  std::weak_ptr<FatOpenFiles>& kept = images[{image.st_dev, image.st_ino, base}];
+  std::shared_ptr<FatOpenFiles> files = kept.lock();
   if (!files) {
-    files = std::make_shared<Fat12OpenFiles>();
+    files = std::make_shared<FatOpenFiles>();
     kept = files;
   }
   return files;
@@ -42,22 +44,24 @@ std::shared_ptr<Fat12OpenFiles> openFilesOfImage(const struct ::stat& image) {
 
 }  // namespace
 
-Fat12Volume::Fat12Volume(int descriptor, bool writable, const Fat12Layout& layout,
-                         std::shared_ptr<Fat12OpenFiles> openFiles)
+FatVolume::FatVolume(int descriptor, std::uint64_t base, bool writable, const FatLayout& layout,
+                     std::shared_ptr<FatOpenFiles> openFiles)
     : descriptor_(descriptor),
+      base_(base),
       writable_(writable),
       layout_(layout),
       openFiles_(std::move(openFiles)) {}
 
-Fat12Volume::~Fat12Volume() { ::close(descriptor_); }
+FatVolume::~FatVolume() { ::close(descriptor_); }
 
-bool Fat12Volume::isFileOf(const struct ::stat& pathStatus) const {
+bool FatVolume::isFileOf(const struct ::stat& pathStatus) const {
   struct ::stat info {};
   return ::fstat(descriptor_, &info) == 0 && info.st_nlink > 0 &&
          info.st_dev == pathStatus.st_dev && info.st_ino == pathStatus.st_ino;
 }
 
-DosError Fat12Volume::open(const std::string& imagePath, std::unique_ptr<Fat12Volume>& volume) {
+DosError FatVolume::open(const std::string& imagePath, std::unique_ptr<FatVolume>& volume,
+                         const FatVolumePlace& place) {
   bool writable = true;
   int descriptor = ::open(imagePath.c_str(), O_RDWR | O_CLOEXEC);
   if (descriptor < 0 && (errno == EACCES || errno == EROFS)) {
@@ -69,23 +73,28 @@ DosError Fat12Volume::open(const std::string& imagePath, std::unique_ptr<Fat12Vo
   }
   struct ::stat info {};
   std::uint8_t first[512] = {};
+  auto start = static_cast<off_t>(place.offset);
   if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
-      ::pread(descriptor, first, 512, 0) != 512) {
+      static_cast<std::uint64_t>(info.st_size) < place.offset ||
+      ::pread(descriptor, first, 512, start) != 512) {
     ::close(descriptor);
     return DosError::notReady;
   }
   // The FAT of an early DOS starts right after its one-sector boot sector.
   std::uint8_t fatStart[3] = {};
-  if (::pread(descriptor, fatStart, 3, 512) != 3) {
+  if (::pread(descriptor, fatStart, 3, start + 512) != 3) {
     ::close(descriptor);
     return DosError::notReady;
   }
-  auto layout = Fat12Layout::read(first, fatStart, static_cast<std::uint64_t>(info.st_size));
+  std::uint64_t rest = static_cast<std::uint64_t>(info.st_size) - place.offset;
+  std::uint64_t room = place.bytes != 0 ? std::min(place.bytes, rest) : rest;
+  auto layout = FatLayout::read(first, fatStart, room, place.hardDisk);
   if (!layout) {
     ::close(descriptor);
     return DosError::notReady;
   }
-  volume.reset(new Fat12Volume(descriptor, writable, *layout, openFilesOfImage(info)));
+  volume.reset(new FatVolume(descriptor, place.offset, writable, *layout,
+                             openFilesOfImage(info, place.offset)));
   if (DosError error = volume->load(); error != DosError::none) {
     return error;
   }
@@ -93,7 +102,7 @@ DosError Fat12Volume::open(const std::string& imagePath, std::unique_ptr<Fat12Vo
   return DosError::none;
 }
 
-DosError Fat12Volume::freeClusters(std::uint32_t& count) {
+DosError FatVolume::freeClusters(std::uint32_t& count) {
   if (DosError error = load(); error != DosError::none) {
     return error;
   }
@@ -101,11 +110,11 @@ DosError Fat12Volume::freeClusters(std::uint32_t& count) {
   return DosError::none;
 }
 
-std::vector<std::shared_ptr<Fat12File>> Fat12Volume::openFilesOf(const Fat12Entry& current) {
-  std::vector<std::shared_ptr<Fat12File>> holding;
+std::vector<std::shared_ptr<FatFile>> FatVolume::openFilesOf(const FatEntry& current) {
+  std::vector<std::shared_ptr<FatFile>> holding;
   std::erase_if(openFiles_->files, [](const auto& file) { return file.expired(); });
-  for (const std::weak_ptr<Fat12File>& each : openFiles_->files) {
-    std::shared_ptr<Fat12File> file = each.lock();
+  for (const std::weak_ptr<FatFile>& each : openFiles_->files) {
+    std::shared_ptr<FatFile> file = each.lock();
     if (file->ended_ || file->offset_ != current.offset) {
       continue;
     }
@@ -121,24 +130,24 @@ std::vector<std::shared_ptr<Fat12File>> Fat12Volume::openFilesOf(const Fat12Entr
   return holding;
 }
 
-void Fat12Volume::endOpenFiles(std::uint64_t offset) {
-  for (const std::weak_ptr<Fat12File>& each : openFiles_->files) {
-    if (std::shared_ptr<Fat12File> file = each.lock(); file && file->offset_ == offset) {
+void FatVolume::endOpenFiles(std::uint64_t offset) {
+  for (const std::weak_ptr<FatFile>& each : openFiles_->files) {
+    if (std::shared_ptr<FatFile> file = each.lock(); file && file->offset_ == offset) {
       file->ended_ = true;
     }
   }
 }
 
-DosError Fat12Volume::openFile(std::uint64_t offset, std::shared_ptr<Fat12File>& file) {
+DosError FatVolume::openFile(std::uint64_t offset, std::shared_ptr<FatFile>& file) {
   if (DosError error = load(); error != DosError::none) {
     return error;
   }
-  Fat12Entry entry;
+  FatEntry entry;
   if (DosError error = fileEntry(offset, entry); error != DosError::none) {
     return error;
   }
   openFilesOf(entry);  // ends those left from a file that was there before
-  file = std::make_shared<Fat12File>();
+  file = std::make_shared<FatFile>();
   file->offset_ = offset;
   file->storedName_ = entry.storedName;
   file->firstCluster_ = entry.firstCluster;
@@ -146,7 +155,7 @@ DosError Fat12Volume::openFile(std::uint64_t offset, std::shared_ptr<Fat12File>&
   return DosError::none;
 }
 
-DosError Fat12Volume::heldEntry(Fat12File& file, Fat12Entry& entry) {
+DosError FatVolume::heldEntry(FatFile& file, FatEntry& entry) {
   if (file.ended_) {
     return kEndedFile;
   }
@@ -162,15 +171,15 @@ DosError Fat12Volume::heldEntry(Fat12File& file, Fat12Entry& entry) {
   return file.ended_ ? kEndedFile : DosError::none;
 }
 
-DosError Fat12Volume::entryOf(Fat12File& file, Fat12Entry& entry) {
+DosError FatVolume::entryOf(FatFile& file, FatEntry& entry) {
   if (DosError error = load(); error != DosError::none) {
     return error;
   }
   return heldEntry(file, entry);
 }
 
-DosError Fat12Volume::create(std::uint16_t directory, const std::string& name,
-                             std::uint8_t attributes, Fat12Entry& made) {
+DosError FatVolume::create(std::uint16_t directory, const std::string& name,
+                           std::uint8_t attributes, FatEntry& made) {
   if (DosError error = load(); error != DosError::none) {
     return error;
   }
@@ -191,7 +200,7 @@ DosError Fat12Volume::create(std::uint16_t directory, const std::string& name,
   return fileEntry(offset, made);
 }
 
-DosError Fat12Volume::makeDirectory(std::uint16_t directory, const std::string& name) {
+DosError FatVolume::makeDirectory(std::uint16_t directory, const std::string& name) {
   if (DosError error = load(); error != DosError::none) {
     return error;
   }
@@ -224,14 +233,14 @@ DosError Fat12Volume::makeDirectory(std::uint16_t directory, const std::string& 
   return writeAt(offset, raw, sizeof raw);
 }
 
-DosError Fat12Volume::remove(std::uint16_t directory, const Fat12Entry& entry) {
+DosError FatVolume::remove(std::uint16_t directory, const FatEntry& entry) {
   if (DosError error = load(); error != DosError::none) {
     return error;
   }
   if (DosError error = writeRefusal(); error != DosError::none) {
     return error;
   }
-  Fat12Entry current;
+  FatEntry current;
   if (DosError error = fileEntry(entry.offset, current); error != DosError::none) {
     return error;
   }
@@ -277,15 +286,15 @@ DosError Fat12Volume::remove(std::uint16_t directory, const Fat12Entry& entry) {
   return flushFat();
 }
 
-DosError Fat12Volume::rename(std::uint16_t directory, const Fat12Entry& entry, std::uint16_t target,
-                             const std::string& name) {
+DosError FatVolume::rename(std::uint16_t directory, const FatEntry& entry, std::uint16_t target,
+                           const std::string& name) {
   if (DosError error = load(); error != DosError::none) {
     return error;
   }
   if (DosError error = writeRefusal(); error != DosError::none) {
     return error;
   }
-  Fat12Entry current;  // still there, and pointing inside the disk
+  FatEntry current;  // still there, and pointing inside the disk
   if (DosError error = fileEntry(entry.offset, current); error != DosError::none) {
     return error;
   }
@@ -306,9 +315,9 @@ DosError Fat12Volume::rename(std::uint16_t directory, const Fat12Entry& entry, s
   raw[entryField::kCaseFlags] &=
       static_cast<std::uint8_t>(~kLowerCaseFlags);  // DOS's names are upper case
   // Its open files go with it.
-  std::vector<std::shared_ptr<Fat12File>> holding = openFilesOf(current);
+  std::vector<std::shared_ptr<FatFile>> holding = openFilesOf(current);
   auto follow = [&holding, &raw](std::uint64_t offset) {
-    for (const std::shared_ptr<Fat12File>& file : holding) {
+    for (const std::shared_ptr<FatFile>& file : holding) {
       file->offset_ = offset;
       std::copy(raw, raw + file->storedName_.size(), file->storedName_.begin());
     }
@@ -345,11 +354,11 @@ DosError Fat12Volume::rename(std::uint16_t directory, const Fat12Entry& entry, s
   return DosError::none;
 }
 
-DosError Fat12Volume::setAttributes(std::uint64_t offset, std::uint8_t attributes) {
+DosError FatVolume::setAttributes(std::uint64_t offset, std::uint8_t attributes) {
   if (DosError error = load(); error != DosError::none) {
     return error;
   }
-  Fat12Entry entry;
+  FatEntry entry;
   if (DosError error = fileEntry(offset, entry); error != DosError::none) {
     return error;
   }
@@ -358,14 +367,14 @@ DosError Fat12Volume::setAttributes(std::uint64_t offset, std::uint8_t attribute
   return storeEntry(entry);
 }
 
-DosError Fat12Volume::setStamp(Fat12File& file, DosTimestamp stamp) {
+DosError FatVolume::setStamp(FatFile& file, DosTimestamp stamp) {
   if (DosError error = load(); error != DosError::none) {
     return error;
   }
   if (DosError error = writeRefusal(); error != DosError::none) {
     return error;
   }
-  Fat12Entry entry;
+  FatEntry entry;
   if (DosError error = heldEntry(file, entry); error != DosError::none) {
     return error;
   }
@@ -374,13 +383,13 @@ DosError Fat12Volume::setStamp(Fat12File& file, DosTimestamp stamp) {
   return storeEntry(entry);
 }
 
-DosError Fat12Volume::read(Fat12File& file, std::uint64_t position, void* buffer, unsigned count,
-                           unsigned& done) {
+DosError FatVolume::read(FatFile& file, std::uint64_t position, void* buffer, unsigned count,
+                         unsigned& done) {
   done = 0;
   if (DosError error = load(); error != DosError::none) {
     return error;
   }
-  Fat12Entry entry;
+  FatEntry entry;
   if (DosError error = heldEntry(file, entry); error != DosError::none) {
     return error;
   }
@@ -401,8 +410,8 @@ DosError Fat12Volume::read(Fat12File& file, std::uint64_t position, void* buffer
   return DosError::none;
 }
 
-DosError Fat12Volume::grow(Fat12Entry& entry, std::vector<std::uint16_t>& clusters,
-                           std::uint64_t size) {
+DosError FatVolume::grow(FatEntry& entry, std::vector<std::uint16_t>& clusters,
+                         std::uint64_t size) {
   std::uint64_t clusterBytes = layout_.clusterBytes();
   std::size_t needed = static_cast<std::size_t>((size + clusterBytes - 1) / clusterBytes);
   if (needed <= clusters.size()) {
@@ -426,8 +435,8 @@ DosError Fat12Volume::grow(Fat12Entry& entry, std::vector<std::uint16_t>& cluste
   return DosError::none;
 }
 
-DosError Fat12Volume::write(Fat12File& file, std::uint64_t position, const void* buffer,
-                            unsigned count, unsigned& done) {
+DosError FatVolume::write(FatFile& file, std::uint64_t position, const void* buffer, unsigned count,
+                          unsigned& done) {
   done = 0;
   if (DosError error = load(); error != DosError::none) {
     return error;
@@ -435,7 +444,7 @@ DosError Fat12Volume::write(Fat12File& file, std::uint64_t position, const void*
   if (DosError error = writeRefusal(); error != DosError::none) {
     return error;
   }
-  Fat12Entry entry;
+  FatEntry entry;
   if (DosError error = heldEntry(file, entry); error != DosError::none) {
     return error;
   }
@@ -482,14 +491,14 @@ DosError Fat12Volume::write(Fat12File& file, std::uint64_t position, const void*
   return room < count ? DosError::diskFull : DosError::none;
 }
 
-DosError Fat12Volume::resize(Fat12File& file, std::uint64_t size) {
+DosError FatVolume::resize(FatFile& file, std::uint64_t size) {
   if (DosError error = load(); error != DosError::none) {
     return error;
   }
   if (DosError error = writeRefusal(); error != DosError::none) {
     return error;
   }
-  Fat12Entry entry;
+  FatEntry entry;
   if (DosError error = heldEntry(file, entry); error != DosError::none) {
     return error;
   }

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/dosfs/fat12_format.h"
-#include "platform/dosfs/fat12_volume.h"
+#include "platform/dosfs/fat_format.h"
+#include "platform/dosfs/fat_volume.h"
 
 namespace kv {
 
-using namespace fat12;
+using namespace fat;
 
 namespace {
 
@@ -19,21 +19,21 @@ constexpr std::size_t kTransferChunk = 64 * 1024;
 
 }  // namespace
 
-DosError Fat12Volume::writeRefusal() const {
+DosError FatVolume::writeRefusal() const {
   if (damaged_) {
     return DosError::writeProtect;
   }
   return writable_ ? DosError::none : DosError::accessDenied;
 }
 
-DosError Fat12Volume::readAt(std::uint64_t offset, void* buffer, std::size_t count) const {
+DosError FatVolume::readAt(std::uint64_t offset, void* buffer, std::size_t count) const {
   if (offset + count > layout_.bytes()) {
     return kDamagedImage;
   }
   auto* bytes = static_cast<std::uint8_t*>(buffer);
   for (std::size_t done = 0; done < count;) {
     ssize_t result =
-        ::pread(descriptor_, bytes + done, count - done, static_cast<off_t>(offset + done));
+        ::pread(descriptor_, bytes + done, count - done, static_cast<off_t>(base_ + offset + done));
     if (result < 0 && errno == EINTR) {
       continue;
     }
@@ -45,7 +45,7 @@ DosError Fat12Volume::readAt(std::uint64_t offset, void* buffer, std::size_t cou
   return DosError::none;
 }
 
-DosError Fat12Volume::writeAt(std::uint64_t offset, const void* buffer, std::size_t count) const {
+DosError FatVolume::writeAt(std::uint64_t offset, const void* buffer, std::size_t count) const {
   // Never past the file system's last sector, nor into the boot sector.
   if (offset < layout_.fatOffset() || offset + count > layout_.bytes()) {
     return kDamagedImage;
@@ -55,8 +55,8 @@ DosError Fat12Volume::writeAt(std::uint64_t offset, const void* buffer, std::siz
   }
   const auto* bytes = static_cast<const std::uint8_t*>(buffer);
   for (std::size_t done = 0; done < count;) {
-    ssize_t result =
-        ::pwrite(descriptor_, bytes + done, count - done, static_cast<off_t>(offset + done));
+    ssize_t result = ::pwrite(descriptor_, bytes + done, count - done,
+                              static_cast<off_t>(base_ + offset + done));
     if (result < 0 && errno == EINTR) {
       continue;
     }
@@ -73,14 +73,14 @@ DosError Fat12Volume::writeAt(std::uint64_t offset, const void* buffer, std::siz
   return DosError::none;
 }
 
-void Fat12Volume::keepWhileHeld(std::uint32_t* changes) {
+void FatVolume::keepWhileHeld(std::uint32_t* changes) {
   if (changes != changes_) {
     changes_ = changes;
     current_ = false;
   }
 }
 
-DosError Fat12Volume::load() {
+DosError FatVolume::load() {
   if (current_ && keeping() && *changes_ == seenChanges_) {
     return DosError::none;
   }
@@ -88,7 +88,7 @@ DosError Fat12Volume::load() {
   directories_.clear();
   struct ::stat info {};
   if (::fstat(descriptor_, &info) != 0 ||
-      static_cast<std::uint64_t>(info.st_size) < layout_.bytes()) {
+      static_cast<std::uint64_t>(info.st_size) < base_ + layout_.bytes()) {
     return DosError::notReady;
   }
   fat_.resize(std::uint64_t{layout_.sectorsPerFat} * layout_.bytesPerSector);
@@ -105,7 +105,7 @@ DosError Fat12Volume::load() {
   return DosError::none;
 }
 
-DosError Fat12Volume::flushFat() {
+DosError FatVolume::flushFat() {
   if (dirtyTo_ <= dirtyFrom_) {
     return DosError::none;
   }
@@ -123,13 +123,17 @@ DosError Fat12Volume::flushFat() {
   return DosError::none;
 }
 
-std::uint16_t Fat12Volume::next(std::uint16_t cluster) const {
+std::uint16_t FatVolume::next(std::uint16_t cluster) const {
+  if (layout_.fat16) {
+    return get16(fat_.data() + 2u * cluster);
+  }
   std::size_t at = cluster + cluster / 2;
   std::uint16_t pair = get16(fat_.data() + at);
-  return (cluster & 1) != 0 ? pair >> 4 : pair & 0xFFF;
+  auto value = static_cast<std::uint16_t>((cluster & 1) != 0 ? pair >> 4 : pair & 0xFFF);
+  return value >= kFat12Marks ? static_cast<std::uint16_t>(value | 0xF000) : value;
 }
 
-void Fat12Volume::link(std::uint16_t cluster, std::uint16_t value) {
+void FatVolume::link(std::uint16_t cluster, std::uint16_t value) {
   std::uint16_t before = next(cluster);
   freeCount_ += (before != 0 && value == 0) ? 1 : 0;
   freeCount_ -= (before == 0 && value != 0) ? 1 : 0;
@@ -138,11 +142,15 @@ void Fat12Volume::link(std::uint16_t cluster, std::uint16_t value) {
     const std::vector<std::uint16_t>& clusters = each.second.clusters;
     return std::find(clusters.begin(), clusters.end(), cluster) != clusters.end();
   });
-  std::size_t at = cluster + cluster / 2;
-  std::uint16_t pair = get16(fat_.data() + at);
-  pair = (cluster & 1) != 0 ? static_cast<std::uint16_t>((pair & 0x000F) | (value << 4))
-                            : static_cast<std::uint16_t>((pair & 0xF000) | (value & 0xFFF));
-  put16(fat_.data() + at, pair);
+  std::size_t at = layout_.fat16 ? 2u * cluster : cluster + cluster / 2u;
+  if (layout_.fat16) {
+    put16(fat_.data() + at, value);
+  } else {
+    std::uint16_t pair = get16(fat_.data() + at);
+    pair = (cluster & 1) != 0 ? static_cast<std::uint16_t>((pair & 0x000F) | (value << 4))
+                              : static_cast<std::uint16_t>((pair & 0xF000) | (value & 0xFFF));
+    put16(fat_.data() + at, pair);
+  }
   if (dirtyTo_ <= dirtyFrom_) {
     dirtyFrom_ = at;
     dirtyTo_ = at + 2;
@@ -152,11 +160,11 @@ void Fat12Volume::link(std::uint16_t cluster, std::uint16_t value) {
   }
 }
 
-bool Fat12Volume::inRange(std::uint32_t cluster) const {
+bool FatVolume::inRange(std::uint32_t cluster) const {
   return cluster >= 2 && cluster < layout_.clusterCount() + 2;
 }
 
-DosError Fat12Volume::chain(std::uint16_t first, std::vector<std::uint16_t>& clusters) const {
+DosError FatVolume::chain(std::uint16_t first, std::vector<std::uint16_t>& clusters) const {
   clusters.clear();
   if (first == 0) {
     return DosError::none;
@@ -172,7 +180,7 @@ DosError Fat12Volume::chain(std::uint16_t first, std::vector<std::uint16_t>& clu
   return DosError::none;
 }
 
-std::uint32_t Fat12Volume::countFree() const {
+std::uint32_t FatVolume::countFree() const {
   std::uint32_t count = 0;
   for (std::uint32_t cluster = 2; inRange(cluster); ++cluster) {
     count += next(static_cast<std::uint16_t>(cluster)) == 0 ? 1 : 0;
@@ -180,7 +188,7 @@ std::uint32_t Fat12Volume::countFree() const {
   return count;
 }
 
-std::vector<std::uint16_t> Fat12Volume::takeFree(std::uint32_t count, std::uint16_t after) const {
+std::vector<std::uint16_t> FatVolume::takeFree(std::uint32_t count, std::uint16_t after) const {
   std::vector<std::uint16_t> found;
   std::uint32_t total = layout_.clusterCount();
   std::uint32_t start = inRange(after) ? after + 1u - 2u : 0;
@@ -193,12 +201,12 @@ std::vector<std::uint16_t> Fat12Volume::takeFree(std::uint32_t count, std::uint1
   return found;
 }
 
-std::uint64_t Fat12Volume::clusterOffset(std::uint16_t cluster) const {
+std::uint64_t FatVolume::clusterOffset(std::uint16_t cluster) const {
   return layout_.dataOffset() + std::uint64_t{cluster - 2u} * layout_.clusterBytes();
 }
 
-DosError Fat12Volume::transfer(const std::vector<std::uint16_t>& clusters, std::uint64_t position,
-                               std::uint8_t* bytes, std::size_t count, bool writing) const {
+DosError FatVolume::transfer(const std::vector<std::uint16_t>& clusters, std::uint64_t position,
+                             std::uint8_t* bytes, std::size_t count, bool writing) const {
   std::uint32_t clusterBytes = layout_.clusterBytes();
   for (std::size_t done = 0; done < count;) {
     std::size_t index = static_cast<std::size_t>((position + done) / clusterBytes);
@@ -226,8 +234,8 @@ DosError Fat12Volume::transfer(const std::vector<std::uint16_t>& clusters, std::
   return DosError::none;
 }
 
-DosError Fat12Volume::zero(const std::vector<std::uint16_t>& clusters, std::uint64_t from,
-                           std::uint64_t to) {
+DosError FatVolume::zero(const std::vector<std::uint16_t>& clusters, std::uint64_t from,
+                         std::uint64_t to) {
   std::vector<std::uint8_t> zeros(
       static_cast<std::size_t>(std::min<std::uint64_t>(to - from, kTransferChunk)), 0);
   for (std::uint64_t at = from; at < to; at += zeros.size()) {

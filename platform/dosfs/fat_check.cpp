@@ -1,13 +1,13 @@
 #include <vector>
 
-#include "platform/dosfs/fat12_format.h"
-#include "platform/dosfs/fat12_volume.h"
+#include "platform/dosfs/fat_format.h"
+#include "platform/dosfs/fat_volume.h"
 
 namespace kv {
 
-using namespace fat12;
+using namespace fat;
 
-bool Fat12Volume::findDamage() {
+bool FatVolume::findDamage() {
   std::vector<bool> claimed(layout_.clusterCount() + 2u, false);
   // Claims the chain's clusters; false when one is out of range, free, bad or
   // claimed already (a loop, or a cluster of two chains).
@@ -41,7 +41,7 @@ bool Fat12Volume::findDamage() {
       if (!isLiveShortEntry(raw)) {
         continue;
       }
-      Fat12Entry entry = decodeEntry(raw, read.offsets[i]);
+      FatEntry entry = decodeEntry(raw, read.offsets[i]);
       bool dotEntry = directory != kRootDirectory && i < 2 && entry.isDirectory() &&
                       entry.name == (i == 0 ? "." : "..");
       if (dotEntry) {
