@@ -129,7 +129,7 @@ class BackupRun {
         break;
       }
       if (!diskette_drive_) {
-        return Fail("Insufficient disk space");
+        return Fail(messages::kNoRoom);
       }
       int next = took_any || adding_ ? control.diskette() + 1 : control.diskette();
       if (!took_any && !adding_) {
@@ -525,7 +525,7 @@ class BackupRun {
       unsigned count = position < kChunk ? position : kChunk;
       unsigned got = 0;
       if (dos::_dos_read(source_handle_, buffer.data(), count, &got) != 0 || got != count) {
-        return Fail("Unable to read source file");
+        return Fail(messages::kUnreadableSource);
       }
       position -= got;
     }

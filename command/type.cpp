@@ -1,4 +1,5 @@
 #include "command/interpreter.h"
+#include "command/messages.h"
 #include "command/support.h"
 #include "platform/dos.h"
 
@@ -20,13 +21,13 @@ int CmdType(const char* args) {
   const char* given = parsed.param[0];
   int handle = -1;
   if (HasWildcards(given) || !IsFile(given)) {
-    dos::printf("File not found - %s\n", given);
+    dos::printf("%s - %s\n", messages::kFileNotFound, given);
     return 1;
   }
   while (dos::_dos_open(given, dos::O_RDONLY, &handle) != 0) {
     int answer = DiskErrorAnswer(given, "reading");
     if (answer != 'R') {
-      dos::printf("%s - %s\n", answer < 0 ? "File not found" : "General failure", given);
+      dos::printf("%s - %s\n", answer < 0 ? messages::kFileNotFound : "General failure", given);
       return 1;
     }
   }

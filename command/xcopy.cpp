@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "command/interpreter.h"
+#include "command/messages.h"
 #include "command/support.h"
 #include "platform/dos.h"
 
@@ -59,13 +60,13 @@ void CopyFileTo(const char* from, const char* name, const char* target_directory
     dos::printf("%s\n", from);
   }
   if (std::strcmp(from, to) == 0) {
-    dos::printf("File cannot be copied onto itself\n");
+    dos::printf("%s\n", messages::kOntoItself);
     stopped = kError;
     return;
   }
   if (std::strlen(to) > kMaxPath ||
       (std::strcmp(target_directory, made_directory) != 0 && !MakeDirectories(target_directory))) {
-    dos::printf("Unable to create directory\n");
+    dos::printf("%s\n", messages::kNoDirectory);
     stopped = kError;
     return;
   }
@@ -107,7 +108,7 @@ void CopyTree(const char* source_directory, const char* target_directory) {
     JoinPath(target_directory, found.name, to);
     if (std::strlen(from) > kMaxPath || std::strlen(to) > kMaxPath ||
         (with_empty_directories && !MakeDirectories(to))) {
-      dos::printf("Unable to create directory\n");
+      dos::printf("%s\n", messages::kNoDirectory);
       stopped = kError;
       return;
     }
@@ -177,7 +178,7 @@ int CmdXcopy(const char* args) {
     return kError;
   }
   if (!IsDirectory(source_directory)) {
-    dos::printf("Invalid path\n");
+    dos::printf("%s\n", messages::kInvalidPath);
     return kError;
   }
   DosName(name[0] != '\0' ? name : "*.*", source_pattern);
@@ -185,7 +186,7 @@ int CmdXcopy(const char* args) {
   char target_directory[kMaxPath + 1];
   int chosen = ChooseTarget(target, target_directory);
   if (chosen < 0) {
-    dos::printf("Invalid path\n");
+    dos::printf("%s\n", messages::kInvalidPath);
     return kError;
   }
   if (chosen == 0) {
@@ -199,12 +200,12 @@ int CmdXcopy(const char* args) {
 
   dos::printf("Reading source file(s)...\n");
   if (with_empty_directories && !MakeDirectories(target_directory)) {
-    dos::printf("Unable to create directory\n");
+    dos::printf("%s\n", messages::kNoDirectory);
     return kError;
   }
   CopyTree(source_directory, target_directory);
   if (stopped == kDone && files_found == 0) {
-    dos::printf("File not found - %s\n", source_pattern);
+    dos::printf("%s - %s\n", messages::kFileNotFound, source_pattern);
   }
   dos::printf("%9d File(s) copied\n", files_copied);
   if (stopped != kDone) {
