@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/core/host_io.h"
 #include "platform/dosfs/disk_space.h"
 
 namespace kv {
@@ -16,21 +17,6 @@ namespace {
 std::uint64_t sizeOf(int descriptor) {
   struct ::stat info {};
   return ::fstat(descriptor, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-}
-
-bool writeAll(int descriptor, const char* bytes, std::size_t count, std::size_t& written) {
-  written = 0;
-  while (written < count) {
-    ssize_t result = ::write(descriptor, bytes + written, count - written);
-    if (result < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    written += static_cast<std::size_t>(result);
-  }
-  return true;
 }
 
 }  // namespace
@@ -74,22 +60,10 @@ DosError HostFile::read(void* buffer, unsigned count, unsigned& done) {
     return buffer_->read(buffer, count, done);
   }
   settle();
-  done = 0;
-  auto* bytes = static_cast<char*>(buffer);
-  while (done < count) {
-    ssize_t result = ::read(descriptor_, bytes + done, count - done);
-    if (result < 0 && errno == EINTR) {
-      continue;
-    }
-    if (result < 0) {
-      return dosErrorForHost(errno);
-    }
-    if (result == 0) {
-      break;
-    }
-    done += static_cast<unsigned>(result);
-  }
-  return DosError::none;
+  std::size_t read = 0;
+  bool ok = readAll(descriptor_, buffer, count, read);
+  done = static_cast<unsigned>(read);
+  return ok ? DosError::none : dosErrorForHost(errno);
 }
 
 DosError HostFile::write(const void* buffer, unsigned count, bool append, unsigned& done) {
@@ -120,7 +94,7 @@ DosError HostFile::write(const void* buffer, unsigned count, bool append, unsign
   std::size_t room =
       fits > start ? static_cast<std::size_t>(std::min<std::uint64_t>(count, fits - start)) : 0;
   std::size_t written = 0;
-  bool ok = writeAll(descriptor_, static_cast<const char*>(buffer), room, written);
+  bool ok = writeAll(descriptor_, buffer, room, written);
   int hostError = errno;
   done = static_cast<unsigned>(written);
   DisketteSpace::fileResized(drive_, directory_, hostName_, std::max(size, start + written));
