@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/host_io.h"
+
 namespace kv {
 
 class DirectoryWatch {
@@ -50,7 +52,7 @@ class DirectoryWatch {
   bool forked_ = false;
   int batches_ = 0;
   bool collectedInBatch_ = false;  // this is a copy made by fork since the watch was made
-  int descriptor_ = -1;
+  FileDescriptor descriptor_;
   std::unordered_map<int, int> users_;  // by watch
   std::vector<Listener> listeners_;
 };

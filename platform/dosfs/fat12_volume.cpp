@@ -11,6 +11,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/core/host_io.h"
 #include "platform/dosfs/fat12_format.h"
 
 namespace kv {
@@ -59,33 +60,30 @@ bool Fat12Volume::isFileOf(const struct ::stat& pathStatus) const {
 
 DosError Fat12Volume::open(const std::string& imagePath, std::unique_ptr<Fat12Volume>& volume) {
   bool writable = true;
-  int descriptor = ::open(imagePath.c_str(), O_RDWR | O_CLOEXEC);
-  if (descriptor < 0 && (errno == EACCES || errno == EROFS)) {
+  FileDescriptor image(::open(imagePath.c_str(), O_RDWR | O_CLOEXEC));
+  if (!image.valid() && (errno == EACCES || errno == EROFS)) {
     writable = false;
-    descriptor = ::open(imagePath.c_str(), O_RDONLY | O_CLOEXEC);
+    image = FileDescriptor(::open(imagePath.c_str(), O_RDONLY | O_CLOEXEC));
   }
-  if (descriptor < 0) {
+  if (!image.valid()) {
     return DosError::notReady;
   }
   struct ::stat info {};
   std::uint8_t first[512] = {};
-  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
-      ::pread(descriptor, first, 512, 0) != 512) {
-    ::close(descriptor);
+  if (::fstat(image.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      ::pread(image.get(), first, 512, 0) != 512) {
     return DosError::notReady;
   }
   // The FAT of an early DOS starts right after its one-sector boot sector.
   std::uint8_t fatStart[3] = {};
-  if (::pread(descriptor, fatStart, 3, 512) != 3) {
-    ::close(descriptor);
+  if (::pread(image.get(), fatStart, 3, 512) != 3) {
     return DosError::notReady;
   }
   auto layout = Fat12Layout::read(first, fatStart, static_cast<std::uint64_t>(info.st_size));
   if (!layout) {
-    ::close(descriptor);
     return DosError::notReady;
   }
-  volume.reset(new Fat12Volume(descriptor, writable, *layout, openFilesOfImage(info)));
+  volume.reset(new Fat12Volume(image.release(), writable, *layout, openFilesOfImage(info)));
   if (DosError error = volume->load(); error != DosError::none) {
     return error;
   }

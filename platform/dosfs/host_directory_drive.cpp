@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/core/host_io.h"
 #include "platform/core/machine.h"
 #include "platform/dosfs/disk_space.h"
 #include "platform/dosfs/dos_attributes.h"
@@ -22,7 +23,8 @@ namespace kv {
 
 namespace {
 
-DosError openExisting(const DosEntry& entry, const OpenRequest& request, int& descriptor) {
+DosError openExisting(const DosEntry& entry, const OpenRequest& request,
+                      FileDescriptor& descriptor) {
   if (request.exclusive) {
     return DosError::fileExists;
   }
@@ -30,24 +32,24 @@ DosError openExisting(const DosEntry& entry, const OpenRequest& request, int& de
     return DosError::accessDenied;
   }
   int flags = O_CLOEXEC | (request.write ? (request.read ? O_RDWR : O_WRONLY) : O_RDONLY);
-  descriptor = ::open(entry.hostPath.c_str(), flags);
-  if (descriptor < 0) {
+  descriptor = FileDescriptor(::open(entry.hostPath.c_str(), flags));
+  if (!descriptor.valid()) {
     return dosErrorForHost(errno);
   }
   return DosError::none;
 }
 
 DosError createNew(const HostDirectory& directory, const std::string& name,
-                   const OpenRequest& request, int& descriptor) {
+                   const OpenRequest& request, FileDescriptor& descriptor) {
   if (DosError error = DisketteSpace::roomForEntry(directory, false); error != DosError::none) {
     return error;
   }
   // A name DOS creates is stored as DOS spells it: upper case.
   std::string hostPath = directory.hostPath + "/" + name;
   int flags = O_CLOEXEC | O_CREAT | O_EXCL | (request.read ? O_RDWR : O_WRONLY);
-  descriptor = ::open(hostPath.c_str(), flags, 0666);
+  descriptor = FileDescriptor(::open(hostPath.c_str(), flags, 0666));
   int hostError = errno;
-  if (descriptor < 0) {
+  if (!descriptor.valid()) {
     HostPathResolver::forget(directory.hostPath);  // the host holds what was not known
     return dosErrorForHost(hostError);
   }
@@ -203,7 +205,7 @@ DosError HostDirectoryDrive::open(const DosPath& path, const OpenRequest& reques
     DisketteSpace::takeHostChanges(directory.drive);
   }
   std::optional<DosEntry> entry = HostPathResolver::find(directory, name);
-  int descriptor = -1;
+  FileDescriptor descriptor;
   DosError error = DosError::none;
   if (entry) {
     error = openExisting(*entry, request, descriptor);
@@ -217,8 +219,7 @@ DosError HostDirectoryDrive::open(const DosPath& path, const OpenRequest& reques
   }
   std::string hostName = entry ? entry->hostPath.substr(entry->hostPath.rfind('/') + 1) : name;
   if (entry && request.truncate) {
-    if (::ftruncate(descriptor, 0) != 0) {
-      ::close(descriptor);
+    if (::ftruncate(descriptor.get(), 0) != 0) {
       return DosError::accessDenied;
     }
     DisketteSpace::fileResized(directory.drive, directory.hostPath, hostName, 0);
@@ -227,8 +228,8 @@ DosError HostDirectoryDrive::open(const DosPath& path, const OpenRequest& reques
     }
   }
   bool buffered = !DisketteSpace::isDiskette(directory.drive) && !request.append;
-  file = std::make_unique<HostFile>(descriptor, directory.drive, directory.hostPath, hostName,
-                                    buffered, request.write);
+  file = std::make_unique<HostFile>(std::move(descriptor), directory.drive, directory.hostPath,
+                                    hostName, buffered, request.write);
   return DosError::none;
 }
 
