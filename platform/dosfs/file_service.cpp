@@ -56,12 +56,14 @@ class FileTable {
   // Closes the file and frees the handle.
   DosError close(int handle) {
     OpenFile* file = find(handle);
+    // The time goes into the file's entry at its close, so a refusal fails the close.
+    DosError timeKept = DosError::none;
     if (file->keptTime && file->changedSinceTimeSet) {
-      file->file->setModified(*file->keptTime);
+      timeKept = file->file->setModified(*file->keptTime);
     }
     DosError closed = file->file->close();
     files_[handle - kFirstFileHandle] = OpenFile{};
-    return closed;
+    return closed != DosError::none ? closed : timeKept;
   }
   // Settles what every other handle on the host file of `file` holds (every
   // handle's when it is null), so that what one handle did shows through the others.
@@ -82,7 +84,7 @@ class FileTable {
   void closeAll() {
     for (int slot = 0; slot < kMaxOpenFiles; ++slot) {
       if (files_[slot].file) {
-        close(slot + kFirstFileHandle);
+        (void)close(slot + kFirstFileHandle);  // the program has ended: none to tell
       }
     }
   }

@@ -59,7 +59,7 @@ DosError createNew(const HostDirectory& directory, const std::string& name,
     DosEntry made;
     made.dosName = name;
     made.hostPath = hostPath;
-    writeAttributes(made, request.attributesWhenMade);
+    return writeAttributes(made, request.attributesWhenMade);
   }
   return DosError::none;
 }
@@ -224,7 +224,10 @@ DosError HostDirectoryDrive::open(const DosPath& path, const OpenRequest& reques
     }
     DisketteSpace::fileResized(directory.drive, directory.hostPath, hostName, 0);
     if (request.attributesWhenEmptied) {
-      writeAttributes(*entry, request.attributesWhenMade);
+      if (DosError refused = writeAttributes(*entry, request.attributesWhenMade);
+          refused != DosError::none) {
+        return refused;
+      }
     }
   }
   bool buffered = !DisketteSpace::isDiskette(directory.drive) && !request.append;
@@ -314,8 +317,11 @@ DosError HostDirectoryDrive::removeDirectory(const DosPath& path) {
     return DosError::accessDenied;  // DOS's answer for a directory not empty
   }
   HostDirectory parent;
-  HostPathResolver::openDirectory(target.drive, target.components, target.components.size() - 1,
-                                  parent);
+  if (DosError error = HostPathResolver::openDirectory(target.drive, target.components,
+                                                       target.components.size() - 1, parent);
+      error != DosError::none) {
+    return error;
+  }
   if (::rmdir(target.hostPath.c_str()) != 0) {
     return DosError::accessDenied;
   }
