@@ -33,3 +33,11 @@ DosError dosErrorForHost(int hostErrno);
 unsigned reportDosError(DosError error);
 
 }  // namespace kv
+
+// Returns from the calling function with the DOS error of the call, if it failed.
+#define KV_RETURN_IF_ERROR(...)                                                        \
+  do {                                                                                 \
+    if (::kv::DosError kvFailure = (__VA_ARGS__); kvFailure != ::kv::DosError::none) { \
+      return kvFailure;                                                                \
+    }                                                                                  \
+  } while (false)

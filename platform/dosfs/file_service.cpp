@@ -126,10 +126,7 @@ DosError openFile(const char* path, const OpenRequest& request, int& handle) {
   return onDriveOf(path, false, [&](Drive& drive, const DosPath& parsed) {
     settleFileBuffers();
     OpenFile file;
-    if (DosError error = drive.open(parsed, request, !FileTable::instance().full(), file.file);
-        error != DosError::none) {
-      return error;
-    }
+    KV_RETURN_IF_ERROR(drive.open(parsed, request, !FileTable::instance().full(), file.file));
     file.drive = parsed.drive;
     file.onDiskette = DisketteSpace::isDiskette(file.drive);
     file.insertion = file.onDiskette ? disketteInsertion(file.drive) : 0;
@@ -159,9 +156,7 @@ DosError writeFile(int handle, const void* buffer, unsigned count, unsigned& don
   done = 0;
   Machine::Lock lock(Machine::instance());
   OpenFile* file = nullptr;
-  if (DosError error = fileForWriting(handle, file); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(fileForWriting(handle, file));
   FileTable::instance().settleSharing(file);
   FileTable::instance().fileChanged();
   return file->file->write(buffer, count, file->append, done);
@@ -187,9 +182,7 @@ DosError fileLength(int handle, std::int64_t& length) {
 DosError resizeFile(int handle, std::int64_t size) {
   Machine::Lock lock(Machine::instance());
   OpenFile* file = nullptr;
-  if (DosError error = fileForWriting(handle, file); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(fileForWriting(handle, file));
   FileTable::instance().settleSharing(file);
   FileTable::instance().fileChanged();
   return file->file->resize(size);
@@ -217,9 +210,7 @@ DosError setFileTime(int handle, std::int64_t seconds) {
   if (file->onDiskette && disketteInsertion(file->drive) != file->insertion) {
     return DosError::invalidDiskChange;
   }
-  if (DosError error = file->file->setModified(seconds); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(file->file->setModified(seconds));
   file->keptTime = seconds;
   file->changedSinceTimeSet = false;
   return DosError::none;
@@ -250,9 +241,7 @@ DosError removeFile(const char* path) {
 
 DosError getAttributes(const char* path, unsigned& attributes) {
   DriveEntry entry;
-  if (DosError error = lookupPath(path, entry); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(lookupPath(path, entry));
   if (entry.dosName.empty()) {
     return DosError::fileNotFound;  // the root has no entry to hold attributes
   }

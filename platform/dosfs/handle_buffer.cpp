@@ -40,9 +40,7 @@ DosError HandleBuffer::read(void* out, unsigned count, unsigned& done) {
 
 DosError HandleBuffer::write(const void* bytes, unsigned count, unsigned& done) {
   done = 0;
-  if (DosError failure = takeFailure(); failure != DosError::none) {
-    return failure;
-  }
+  KV_RETURN_IF_ERROR(takeFailure());
   if (held_ + count > kBytes && !flush()) {
     return takeFailure();
   }

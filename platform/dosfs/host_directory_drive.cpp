@@ -41,9 +41,7 @@ DosError openExisting(const DosEntry& entry, const OpenRequest& request,
 
 DosError createNew(const HostDirectory& directory, const std::string& name,
                    const OpenRequest& request, FileDescriptor& descriptor) {
-  if (DosError error = DisketteSpace::roomForEntry(directory, false); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(DisketteSpace::roomForEntry(directory, false));
   // A name DOS creates is stored as DOS spells it: upper case.
   std::string hostPath = directory.hostPath + "/" + name;
   int flags = O_CLOEXEC | O_CREAT | O_EXCL | (request.read ? O_RDWR : O_WRONLY);
@@ -116,10 +114,7 @@ DosError HostDirectoryDrive::find(const DosPath& path, unsigned mask,
   entries.clear();
   HostDirectory directory;
   std::string pattern;
-  if (DosError error = HostPathResolver::openParent(path, directory, pattern);
-      error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(HostPathResolver::openParent(path, directory, pattern));
   WildcardMatcher matcher(pattern);
   const unsigned required = mask >> 8;
   mask &= 0xFF;
@@ -156,11 +151,8 @@ DosError HostDirectoryDrive::find(const DosPath& path, unsigned mask,
 DosError HostDirectoryDrive::lookupHost(const DosPath& parsed, DosEntry& entry) {
   HostDirectory directory;
   std::size_t parents = parsed.components.empty() ? 0 : parsed.components.size() - 1;
-  DosError error =
-      HostPathResolver::openDirectory(parsed.drive, parsed.components, parents, directory);
-  if (error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(
+      HostPathResolver::openDirectory(parsed.drive, parsed.components, parents, directory));
   if (parsed.components.empty()) {
     entry = DosEntry{};
     entry.hostPath = directory.hostPath;
@@ -181,9 +173,7 @@ DosError HostDirectoryDrive::lookupHost(const DosPath& parsed, DosEntry& entry) 
 
 DosError HostDirectoryDrive::lookup(const DosPath& path, DriveEntry& entry) {
   DosEntry found;
-  if (DosError error = lookupHost(path, found); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(lookupHost(path, found));
   unsigned attributes = found.dosName.empty() ? kAttributeDirectory : readAttributes(found);
   entry = driveEntryOf(found.dosName, attributes, found.size, found.modified);
   return DosError::none;
@@ -193,10 +183,7 @@ DosError HostDirectoryDrive::open(const DosPath& path, const OpenRequest& reques
                                   std::unique_ptr<DriveFile>& file) {
   HostDirectory directory;
   std::string name;
-  if (DosError error = HostPathResolver::openParent(path, directory, name);
-      error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(HostPathResolver::openParent(path, directory, name));
   if (!freeHandle) {
     return DosError::tooManyOpenFiles;  // before anything is made
   }
@@ -224,10 +211,7 @@ DosError HostDirectoryDrive::open(const DosPath& path, const OpenRequest& reques
     }
     DisketteSpace::fileResized(directory.drive, directory.hostPath, hostName, 0);
     if (request.attributesWhenEmptied) {
-      if (DosError refused = writeAttributes(*entry, request.attributesWhenMade);
-          refused != DosError::none) {
-        return refused;
-      }
+      KV_RETURN_IF_ERROR(writeAttributes(*entry, request.attributesWhenMade));
     }
   }
   bool buffered = !DisketteSpace::isDiskette(directory.drive) && !request.append;
@@ -239,10 +223,7 @@ DosError HostDirectoryDrive::open(const DosPath& path, const OpenRequest& reques
 DosError HostDirectoryDrive::remove(const DosPath& path) {
   HostDirectory directory;
   std::string name;
-  if (DosError error = HostPathResolver::openParent(path, directory, name);
-      error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(HostPathResolver::openParent(path, directory, name));
   std::optional<DosEntry> entry = HostPathResolver::find(directory, name);
   if (!entry) {
     return DosError::fileNotFound;
@@ -261,9 +242,7 @@ DosError HostDirectoryDrive::remove(const DosPath& path) {
 
 DosError HostDirectoryDrive::setAttributes(const DosPath& path, unsigned attributes) {
   DosEntry entry;
-  if (DosError error = lookupHost(path, entry); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(lookupHost(path, entry));
   if (entry.dosName.empty()) {
     return DosError::fileNotFound;
   }
@@ -285,9 +264,7 @@ DosError HostDirectoryDrive::makeDirectory(const DosPath& path) {
     return DosError::pathNotFound;
   }
   DisketteSpace::takeHostChanges(directory.drive);
-  if (DosError error = DisketteSpace::roomForEntry(directory, true); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(DisketteSpace::roomForEntry(directory, true));
   int result = ::mkdir((directory.hostPath + "/" + name).c_str(), 0777);
   int hostError = errno;
   if (result != 0) {
@@ -302,26 +279,18 @@ DosError HostDirectoryDrive::makeDirectory(const DosPath& path) {
 
 DosError HostDirectoryDrive::removeDirectory(const DosPath& path) {
   HostDirectory target;
-  if (DosError error = HostPathResolver::openWhole(path, target); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(HostPathResolver::openWhole(path, target));
   if (target.isRoot()) {
     return DosError::accessDenied;
   }
-  if (DosError error = checkNotCurrent(
-          target.drive, joinDosComponents(target.components, target.components.size()));
-      error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(checkNotCurrent(
+      target.drive, joinDosComponents(target.components, target.components.size())));
   if (HostPathResolver::entryCount(target.hostPath) != 0) {
     return DosError::accessDenied;  // DOS's answer for a directory not empty
   }
   HostDirectory parent;
-  if (DosError error = HostPathResolver::openDirectory(target.drive, target.components,
-                                                       target.components.size() - 1, parent);
-      error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(HostPathResolver::openDirectory(target.drive, target.components,
+                                                     target.components.size() - 1, parent));
   if (::rmdir(target.hostPath.c_str()) != 0) {
     return DosError::accessDenied;
   }
@@ -335,10 +304,7 @@ DosError HostDirectoryDrive::removeDirectory(const DosPath& path) {
 DosError HostDirectoryDrive::rename(const DosPath& from, const DosPath& to) {
   HostDirectory source;
   std::string sourceName;
-  if (DosError error = HostPathResolver::openParent(from, source, sourceName);
-      error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(HostPathResolver::openParent(from, source, sourceName));
   HostDirectory target;
   std::string targetName;
   if (DosError error = HostPathResolver::openParent(to, target, targetName);
@@ -355,9 +321,7 @@ DosError HostDirectoryDrive::rename(const DosPath& from, const DosPath& to) {
     return DosError::accessDenied;
   }
   if (source.hostPath != target.hostPath) {
-    if (DosError error = DisketteSpace::roomForEntry(target, false); error != DosError::none) {
-      return error;
-    }
+    KV_RETURN_IF_ERROR(DisketteSpace::roomForEntry(target, false));
   }
   std::string targetPath = target.hostPath + "/" + targetName;
   if (targetPath == entry->hostPath) {
@@ -381,9 +345,7 @@ DosError HostDirectoryDrive::rename(const DosPath& from, const DosPath& to) {
 
 DosError HostDirectoryDrive::directoryOf(const DosPath& path, std::string& directory) {
   HostDirectory target;
-  if (DosError error = HostPathResolver::openWhole(path, target); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(HostPathResolver::openWhole(path, target));
   directory = joinDosComponents(target.components, target.components.size());
   return DosError::none;
 }
