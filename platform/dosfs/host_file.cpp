@@ -144,9 +144,7 @@ DosError HostFile::close() {
   settle();
   DosError held = buffer_ ? buffer_->takeFailure() : DosError::none;
   bool closed = ::close(descriptor_.release()) == 0;
-  if (held != DosError::none) {
-    return held;
-  }
+  KV_RETURN_IF_ERROR(held);
   return closed ? DosError::none : DosError::accessDenied;
 }
 
