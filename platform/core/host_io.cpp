@@ -6,6 +6,27 @@
 
 namespace kv {
 
+namespace {
+
+// Moves the rest of the bytes at their offset until all are moved; a transfer
+// of nothing means the file ended, or the host will take no more.
+template <typename Transfer>
+bool transferAllAt(std::size_t length, off_t offset, Transfer transfer) {
+  for (std::size_t done = 0; done < length;) {
+    ssize_t result = transfer(done, offset + static_cast<off_t>(done));
+    if (result < 0 && errno == EINTR) {
+      continue;
+    }
+    if (result <= 0) {
+      return false;
+    }
+    done += static_cast<std::size_t>(result);
+  }
+  return true;
+}
+
+}  // namespace
+
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
   if (this != &other) {
     reset();
@@ -81,34 +102,16 @@ bool readAll(int descriptor, void* bytes, std::size_t length, std::size_t& done)
 
 bool readAllAt(int descriptor, void* bytes, std::size_t length, off_t offset) {
   char* next = static_cast<char*>(bytes);
-  for (std::size_t done = 0; done < length;) {
-    ssize_t result =
-        ::pread(descriptor, next + done, length - done, offset + static_cast<off_t>(done));
-    if (result < 0 && errno == EINTR) {
-      continue;
-    }
-    if (result <= 0) {
-      return false;
-    }
-    done += static_cast<std::size_t>(result);
-  }
-  return true;
+  return transferAllAt(length, offset, [&](std::size_t done, off_t at) {
+    return ::pread(descriptor, next + done, length - done, at);
+  });
 }
 
 bool writeAllAt(int descriptor, const void* bytes, std::size_t length, off_t offset) {
   const char* next = static_cast<const char*>(bytes);
-  for (std::size_t done = 0; done < length;) {
-    ssize_t result =
-        ::pwrite(descriptor, next + done, length - done, offset + static_cast<off_t>(done));
-    if (result < 0 && errno == EINTR) {
-      continue;
-    }
-    if (result <= 0) {
-      return false;
-    }
-    done += static_cast<std::size_t>(result);
-  }
-  return true;
+  return transferAllAt(length, offset, [&](std::size_t done, off_t at) {
+    return ::pwrite(descriptor, next + done, length - done, at);
+  });
 }
 
 }  // namespace kv
