@@ -29,17 +29,14 @@ DirectoryWatch& DirectoryWatch::instance() {
   return watch;
 }
 
-DirectoryWatch::~DirectoryWatch() { close(); }
-
 bool DirectoryWatch::ownedHere() {
   if (opened_ && !forked_) {
     return true;
   }
-  // The parent's descriptor stays open in the parent.
-  close();
   forked_ = false;
   opened_ = true;
   users_.clear();
+  // This copy of the parent's descriptor closes; the parent's stays open.
   descriptor_ = FileDescriptor(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
   return false;
 }
@@ -116,7 +113,5 @@ void DirectoryWatch::collect() {
     }
   }
 }
-
-void DirectoryWatch::close() { descriptor_ = FileDescriptor(); }
 
 }  // namespace kv

@@ -18,7 +18,6 @@ class DirectoryWatch {
   using Listener = void (*)(int watch, const std::string& name, bool contentsOnly);
 
   static DirectoryWatch& instance();
-  ~DirectoryWatch();
 
   // A watch for the directory, or -1 when the host cannot watch it. One
   // directory added twice has one watch, kept until both have released it.
@@ -46,7 +45,6 @@ class DirectoryWatch {
   // meant for its parent; what the parent learnt counts as lost.
   bool ownedHere();
   void tell(int watch, const std::string& name, bool contentsOnly);
-  void close();
 
   bool opened_ = false;
   bool forked_ = false;
