@@ -29,18 +29,15 @@ DirectoryWatch& DirectoryWatch::instance() {
   return watch;
 }
 
-DirectoryWatch::~DirectoryWatch() { close(); }
-
 bool DirectoryWatch::ownedHere() {
   if (opened_ && !forked_) {
     return true;
   }
-  // The parent's descriptor stays open in the parent.
-  close();
   forked_ = false;
   opened_ = true;
   users_.clear();
-  descriptor_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  // This copy of the parent's descriptor closes; the parent's stays open.
+  descriptor_ = FileDescriptor(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
   return false;
 }
 
@@ -48,10 +45,10 @@ int DirectoryWatch::add(const std::string& path) {
   if (!ownedHere()) {
     tell(-1, "", false);
   }
-  if (descriptor_ < 0) {
+  if (!descriptor_.valid()) {
     return -1;
   }
-  int watch = ::inotify_add_watch(descriptor_, path.c_str(), kChanges);
+  int watch = ::inotify_add_watch(descriptor_.get(), path.c_str(), kChanges);
   if (watch >= 0) {
     ++users_[watch];
   }
@@ -65,7 +62,7 @@ void DirectoryWatch::release(int watch) {
   }
   if (--user->second == 0) {
     users_.erase(user);
-    ::inotify_rm_watch(descriptor_, watch);
+    ::inotify_rm_watch(descriptor_.get(), watch);
   }
 }
 
@@ -103,7 +100,7 @@ void DirectoryWatch::collect() {
   }
   alignas(inotify_event) char buffer[4096];
   ssize_t length = 0;
-  while (descriptor_ >= 0 && (length = ::read(descriptor_, buffer, sizeof buffer)) > 0) {
+  while (descriptor_.valid() && (length = ::read(descriptor_.get(), buffer, sizeof buffer)) > 0) {
     for (ssize_t offset = 0; offset < length;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
       offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
@@ -115,13 +112,6 @@ void DirectoryWatch::collect() {
       }
     }
   }
-}
-
-void DirectoryWatch::close() {
-  if (descriptor_ >= 0) {
-    ::close(descriptor_);
-  }
-  descriptor_ = -1;
 }
 
 }  // namespace kv

@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/host_io.h"
+
 namespace kv {
 
 class DirectoryWatch {
@@ -16,7 +18,6 @@ class DirectoryWatch {
   using Listener = void (*)(int watch, const std::string& name, bool contentsOnly);
 
   static DirectoryWatch& instance();
-  ~DirectoryWatch();
 
   // A watch for the directory, or -1 when the host cannot watch it. One
   // directory added twice has one watch, kept until both have released it.
@@ -44,13 +45,12 @@ class DirectoryWatch {
   // meant for its parent; what the parent learnt counts as lost.
   bool ownedHere();
   void tell(int watch, const std::string& name, bool contentsOnly);
-  void close();
 
   bool opened_ = false;
   bool forked_ = false;
   int batches_ = 0;
   bool collectedInBatch_ = false;  // this is a copy made by fork since the watch was made
-  int descriptor_ = -1;
+  FileDescriptor descriptor_;
   std::unordered_map<int, int> users_;  // by watch
   std::vector<Listener> listeners_;
 };

@@ -10,6 +10,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/core/host_io.h"
 #include "platform/core/machine.h"
 
 namespace kv {
@@ -128,16 +129,14 @@ std::shared_ptr<DisketteHold> DisketteHold::take(const std::string& path, bool e
     hold.reset(new DisketteHold(inherited, false, exclusive, info.st_dev, info.st_ino));
   } else {
     // Without close-on-exec: the programs this process starts keep it.
-    int descriptor = ::open(path.c_str(), O_RDONLY | (S_ISDIR(info.st_mode) ? O_DIRECTORY : 0));
-    if (descriptor < 0) {
+    FileDescriptor opened(
+        ::open(path.c_str(), O_RDONLY | (S_ISDIR(info.st_mode) ? O_DIRECTORY : 0)));
+    struct ::stat openedInfo {};
+    if (!opened.valid() || ::fstat(opened.get(), &openedInfo) != 0 ||
+        openedInfo.st_ino != info.st_ino || !lock(opened.get(), exclusive)) {
       return nullptr;
     }
-    struct ::stat opened {};
-    if (::fstat(descriptor, &opened) != 0 || opened.st_ino != info.st_ino ||
-        !lock(descriptor, exclusive)) {
-      ::close(descriptor);
-      return nullptr;
-    }
+    int descriptor = opened.release();
     hold.reset(new DisketteHold(descriptor, true, exclusive, info.st_dev, info.st_ino));
     record(descriptor, info.st_dev, info.st_ino);
   }

@@ -105,9 +105,7 @@ DosError writeAttributes(const DosEntry& entry, unsigned attributes) {
   // The extended attribute needs write permission, so the file is made writable
   // first and read-only last.
   if (!entry.ownerWritable && !entry.directory) {
-    if (DosError error = setHostReadOnly(path, false); error != DosError::none) {
-      return error;
-    }
+    KV_RETURN_IF_ERROR(setHostReadOnly(path, false));
   }
   char text[8];
   std::snprintf(text, sizeof text, "0x%02X", attributes & (kKeptBits | kAttributeReadOnly));

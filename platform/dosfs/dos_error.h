@@ -3,24 +3,24 @@
 
 namespace kv {
 
-enum class DosError : unsigned {
-  none = 0,
-  fileNotFound = 2,
-  pathNotFound = 3,
-  tooManyOpenFiles = 4,
-  accessDenied = 5,
-  invalidHandle = 6,
-  invalidAccess = 12,
-  invalidDrive = 15,
-  currentDirectory = 16,
-  notSameDevice = 17,
-  noMoreFiles = 18,
-  writeProtect = 19,
-  notReady = 21,
-  generalFailure = 31,
-  invalidDiskChange = 34,
-  diskFull = 39,
-  fileExists = 80,
+enum class [[nodiscard]] DosError : unsigned{
+    none = 0,
+    fileNotFound = 2,
+    pathNotFound = 3,
+    tooManyOpenFiles = 4,
+    accessDenied = 5,
+    invalidHandle = 6,
+    invalidAccess = 12,
+    invalidDrive = 15,
+    currentDirectory = 16,
+    notSameDevice = 17,
+    noMoreFiles = 18,
+    writeProtect = 19,
+    notReady = 21,
+    generalFailure = 31,
+    invalidDiskChange = 34,
+    diskFull = 39,
+    fileExists = 80,
 };
 
 // The errno the run-time set for a DOS error.
@@ -33,3 +33,11 @@ DosError dosErrorForHost(int hostErrno);
 unsigned reportDosError(DosError error);
 
 }  // namespace kv
+
+// Returns from the calling function with the DOS error of the call, if it failed.
+#define KV_RETURN_IF_ERROR(...)                                                        \
+  do {                                                                                 \
+    if (::kv::DosError kvFailure = (__VA_ARGS__); kvFailure != ::kv::DosError::none) { \
+      return kvFailure;                                                                \
+    }                                                                                  \
+  } while (false)

@@ -122,7 +122,7 @@ int open(const char* path, int oflag, ...) {
     return -1;
   }
   bool wasText = false;
-  kv::setHandleMode(handle, (oflag & O_BINARY) == 0, wasText);
+  (void)kv::setHandleMode(handle, (oflag & O_BINARY) == 0, wasText);  // a handle just opened
   return handle;
 }
 
@@ -199,7 +199,7 @@ int stat(const char* path, struct stat* buffer) {
   }
   std::memset(buffer, 0, sizeof *buffer);
   kv::DosPath parsed;
-  kv::parseDosPath(path, false, parsed);
+  (void)kv::parseDosPath(path, false, parsed);  // it named the entry just found
   buffer->st_dev = static_cast<unsigned short>(parsed.drive - 1);
   buffer->st_mode = mode;
   buffer->st_size = static_cast<long>(entry.size);

@@ -11,9 +11,7 @@ kv::DosError renameFile(const char* oldname, const char* newname) {
   return onDriveOf(oldname, false, [newname](Drive& from, const DosPath& source) {
     DosPath target;
     Drive* to = nullptr;
-    if (DosError error = driveOfPath(newname, false, target, to); error != DosError::none) {
-      return error;
-    }
+    KV_RETURN_IF_ERROR(driveOfPath(newname, false, target, to));
     if (source.drive != target.drive) {
       return DosError::notSameDevice;
     }

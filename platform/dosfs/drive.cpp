@@ -92,9 +92,7 @@ Drive* driveOf(int drive) {
 }
 
 DosError driveOfPath(const char* path, bool wildcards, DosPath& parsed, Drive*& drive) {
-  if (DosError error = parseDosPath(path, wildcards, parsed); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(parseDosPath(path, wildcards, parsed));
   drive = driveOf(parsed.drive);
   return drive == nullptr ? DosError::invalidDrive : DosError::none;
 }

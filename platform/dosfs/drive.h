@@ -100,9 +100,7 @@ DosError onDriveOf(const char* path, bool wildcards, Call call) {
   DirectoryWatch::Batch news;
   DosPath parsed;
   Drive* drive = nullptr;
-  if (DosError error = driveOfPath(path, wildcards, parsed, drive); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(driveOfPath(path, wildcards, parsed, drive));
   return call(*drive, parsed);
 }
 

@@ -2,10 +2,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
+#include "platform/core/host_io.h"
 #include "platform/dosfs/fat_format.h"
 #include "platform/dosfs/fat_volume.h"
 
@@ -30,17 +30,8 @@ DosError FatVolume::readAt(std::uint64_t offset, void* buffer, std::size_t count
   if (offset + count > layout_.bytes()) {
     return kDamagedImage;
   }
-  auto* bytes = static_cast<std::uint8_t*>(buffer);
-  for (std::size_t done = 0; done < count;) {
-    ssize_t result =
-        ::pread(descriptor_, bytes + done, count - done, static_cast<off_t>(base_ + offset + done));
-    if (result < 0 && errno == EINTR) {
-      continue;
-    }
-    if (result <= 0) {
-      return DosError::notReady;  // the image shrank on the host
-    }
-    done += static_cast<std::size_t>(result);
+  if (!readAllAt(descriptor_, buffer, count, static_cast<off_t>(base_ + offset))) {
+    return DosError::notReady;  // the image shrank on the host
   }
   return DosError::none;
 }
@@ -54,17 +45,9 @@ DosError FatVolume::writeAt(std::uint64_t offset, const void* buffer, std::size_
     return error;
   }
   const auto* bytes = static_cast<const std::uint8_t*>(buffer);
-  for (std::size_t done = 0; done < count;) {
-    ssize_t result = ::pwrite(descriptor_, bytes + done, count - done,
-                              static_cast<off_t>(base_ + offset + done));
-    if (result < 0 && errno == EINTR) {
-      continue;
-    }
-    if (result <= 0) {
-      current_ = false;  // what is kept may be ahead of the image now
-      return DosError::accessDenied;
-    }
-    done += static_cast<std::size_t>(result);
+  if (!writeAllAt(descriptor_, bytes, count, static_cast<off_t>(base_ + offset))) {
+    current_ = false;  // what is kept may be ahead of the image now
+    return DosError::accessDenied;
   }
   if (keeping()) {
     followWrite(offset, bytes, count);

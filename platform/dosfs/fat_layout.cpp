@@ -2,11 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <vector>
 
+#include "platform/core/host_io.h"
 #include "platform/dosfs/diskette_kinds.h"
 #include "platform/dosfs/fat_format.h"
 #include "platform/dosfs/fat_volume.h"
@@ -142,12 +142,7 @@ bool FatVolume::format(const std::string& imagePath, DisketteKind kind) {
   if (descriptor < 0) {
     return false;
   }
-  bool written = true;
-  for (std::size_t done = 0; written && done < image.size();) {
-    ssize_t result = ::write(descriptor, image.data() + done, image.size() - done);
-    written = result > 0 || (result < 0 && errno == EINTR);
-    done += result > 0 ? static_cast<std::size_t>(result) : 0;
-  }
+  bool written = writeAll(descriptor, image.data(), image.size());
   mode_t mask = ::umask(0);
   ::umask(mask);
   written = written && ::fchmod(descriptor, 0666 & ~mask) == 0 && ::fsync(descriptor) == 0;

@@ -12,6 +12,7 @@
 #include <tuple>
 #include <utility>
 
+#include "platform/core/host_io.h"
 #include "platform/dosfs/fat_format.h"
 
 namespace kv {
@@ -63,37 +64,34 @@ bool FatVolume::isFileOf(const struct ::stat& pathStatus) const {
 DosError FatVolume::open(const std::string& imagePath, std::unique_ptr<FatVolume>& volume,
                          const FatVolumePlace& place) {
   bool writable = true;
-  int descriptor = ::open(imagePath.c_str(), O_RDWR | O_CLOEXEC);
-  if (descriptor < 0 && (errno == EACCES || errno == EROFS)) {
+  FileDescriptor image(::open(imagePath.c_str(), O_RDWR | O_CLOEXEC));
+  if (!image.valid() && (errno == EACCES || errno == EROFS)) {
     writable = false;
-    descriptor = ::open(imagePath.c_str(), O_RDONLY | O_CLOEXEC);
+    image = FileDescriptor(::open(imagePath.c_str(), O_RDONLY | O_CLOEXEC));
   }
-  if (descriptor < 0) {
+  if (!image.valid()) {
     return DosError::notReady;
   }
   struct ::stat info {};
   std::uint8_t first[512] = {};
   auto start = static_cast<off_t>(place.offset);
-  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
+  if (::fstat(image.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
       static_cast<std::uint64_t>(info.st_size) < place.offset ||
-      ::pread(descriptor, first, 512, start) != 512) {
-    ::close(descriptor);
+      ::pread(image.get(), first, 512, start) != 512) {
     return DosError::notReady;
   }
   // The FAT of an early DOS starts right after its one-sector boot sector.
   std::uint8_t fatStart[3] = {};
-  if (::pread(descriptor, fatStart, 3, start + 512) != 3) {
-    ::close(descriptor);
+  if (::pread(image.get(), fatStart, 3, start + 512) != 3) {
     return DosError::notReady;
   }
   std::uint64_t rest = static_cast<std::uint64_t>(info.st_size) - place.offset;
   std::uint64_t room = place.bytes != 0 ? std::min(place.bytes, rest) : rest;
   auto layout = FatLayout::read(first, fatStart, room, place.hardDisk);
   if (!layout) {
-    ::close(descriptor);
     return DosError::notReady;
   }
-  volume.reset(new FatVolume(descriptor, place.offset, writable, *layout,
+  volume.reset(new FatVolume(image.release(), place.offset, writable, *layout,
                              openFilesOfImage(info, place.offset)));
   if (DosError error = volume->load(); error != DosError::none) {
     return error;

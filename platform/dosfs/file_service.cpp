@@ -56,12 +56,14 @@ class FileTable {
   // Closes the file and frees the handle.
   DosError close(int handle) {
     OpenFile* file = find(handle);
+    // The time goes into the file's entry at its close, so a refusal fails the close.
+    DosError timeKept = DosError::none;
     if (file->keptTime && file->changedSinceTimeSet) {
-      file->file->setModified(*file->keptTime);
+      timeKept = file->file->setModified(*file->keptTime);
     }
     DosError closed = file->file->close();
     files_[handle - kFirstFileHandle] = OpenFile{};
-    return closed;
+    return closed != DosError::none ? closed : timeKept;
   }
   // Settles what every other handle on the host file of `file` holds (every
   // handle's when it is null), so that what one handle did shows through the others.
@@ -82,7 +84,7 @@ class FileTable {
   void closeAll() {
     for (int slot = 0; slot < kMaxOpenFiles; ++slot) {
       if (files_[slot].file) {
-        close(slot + kFirstFileHandle);
+        (void)close(slot + kFirstFileHandle);  // the program has ended: none to tell
       }
     }
   }
@@ -124,10 +126,7 @@ DosError openFile(const char* path, const OpenRequest& request, int& handle) {
   return onDriveOf(path, false, [&](Drive& drive, const DosPath& parsed) {
     settleFileBuffers();
     OpenFile file;
-    if (DosError error = drive.open(parsed, request, !FileTable::instance().full(), file.file);
-        error != DosError::none) {
-      return error;
-    }
+    KV_RETURN_IF_ERROR(drive.open(parsed, request, !FileTable::instance().full(), file.file));
     file.drive = parsed.drive;
     file.onDiskette = DisketteSpace::isDiskette(file.drive);
     file.insertion = file.onDiskette ? disketteInsertion(file.drive) : 0;
@@ -157,9 +156,7 @@ DosError writeFile(int handle, const void* buffer, unsigned count, unsigned& don
   done = 0;
   Machine::Lock lock(Machine::instance());
   OpenFile* file = nullptr;
-  if (DosError error = fileForWriting(handle, file); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(fileForWriting(handle, file));
   FileTable::instance().settleSharing(file);
   FileTable::instance().fileChanged();
   return file->file->write(buffer, count, file->append, done);
@@ -185,9 +182,7 @@ DosError fileLength(int handle, std::int64_t& length) {
 DosError resizeFile(int handle, std::int64_t size) {
   Machine::Lock lock(Machine::instance());
   OpenFile* file = nullptr;
-  if (DosError error = fileForWriting(handle, file); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(fileForWriting(handle, file));
   FileTable::instance().settleSharing(file);
   FileTable::instance().fileChanged();
   return file->file->resize(size);
@@ -215,9 +210,7 @@ DosError setFileTime(int handle, std::int64_t seconds) {
   if (file->onDiskette && disketteInsertion(file->drive) != file->insertion) {
     return DosError::invalidDiskChange;
   }
-  if (DosError error = file->file->setModified(seconds); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(file->file->setModified(seconds));
   file->keptTime = seconds;
   file->changedSinceTimeSet = false;
   return DosError::none;
@@ -248,9 +241,7 @@ DosError removeFile(const char* path) {
 
 DosError getAttributes(const char* path, unsigned& attributes) {
   DriveEntry entry;
-  if (DosError error = lookupPath(path, entry); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(lookupPath(path, entry));
   if (entry.dosName.empty()) {
     return DosError::fileNotFound;  // the root has no entry to hold attributes
   }

@@ -6,36 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/core/host_io.h"
 namespace kv {
-
-namespace {
-
-ssize_t readSome(int descriptor, char* bytes, std::size_t count) {
-  ssize_t result;
-  do {
-    result = ::read(descriptor, bytes, count);
-  } while (result < 0 && errno == EINTR);
-  return result;
-}
-
-// False with errno set when the host took fewer than all.
-bool writeAll(int descriptor, const char* bytes, std::size_t count) {
-  while (count > 0) {
-    ssize_t result = ::write(descriptor, bytes, count);
-    if (result < 0 && errno == EINTR) {
-      continue;
-    }
-    if (result <= 0) {
-      if (result == 0) errno = ENOSPC;
-      return false;
-    }
-    bytes += result;
-    count -= static_cast<std::size_t>(result);
-  }
-  return true;
-}
-
-}  // namespace
 
 DosError HandleBuffer::read(void* out, unsigned count, unsigned& done) {
   auto* into = static_cast<char*>(out);
@@ -68,9 +40,7 @@ DosError HandleBuffer::read(void* out, unsigned count, unsigned& done) {
 
 DosError HandleBuffer::write(const void* bytes, unsigned count, unsigned& done) {
   done = 0;
-  if (DosError failure = takeFailure(); failure != DosError::none) {
-    return failure;
-  }
+  KV_RETURN_IF_ERROR(takeFailure());
   if (held_ + count > kBytes && !flush()) {
     return takeFailure();
   }

@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/core/host_io.h"
 #include "platform/core/machine.h"
 #include "platform/dosfs/disk_space.h"
 #include "platform/dosfs/dos_attributes.h"
@@ -22,7 +23,8 @@ namespace kv {
 
 namespace {
 
-DosError openExisting(const DosEntry& entry, const OpenRequest& request, int& descriptor) {
+DosError openExisting(const DosEntry& entry, const OpenRequest& request,
+                      FileDescriptor& descriptor) {
   if (request.exclusive) {
     return DosError::fileExists;
   }
@@ -30,24 +32,22 @@ DosError openExisting(const DosEntry& entry, const OpenRequest& request, int& de
     return DosError::accessDenied;
   }
   int flags = O_CLOEXEC | (request.write ? (request.read ? O_RDWR : O_WRONLY) : O_RDONLY);
-  descriptor = ::open(entry.hostPath.c_str(), flags);
-  if (descriptor < 0) {
+  descriptor = FileDescriptor(::open(entry.hostPath.c_str(), flags));
+  if (!descriptor.valid()) {
     return dosErrorForHost(errno);
   }
   return DosError::none;
 }
 
 DosError createNew(const HostDirectory& directory, const std::string& name,
-                   const OpenRequest& request, int& descriptor) {
-  if (DosError error = DisketteSpace::roomForEntry(directory, false); error != DosError::none) {
-    return error;
-  }
+                   const OpenRequest& request, FileDescriptor& descriptor) {
+  KV_RETURN_IF_ERROR(DisketteSpace::roomForEntry(directory, false));
   // A name DOS creates is stored as DOS spells it: upper case.
   std::string hostPath = directory.hostPath + "/" + name;
   int flags = O_CLOEXEC | O_CREAT | O_EXCL | (request.read ? O_RDWR : O_WRONLY);
-  descriptor = ::open(hostPath.c_str(), flags, 0666);
+  descriptor = FileDescriptor(::open(hostPath.c_str(), flags, 0666));
   int hostError = errno;
-  if (descriptor < 0) {
+  if (!descriptor.valid()) {
     HostPathResolver::forget(directory.hostPath);  // the host holds what was not known
     return dosErrorForHost(hostError);
   }
@@ -57,7 +57,7 @@ DosError createNew(const HostDirectory& directory, const std::string& name,
     DosEntry made;
     made.dosName = name;
     made.hostPath = hostPath;
-    writeAttributes(made, request.attributesWhenMade);
+    return writeAttributes(made, request.attributesWhenMade);
   }
   return DosError::none;
 }
@@ -114,10 +114,7 @@ DosError HostDirectoryDrive::find(const DosPath& path, unsigned mask,
   entries.clear();
   HostDirectory directory;
   std::string pattern;
-  if (DosError error = HostPathResolver::openParent(path, directory, pattern);
-      error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(HostPathResolver::openParent(path, directory, pattern));
   WildcardMatcher matcher(pattern);
   const unsigned required = mask >> 8;
   mask &= 0xFF;
@@ -154,11 +151,8 @@ DosError HostDirectoryDrive::find(const DosPath& path, unsigned mask,
 DosError HostDirectoryDrive::lookupHost(const DosPath& parsed, DosEntry& entry) {
   HostDirectory directory;
   std::size_t parents = parsed.components.empty() ? 0 : parsed.components.size() - 1;
-  DosError error =
-      HostPathResolver::openDirectory(parsed.drive, parsed.components, parents, directory);
-  if (error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(
+      HostPathResolver::openDirectory(parsed.drive, parsed.components, parents, directory));
   if (parsed.components.empty()) {
     entry = DosEntry{};
     entry.hostPath = directory.hostPath;
@@ -179,9 +173,7 @@ DosError HostDirectoryDrive::lookupHost(const DosPath& parsed, DosEntry& entry) 
 
 DosError HostDirectoryDrive::lookup(const DosPath& path, DriveEntry& entry) {
   DosEntry found;
-  if (DosError error = lookupHost(path, found); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(lookupHost(path, found));
   unsigned attributes = found.dosName.empty() ? kAttributeDirectory : readAttributes(found);
   entry = driveEntryOf(found.dosName, attributes, found.size, found.modified);
   return DosError::none;
@@ -191,10 +183,7 @@ DosError HostDirectoryDrive::open(const DosPath& path, const OpenRequest& reques
                                   std::unique_ptr<DriveFile>& file) {
   HostDirectory directory;
   std::string name;
-  if (DosError error = HostPathResolver::openParent(path, directory, name);
-      error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(HostPathResolver::openParent(path, directory, name));
   if (!freeHandle) {
     return DosError::tooManyOpenFiles;  // before anything is made
   }
@@ -203,7 +192,7 @@ DosError HostDirectoryDrive::open(const DosPath& path, const OpenRequest& reques
     DisketteSpace::takeHostChanges(directory.drive);
   }
   std::optional<DosEntry> entry = HostPathResolver::find(directory, name);
-  int descriptor = -1;
+  FileDescriptor descriptor;
   DosError error = DosError::none;
   if (entry) {
     error = openExisting(*entry, request, descriptor);
@@ -217,28 +206,24 @@ DosError HostDirectoryDrive::open(const DosPath& path, const OpenRequest& reques
   }
   std::string hostName = entry ? entry->hostPath.substr(entry->hostPath.rfind('/') + 1) : name;
   if (entry && request.truncate) {
-    if (::ftruncate(descriptor, 0) != 0) {
-      ::close(descriptor);
+    if (::ftruncate(descriptor.get(), 0) != 0) {
       return DosError::accessDenied;
     }
     DisketteSpace::fileResized(directory.drive, directory.hostPath, hostName, 0);
     if (request.attributesWhenEmptied) {
-      writeAttributes(*entry, request.attributesWhenMade);
+      KV_RETURN_IF_ERROR(writeAttributes(*entry, request.attributesWhenMade));
     }
   }
   bool buffered = !DisketteSpace::isDiskette(directory.drive) && !request.append;
-  file = std::make_unique<HostFile>(descriptor, directory.drive, directory.hostPath, hostName,
-                                    buffered, request.write);
+  file = std::make_unique<HostFile>(std::move(descriptor), directory.drive, directory.hostPath,
+                                    hostName, buffered, request.write);
   return DosError::none;
 }
 
 DosError HostDirectoryDrive::remove(const DosPath& path) {
   HostDirectory directory;
   std::string name;
-  if (DosError error = HostPathResolver::openParent(path, directory, name);
-      error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(HostPathResolver::openParent(path, directory, name));
   std::optional<DosEntry> entry = HostPathResolver::find(directory, name);
   if (!entry) {
     return DosError::fileNotFound;
@@ -257,9 +242,7 @@ DosError HostDirectoryDrive::remove(const DosPath& path) {
 
 DosError HostDirectoryDrive::setAttributes(const DosPath& path, unsigned attributes) {
   DosEntry entry;
-  if (DosError error = lookupHost(path, entry); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(lookupHost(path, entry));
   if (entry.dosName.empty()) {
     return DosError::fileNotFound;
   }
@@ -281,9 +264,7 @@ DosError HostDirectoryDrive::makeDirectory(const DosPath& path) {
     return DosError::pathNotFound;
   }
   DisketteSpace::takeHostChanges(directory.drive);
-  if (DosError error = DisketteSpace::roomForEntry(directory, true); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(DisketteSpace::roomForEntry(directory, true));
   int result = ::mkdir((directory.hostPath + "/" + name).c_str(), 0777);
   int hostError = errno;
   if (result != 0) {
@@ -298,23 +279,18 @@ DosError HostDirectoryDrive::makeDirectory(const DosPath& path) {
 
 DosError HostDirectoryDrive::removeDirectory(const DosPath& path) {
   HostDirectory target;
-  if (DosError error = HostPathResolver::openWhole(path, target); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(HostPathResolver::openWhole(path, target));
   if (target.isRoot()) {
     return DosError::accessDenied;
   }
-  if (DosError error = checkNotCurrent(
-          target.drive, joinDosComponents(target.components, target.components.size()));
-      error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(checkNotCurrent(
+      target.drive, joinDosComponents(target.components, target.components.size())));
   if (HostPathResolver::entryCount(target.hostPath) != 0) {
     return DosError::accessDenied;  // DOS's answer for a directory not empty
   }
   HostDirectory parent;
-  HostPathResolver::openDirectory(target.drive, target.components, target.components.size() - 1,
-                                  parent);
+  KV_RETURN_IF_ERROR(HostPathResolver::openDirectory(target.drive, target.components,
+                                                     target.components.size() - 1, parent));
   if (::rmdir(target.hostPath.c_str()) != 0) {
     return DosError::accessDenied;
   }
@@ -328,10 +304,7 @@ DosError HostDirectoryDrive::removeDirectory(const DosPath& path) {
 DosError HostDirectoryDrive::rename(const DosPath& from, const DosPath& to) {
   HostDirectory source;
   std::string sourceName;
-  if (DosError error = HostPathResolver::openParent(from, source, sourceName);
-      error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(HostPathResolver::openParent(from, source, sourceName));
   HostDirectory target;
   std::string targetName;
   if (DosError error = HostPathResolver::openParent(to, target, targetName);
@@ -348,9 +321,7 @@ DosError HostDirectoryDrive::rename(const DosPath& from, const DosPath& to) {
     return DosError::accessDenied;
   }
   if (source.hostPath != target.hostPath) {
-    if (DosError error = DisketteSpace::roomForEntry(target, false); error != DosError::none) {
-      return error;
-    }
+    KV_RETURN_IF_ERROR(DisketteSpace::roomForEntry(target, false));
   }
   std::string targetPath = target.hostPath + "/" + targetName;
   if (targetPath == entry->hostPath) {
@@ -374,9 +345,7 @@ DosError HostDirectoryDrive::rename(const DosPath& from, const DosPath& to) {
 
 DosError HostDirectoryDrive::directoryOf(const DosPath& path, std::string& directory) {
   HostDirectory target;
-  if (DosError error = HostPathResolver::openWhole(path, target); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(HostPathResolver::openWhole(path, target));
   directory = joinDosComponents(target.components, target.components.size());
   return DosError::none;
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/core/host_io.h"
 #include "platform/dosfs/disk_space.h"
 
 namespace kv {
@@ -18,42 +19,26 @@ std::uint64_t sizeOf(int descriptor) {
   return ::fstat(descriptor, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
 }
 
-bool writeAll(int descriptor, const char* bytes, std::size_t count, std::size_t& written) {
-  written = 0;
-  while (written < count) {
-    ssize_t result = ::write(descriptor, bytes + written, count - written);
-    if (result < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    written += static_cast<std::size_t>(result);
-  }
-  return true;
-}
-
 }  // namespace
 
-HostFile::HostFile(int descriptor, int drive, std::string directory, std::string hostName,
-                   bool buffered, bool writes)
-    : descriptor_(descriptor),
+HostFile::HostFile(FileDescriptor descriptor, int drive, std::string directory,
+                   std::string hostName, bool buffered, bool writes)
+    : descriptor_(std::move(descriptor)),
       drive_(drive),
       directory_(std::move(directory)),
       hostName_(std::move(hostName)),
       writes_(writes) {
   struct ::stat identity {};
-  if (buffered && ::fstat(descriptor, &identity) == 0) {
-    buffer_.emplace(descriptor);
+  if (buffered && ::fstat(descriptor_.get(), &identity) == 0) {
+    buffer_.emplace(descriptor_.get());
     device_ = identity.st_dev;
     inode_ = identity.st_ino;
   }
 }
 
 HostFile::~HostFile() {
-  if (descriptor_ >= 0) {
+  if (descriptor_.valid()) {
     settle();
-    ::close(descriptor_);
   }
 }
 
@@ -74,22 +59,10 @@ DosError HostFile::read(void* buffer, unsigned count, unsigned& done) {
     return buffer_->read(buffer, count, done);
   }
   settle();
-  done = 0;
-  auto* bytes = static_cast<char*>(buffer);
-  while (done < count) {
-    ssize_t result = ::read(descriptor_, bytes + done, count - done);
-    if (result < 0 && errno == EINTR) {
-      continue;
-    }
-    if (result < 0) {
-      return dosErrorForHost(errno);
-    }
-    if (result == 0) {
-      break;
-    }
-    done += static_cast<unsigned>(result);
-  }
-  return DosError::none;
+  std::size_t read = 0;
+  bool ok = readAll(descriptor_.get(), buffer, count, read);
+  done = static_cast<unsigned>(read);
+  return ok ? DosError::none : dosErrorForHost(errno);
 }
 
 DosError HostFile::write(const void* buffer, unsigned count, bool append, unsigned& done) {
@@ -98,8 +71,9 @@ DosError HostFile::write(const void* buffer, unsigned count, bool append, unsign
   }
   settle();  // a write of nothing sets the length at the position
   done = 0;
-  std::uint64_t size = sizeOf(descriptor_);
-  off_t position = append ? ::lseek(descriptor_, 0, SEEK_END) : ::lseek(descriptor_, 0, SEEK_CUR);
+  std::uint64_t size = sizeOf(descriptor_.get());
+  off_t position =
+      append ? ::lseek(descriptor_.get(), 0, SEEK_END) : ::lseek(descriptor_.get(), 0, SEEK_CUR);
   if (position < 0) {
     return DosError::accessDenied;
   }
@@ -109,7 +83,7 @@ DosError HostFile::write(const void* buffer, unsigned count, bool append, unsign
     if (DisketteSpace::sizeThatFits(drive_, size, start) < start) {
       return DosError::diskFull;
     }
-    if (::ftruncate(descriptor_, position) != 0) {
+    if (::ftruncate(descriptor_.get(), position) != 0) {
       return dosErrorForHost(errno);
     }
     DisketteSpace::fileResized(drive_, directory_, hostName_, start);
@@ -120,7 +94,7 @@ DosError HostFile::write(const void* buffer, unsigned count, bool append, unsign
   std::size_t room =
       fits > start ? static_cast<std::size_t>(std::min<std::uint64_t>(count, fits - start)) : 0;
   std::size_t written = 0;
-  bool ok = writeAll(descriptor_, static_cast<const char*>(buffer), room, written);
+  bool ok = writeAll(descriptor_.get(), buffer, room, written);
   int hostError = errno;
   done = static_cast<unsigned>(written);
   DisketteSpace::fileResized(drive_, directory_, hostName_, std::max(size, start + written));
@@ -132,18 +106,18 @@ DosError HostFile::write(const void* buffer, unsigned count, bool append, unsign
 
 DosError HostFile::length(std::int64_t& length) {
   settle();
-  length = static_cast<std::int64_t>(sizeOf(descriptor_));
+  length = static_cast<std::int64_t>(sizeOf(descriptor_.get()));
   return DosError::none;
 }
 
 DosError HostFile::resize(std::int64_t size) {
   settle();
-  std::uint64_t oldSize = sizeOf(descriptor_);
+  std::uint64_t oldSize = sizeOf(descriptor_.get());
   auto wanted = static_cast<std::uint64_t>(size);
   if (DisketteSpace::sizeThatFits(drive_, oldSize, wanted) < wanted) {
     return DosError::diskFull;
   }
-  if (::ftruncate(descriptor_, static_cast<off_t>(size)) != 0) {
+  if (::ftruncate(descriptor_.get(), static_cast<off_t>(size)) != 0) {
     return dosErrorForHost(errno);
   }
   DisketteSpace::fileResized(drive_, directory_, hostName_, wanted);
@@ -153,7 +127,7 @@ DosError HostFile::resize(std::int64_t size) {
 DosError HostFile::modified(std::int64_t& seconds) {
   settle();
   struct ::stat info {};
-  if (::fstat(descriptor_, &info) != 0) {
+  if (::fstat(descriptor_.get(), &info) != 0) {
     return dosErrorForHost(errno);
   }
   seconds = info.st_mtim.tv_sec;
@@ -163,17 +137,14 @@ DosError HostFile::modified(std::int64_t& seconds) {
 DosError HostFile::setModified(std::int64_t seconds) {
   settle();  // bytes written after it would move the time again
   timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), 0}};
-  return ::futimens(descriptor_, times) == 0 ? DosError::none : dosErrorForHost(errno);
+  return ::futimens(descriptor_.get(), times) == 0 ? DosError::none : dosErrorForHost(errno);
 }
 
 DosError HostFile::close() {
   settle();
   DosError held = buffer_ ? buffer_->takeFailure() : DosError::none;
-  bool closed = ::close(descriptor_) == 0;
-  descriptor_ = -1;
-  if (held != DosError::none) {
-    return held;
-  }
+  bool closed = ::close(descriptor_.release()) == 0;
+  KV_RETURN_IF_ERROR(held);
   return closed ? DosError::none : DosError::accessDenied;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/host_io.h"
 #include "platform/dosfs/drive.h"
 #include "platform/dosfs/handle_buffer.h"
 
@@ -17,8 +18,8 @@ class HostFile : public DriveFile {
  public:
   // Takes the descriptor of hostName in the host directory. A buffered file
   // gathers small reads or writes (writes when opened for writing).
-  HostFile(int descriptor, int drive, std::string directory, std::string hostName, bool buffered,
-           bool writes);
+  HostFile(FileDescriptor descriptor, int drive, std::string directory, std::string hostName,
+           bool buffered, bool writes);
   ~HostFile() override;
   void settle() override;
   bool sharesFileWith(const DriveFile& other) const override;
@@ -31,7 +32,7 @@ class HostFile : public DriveFile {
   DosError close() override;
 
  private:
-  int descriptor_;
+  FileDescriptor descriptor_;
   int drive_;
   std::string directory_;  // the host directory holding it
   std::string hostName_;   // its name there

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/core/host_io.h"
 #include "platform/core/machine.h"
 #include "platform/dosfs/directory_watch.h"
 #include "platform/dosfs/dos_names.h"
@@ -489,7 +490,7 @@ std::vector<DosEntry> HostPathResolver::list(const HostDirectory& directory,
                                              bool onlyDirectories) {
   std::vector<DosEntry> entries;
   Listing& listing = listingOf(directory.hostPath);
-  int descriptor = -1;
+  FileDescriptor descriptor;
   bool opened = false;  // the directory, once an entry must be read from the host
   // A name without wild cards is looked up, not matched against every name.
   auto first = listing.names.begin();
@@ -509,12 +510,13 @@ std::vector<DosEntry> HostPathResolver::list(const HostDirectory& directory,
       continue;
     }
     if (!opened) {
-      descriptor = ::open(directory.hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      descriptor =
+          FileDescriptor(::open(directory.hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
       opened = true;
     }
     bool keepable = false;
     std::optional<DosEntry> entry =
-        describe(directory, dosName, name.hostName, descriptor, &keepable);
+        describe(directory, dosName, name.hostName, descriptor.get(), &keepable);
     if (!entry || (entry->directory ? !directories : onlyDirectories)) {
       continue;
     }
@@ -522,9 +524,6 @@ std::vector<DosEntry> HostPathResolver::list(const HostDirectory& directory,
       listing.details.emplace(name.hostName, *entry);
     }
     entries.push_back(std::move(*entry));
-  }
-  if (descriptor >= 0) {
-    ::close(descriptor);
   }
   return entries;
 }

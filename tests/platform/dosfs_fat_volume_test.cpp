@@ -364,21 +364,21 @@ TEST_F(FatVolumeTest, ScrambledImagesNeverLeadOutsideTheFileSystem) {
     }
     for (std::uint16_t directory : {kRootDirectory, std::uint16_t{2}}) {
       std::vector<FatEntry> entries;
-      volume->list(directory, entries);
+      (void)volume->list(directory, entries);
       for (const FatEntry& entry : entries) {
         char buffer[8192];
         unsigned done = 0;
         std::shared_ptr<FatFile> file;
         if (volume->openFile(entry.offset, file) == DosError::none) {
-          volume->read(*file, 0, buffer, sizeof buffer, done);
-          volume->write(*file, entry.size, buffer, 700, done);
-          volume->resize(*file, 3);
+          (void)volume->read(*file, 0, buffer, sizeof buffer, done);
+          (void)volume->write(*file, entry.size, buffer, 700, done);
+          (void)volume->resize(*file, 3);
         }
-        volume->remove(directory, entry);
+        (void)volume->remove(directory, entry);
       }
       FatEntry made;
-      volume->create(directory, "NEW.TXT", 0, made);
-      volume->makeDirectory(directory, "NEWDIR");
+      (void)volume->create(directory, "NEW.TXT", 0, made);
+      (void)volume->makeDirectory(directory, "NEWDIR");
     }
     std::string after = readBytes(image, 0, fs::file_size(image));
     ASSERT_EQ(after.size(), bytes.size() + 512);
@@ -410,9 +410,9 @@ TEST_F(FatVolumeTest, AProcessKilledWhileWritingLeavesARepairableImageWithItsClo
       for (int n = 0;; ++n) {
         std::string name = "W" + std::to_string(n % 40) + ".TMP";
         std::optional<FatEntry> old;
-        volume->find(kRootDirectory, name, old);
+        (void)volume->find(kRootDirectory, name, old);
         if (old) {
-          volume->remove(kRootDirectory, *old);
+          (void)volume->remove(kRootDirectory, *old);
         }
         FatEntry made;
         std::shared_ptr<FatFile> file;
@@ -422,10 +422,10 @@ TEST_F(FatVolumeTest, AProcessKilledWhileWritingLeavesARepairableImageWithItsClo
         }
         unsigned done = 0;
         for (int i = 0; i < 20; ++i) {
-          volume->write(*file, std::uint64_t(i) * piece.size(), piece.data(),
-                        static_cast<unsigned>(piece.size()), done);
+          (void)volume->write(*file, std::uint64_t(i) * piece.size(), piece.data(),
+                              static_cast<unsigned>(piece.size()), done);
         }
-        volume->resize(*file, n % 7000);
+        (void)volume->resize(*file, n % 7000);
       }
     }
     ::usleep(2000 + round * 3000);

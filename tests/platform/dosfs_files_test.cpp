@@ -310,6 +310,37 @@ TEST_F(DosFiles, AttributesOnAHostThatCannotKeepThem) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "step that failed";
 }
 
+// A file of another host user that everyone may write: creating it again
+// empties it, but only its owner may make it read-only, so the create fails
+// instead of handing back a file without the attribute asked for.
+TEST_F(DosFiles, ACreateFailsWhenTheFileCannotTakeItsAttributes) {
+  writeHostFile("c/SHARED.TXT", 5, 's');
+  fs::permissions(root_, fs::perms::all);
+  fs::permissions(host("c"), fs::perms::all);
+  fs::permissions(host("c/SHARED.TXT"), fs::perms::all & ~fs::perms::others_exec &
+                                            ~fs::perms::group_exec & ~fs::perms::owner_exec);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+      ::_exit(77);
+    }
+    int handle = -1;
+    ::_exit(static_cast<int>(dos::_dos_creat("C:\\SHARED.TXT", 0x01, &handle)));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) {
+    GTEST_SKIP() << "no second host user to be";
+  }
+  EXPECT_EQ(WEXITSTATUS(status), 5);
+  unsigned attributes = 0xFF;
+  ASSERT_EQ(dos::_dos_getfileattr("C:\\SHARED.TXT", &attributes), 0u);
+  EXPECT_EQ(attributes & 0x01u, 0u);
+}
+
 TEST_F(DosFiles, DirectoriesMadeAndRemoved) {
   EXPECT_EQ(dos::mkdir("C:\\new"), 0);
   EXPECT_TRUE(fs::is_directory(host("c/NEW")));  // stored as DOS stores names

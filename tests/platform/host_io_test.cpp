@@ -99,4 +99,21 @@ TEST(WriteAll, ReportsARefusalWithItsError) {
   ::sigaction(SIGPIPE, &previous, nullptr);
 }
 
+// Reads stop at the end of the file; reads at an offset want every byte.
+TEST(ReadAll, StopsAtTheEndAndAtAnOffsetWantsEveryByte) {
+  char path[] = "/tmp/kv_host_io.XXXXXX";
+  kv::FileDescriptor file(::mkstemp(path));
+  ASSERT_TRUE(file.valid());
+  ::unlink(path);
+  ASSERT_TRUE(kv::writeAllAt(file.get(), "abcdef", 6, 2));
+
+  char bytes[16] = {};
+  std::size_t done = 99;
+  EXPECT_TRUE(kv::readAll(file.get(), bytes, sizeof bytes, done));
+  EXPECT_EQ(done, 8u) << "the hole before the offset reads as zeros";
+  EXPECT_TRUE(kv::readAllAt(file.get(), bytes, 4, 4));
+  EXPECT_EQ(std::string(bytes, 4), "cdef");
+  EXPECT_FALSE(kv::readAllAt(file.get(), bytes, 4, 6)) << "the file ends before them";
+}
+
 }  // namespace
