@@ -154,8 +154,8 @@ std::optional<DriveMapError> parseImage(const std::string& entry, const std::str
   slot.kind = DriveKind::diskette;
   slot.singleImage = 1;
   std::unique_ptr<FatVolume> volume;
-  slot.disketteKind = FatVolume::open(path, volume) == DosError::none ? volume->layout().kind()
-                                                                      : kindOfSize(path);
+  slot.disketteKind =
+      FatVolume::open(path, volume) == DosError::none ? volume->layout().kind() : kindOfSize(path);
   insert(dos, index, {name}, 0);
   return std::nullopt;
 }
