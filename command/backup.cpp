@@ -7,6 +7,7 @@
 
 #include "command/backup_format.h"
 #include "command/backup_media.h"
+#include "command/diskette_format.h"
 #include "command/interpreter.h"
 #include "command/messages.h"
 #include "command/support.h"
@@ -37,6 +38,7 @@ struct Switches {
   unsigned date = 0;
   int since_time = 0;  // /T
   unsigned time = 0;
+  int format = 0;        // /F: a diskette never formatted is formatted first
   int log = 0;           // /L
   std::string log_path;  // its file; empty: BACKUP.LOG in the source drive's root
   std::string skipped;   // the log's full path, which is not backed up while written
@@ -166,6 +168,9 @@ class BackupRun {
       }
       if (!StrikeAnyKey()) {
         return kEndedByUser;
+      }
+      if (switches_.format && Unformatted(target_) && !FormatDiskette(target_)) {
+        return kError;
       }
       if (int status = DriveReady(target_); status != kDone) {
         return status;
@@ -617,7 +622,7 @@ int CmdBackup(const char* args) {
     } else if (SameText(word, "/A")) {
       switches.add = 1;
     } else if (SameText(word, "/F")) {
-      // Every diskette the machine offers is formatted for its drive's kind.
+      switches.format = 1;
     } else if (SameText(word, "/L")) {
       switches.log = 1;
     } else if (SwitchValue(word, 'L', switches.log_path) && !switches.log_path.empty()) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "command/diskette_kinds.h"
 #include "command/interpreter.h"
 #include "command/messages.h"
 #include "command/support.h"
@@ -34,13 +35,6 @@ DisketteEntry entries[kMaxEntries];
 int entry_count;
 char diskette_bytes[kMaxBytes];
 unsigned long bytes_used;
-
-struct Kind {
-  unsigned short clusters;
-  int tracks;
-  int sectors;
-};
-constexpr Kind kKinds[] = {{354, 40, 9}, {713, 80, 9}, {2371, 80, 15}, {2847, 80, 18}};
 
 // "A:" alone, or nothing for the current drive.
 int DriveParameter(const char* text) {
@@ -182,7 +176,7 @@ int SameKind(const dos::diskfree_t& a, const dos::diskfree_t& b) {
 }
 
 void ShowKind(const dos::diskfree_t& figures) {
-  for (const Kind& kind : kKinds) {
+  for (const DisketteKind& kind : kDisketteKinds) {
     if (kind.clusters == figures.total_clusters) {
       dos::printf("\nCopying %d tracks\n%d Sectors/Track, 2 Side(s)\n", kind.tracks, kind.sectors);
     }

@@ -219,7 +219,12 @@ constexpr unsigned _DISK_STATUS = 1;
 constexpr unsigned _DISK_READ = 2;
 constexpr unsigned _DISK_WRITE = 3;
 constexpr unsigned _DISK_VERIFY = 4;
-// Status in the high byte, as the BIOS returned it in AH.
+// A track: buffer holds cylinder, head, sector and size code (2: 512
+// bytes) for each of its sectors, nsectors of them.
+constexpr unsigned _DISK_FORMAT = 5;
+// Status in the high byte, as the BIOS returned it in AH; a read or write
+// gives the sectors done in the low byte. Read, write and format reach the
+// sectors of a diskette image, formatted or not.
 unsigned _bios_disk(unsigned service, struct diskinfo_t* info);
 
 }  // namespace dos

@@ -1,10 +1,12 @@
 // The register-only DOS functions (interrupt 21h) and the BIOS disk service
-// (interrupt 13h) of the diskette check.
+// (interrupt 13h): the diskette check, and the sectors of a diskette image
+// (bios_sectors.cpp) for formatting.
 #include <ctime>
 
 #include "platform/core/interrupts.h"
 #include "platform/core/machine.h"
 #include "platform/dos.h"
+#include "platform/dosfs/bios_sectors.h"
 #include "platform/dosfs/disk_space.h"
 #include "platform/dosfs/drive.h"
 #include "platform/dosfs/drive_map.h"
@@ -96,7 +98,7 @@ void dosInterrupt(const dos::REGS& in, dos::REGS& out) {
   }
 }
 
-void diskInterrupt(const dos::REGS& in, dos::REGS& out) {
+void diskInterrupt(const dos::REGS& in, dos::REGS& out, void* buffer) {
   unsigned char status = kStatusInvalid;
   switch (in.h.ah) {
     case 0x00:  // reset
@@ -113,7 +115,18 @@ void diskInterrupt(const dos::REGS& in, dos::REGS& out) {
         out.h.al = 0;
       }
       break;
-    default:  // sectors are not read or written through the BIOS here
+    case 0x02:  // read sectors
+    case 0x03:  // write sectors
+    case 0x05:  // format a track
+      status = biosSectorTransfer(in, buffer);
+      if (in.h.ah != 0x05) {
+        out.h.al = status == kStatusOk ? in.h.al : 0;  // sectors transferred
+      }
+      break;
+    case 0x08:  // drive parameters
+      status = biosDriveParameters(in, out);
+      break;
+    default:
       status = kStatusInvalid;
       break;
   }
@@ -128,14 +141,15 @@ namespace dos {
 
 unsigned _bios_disk(unsigned service, struct diskinfo_t* info) {
   REGS in{};
-  REGS out{};
   in.h.ah = static_cast<unsigned char>(service);
   in.h.dl = static_cast<unsigned char>(info->drive);
   in.h.dh = static_cast<unsigned char>(info->head);
   in.h.ch = static_cast<unsigned char>(info->track);
   in.h.cl = static_cast<unsigned char>(info->sector);
   in.h.al = static_cast<unsigned char>(info->nsectors);
-  int86(0x13, &in, &out);
+  REGS out = in;  // what the registers hold unless the BIOS sets them
+  out.x.cflag = 0;
+  kv::diskInterrupt(in, out, info->buffer);
   return out.x.ax;
 }
 

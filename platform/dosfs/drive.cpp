@@ -64,13 +64,18 @@ bool holdsDisketteDirectory(int drive) {
 Drive* driveOf(int drive) {
   static std::array<std::unique_ptr<HostDirectoryDrive>, kDriveCount> hostDrives;
   static std::array<std::unique_ptr<ImageDrive>, kDriveCount> imageDrives;
+  static std::array<std::uint32_t, kDriveCount> imageInsertions{};
   if (driveSlot(drive) == nullptr) {
     return nullptr;
   }
   std::string image = insertedImage(drive);
   if (!image.empty()) {
     auto& imageDrive = imageDrives[drive - 1];
-    if (!imageDrive || imageDrive->imagePath() != image) {
+    // A diskette put in again (or formatted through the BIOS) is read anew.
+    std::uint32_t insertion = driveSlot(drive)->insertions;
+    if (!imageDrive || imageDrive->imagePath() != image ||
+        imageInsertions[drive - 1] != insertion) {
+      imageInsertions[drive - 1] = insertion;
       const DriveSlot& slot = *driveSlot(drive);
       FatVolumePlace place;
       if (slot.diskImage) {

@@ -119,6 +119,19 @@ void makeBoxIfDue(int drive) {
   }
 }
 
+// An image that is no volume (never formatted): the kind of its size, else 1.44M.
+DisketteKind kindOfSize(const std::string& path) {
+  struct ::stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    for (const DisketteKindFigures& figures : kDisketteKinds) {
+      if (info.st_size == std::int64_t{figures.totalSectors} * kBytesPerSector) {
+        return figures.kind;
+      }
+    }
+  }
+  return DisketteKind::k1440;
+}
+
 // X=image:PATH: a diskette drive holding the one image file, of the kind its
 // boot sector tells.
 std::optional<DriveMapError> parseImage(const std::string& entry, const std::string& file,
@@ -141,8 +154,8 @@ std::optional<DriveMapError> parseImage(const std::string& entry, const std::str
   slot.kind = DriveKind::diskette;
   slot.singleImage = 1;
   std::unique_ptr<FatVolume> volume;
-  slot.disketteKind = FatVolume::open(path, volume) == DosError::none ? volume->layout().kind()
-                                                                      : DisketteKind::k1440;
+  slot.disketteKind =
+      FatVolume::open(path, volume) == DosError::none ? volume->layout().kind() : kindOfSize(path);
   insert(dos, index, {name}, 0);
   return std::nullopt;
 }

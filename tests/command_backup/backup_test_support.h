@@ -179,7 +179,8 @@ class BackupTest : public ::testing::Test {
     program.called = "COMMAND.COM";
     program.args = {"/C", line};
     program.env["KV_DRIVES"] = "C=" + Host("c") + ";A=floppy:360K:" + Host("a") +
-                               ";B=floppy:360K:" + Host("b") + ";D=" + Host("d");
+                               ";B=" + (b_drive_.empty() ? "floppy:360K:" + Host("b") : b_drive_) +
+                               ";D=" + Host("d");
     program.env["KV_KEYS"] = keys;
     program.env["KV_SCREEN_DUMP"] = dump;
     Outcome run;
@@ -195,6 +196,7 @@ class BackupTest : public ::testing::Test {
   }
 
   std::string root_;
+  std::string b_drive_;  // what B: is when not the box b: "image:PATH"
 };
 
 // What a CONTROL file names, "DIR\NAME part flags" per file block, read by
