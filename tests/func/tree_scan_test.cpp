@@ -15,7 +15,7 @@
 
 #include "func/state.h"
 #include "func/tree/tree.h"
-#include "test_machine.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 

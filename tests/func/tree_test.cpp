@@ -12,7 +12,7 @@
 #include <string>
 
 #include "func/state.h"
-#include "test_machine.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
