@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/input/key_script.h"
+#include "tests/support/test_names.h"
 
 namespace {
 
@@ -40,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NamedKeyCase{"{CTRL-C}", {3}}, NamedKeyCase{"{SPACE}", {32}},
                       NamedKeyCase{"{LBRACE}", {'{'}},
                       NamedKeyCase{"aZ9 ~", {'a', 'Z', '9', ' ', '~'}}, NamedKeyCase{"\t", {9}},
-                      NamedKeyCase{"}", {'}'}}, NamedKeyCase{"a}b}", {'a', '}', 'b', '}'}}));
+                      NamedKeyCase{"}", {'}'}}, NamedKeyCase{"a}b}", {'a', '}', 'b', '}'}}),
+    kvtest::PrintedName());
 
 INSTANTIATE_TEST_SUITE_P(
     CursorKeys, KeyNames,
@@ -48,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NamedKeyCase{"{LEFT}", {0, 75}}, NamedKeyCase{"{RIGHT}", {0, 77}},
                       NamedKeyCase{"{PGUP}", {0, 73}}, NamedKeyCase{"{PGDN}", {0, 81}},
                       NamedKeyCase{"{HOME}", {0, 71}}, NamedKeyCase{"{END}", {0, 79}},
-                      NamedKeyCase{"{INS}", {0, 82}}, NamedKeyCase{"{DEL}", {0, 83}}));
+                      NamedKeyCase{"{INS}", {0, 82}}, NamedKeyCase{"{DEL}", {0, 83}}),
+    kvtest::PrintedName());
 
 INSTANTIATE_TEST_SUITE_P(
     FunctionKeys, KeyNames,
@@ -56,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NamedKeyCase{"{F3}", {0, 61}}, NamedKeyCase{"{F4}", {0, 62}},
                       NamedKeyCase{"{F5}", {0, 63}}, NamedKeyCase{"{F6}", {0, 64}},
                       NamedKeyCase{"{F7}", {0, 65}}, NamedKeyCase{"{F8}", {0, 66}},
-                      NamedKeyCase{"{F9}", {0, 67}}, NamedKeyCase{"{F10}", {0, 68}}));
+                      NamedKeyCase{"{F9}", {0, 67}}, NamedKeyCase{"{F10}", {0, 68}}),
+    kvtest::PrintedName());
 
 // The Alt scan codes of the PC keyboard, letter by letter.
 std::vector<NamedKeyCase> altKeys() {
@@ -72,7 +76,8 @@ std::vector<NamedKeyCase> altKeys() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(AltLetters, KeyNames, ::testing::ValuesIn(altKeys()));
+INSTANTIATE_TEST_SUITE_P(AltLetters, KeyNames, ::testing::ValuesIn(altKeys()),
+                         kvtest::PrintedName());
 
 // Names in any case, blanks inside the braces, line breaks between keys, and
 // UTF-8 text as its code page 437 key.
@@ -83,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NamedKeyCase{"a\nb\r\nc\r", {'a', 'b', 'c'}},
                       NamedKeyCase{"é│░ü£ß■\u00a0",
                                    {0x82, 0xB3, 0xB0, 0x81, 0x9C, 0xE1, 0xFE, 0xFF}},
-                      NamedKeyCase{"Ç ÿ", {0x80, ' ', 0x98}}));
+                      NamedKeyCase{"Ç ÿ", {0x80, ' ', 0x98}}),
+    kvtest::PrintedName());
 
 TEST(KeyScriptParser, MouseEventsCarryTheirCellAndButtons) {
   std::vector<kv::ScriptEvent> events;
@@ -177,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MalformedCase{std::string(kv::kMaxScriptBytes, '\n') + "a",
                                     kv::kMaxScriptBytes, "longer than a key script", "a"},
                       MalformedCase{std::string(kv::kScriptCapacity, 'a') + "{ENTER}",
-                                    kv::kScriptCapacity, "65536", "{"}));
+                                    kv::kScriptCapacity, "65536", "{"}),
+    kvtest::PrintedName());
 
 TEST(KeyScriptParser, HoldsAsManyEventsAsTheMachineDoes) {
   std::vector<kv::ScriptEvent> events;

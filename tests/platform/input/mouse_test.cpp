@@ -1,5 +1,6 @@
 // First: it brings the run-time header in before the host's.
 #include "tests/platform/input/input_test_support.h"
+#include "tests/support/test_names.h"
 // Everything else.
 #include <filesystem>
 #include <functional>
@@ -60,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(VisibilityCase{{}, false}, VisibilityCase{{1}, true},
                       VisibilityCase{{1, 1, 2}, false}, VisibilityCase{{2, 1}, false},
                       VisibilityCase{{2, 1, 1}, true}, VisibilityCase{{2, 2, 1, 1}, false},
-                      VisibilityCase{{2, 2, 0, 1}, true}, VisibilityCase{{1, 0}, false}));
+                      VisibilityCase{{2, 2, 0, 1}, true}, VisibilityCase{{1, 0}, false}),
+    kvtest::PrintedName());
 
 struct PositionCase {
   int x, y;
@@ -81,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
     Positions, PointerPosition,
     ::testing::Values(PositionCase{444, 456, 444, 456}, PositionCase{0, 0, 0, 0},
                       PositionCase{639, 479, 639, 479}, PositionCase{640, 480, 639, 479},
-                      PositionCase{-5, -1, 0, 0}, PositionCase{30000, 20, 639, 20}));
+                      PositionCase{-5, -1, 0, 0}, PositionCase{30000, 20, 639, 20}),
+    kvtest::PrintedName());
 
 struct ClickCase {
   const char* script;
@@ -104,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(Buttons, ScriptedClicks,
                                            ClickCase{"{RCLICK 30 80}", 2, 636, 472},
                                            ClickCase{"{BOTH 1 1}", 3, 4, 8},
                                            ClickCase{"{CLICK 29 56}", 1, 444, 456},
-                                           ClickCase{"{MOVE 2 3}", 0, 20, 24}));
+                                           ClickCase{"{MOVE 2 3}", 0, 20, 24}),
+                         kvtest::PrintedName());
 
 TEST_F(InputTest, EachMouseReadTakesOneEvent) {
   startMachine("{MOVE 2 3}{CLICK 4 5}{CLICK 6 7}");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/graph.h"
+#include "tests/support/test_names.h"
 
 namespace {
 
@@ -126,13 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"KV_KEYS", "a{SWAP C}b"}},
                     2,
                     "KV_KEYS: key script at byte 1: {SWAP C}: drive C: holds no diskettes\n"}),
-    [](const ::testing::TestParamInfo<ProcessCase>& info) {
-      std::string name = info.param.title;
-      for (char& c : name) {
-        c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-      }
-      return name;
-    });
+    kvtest::FieldName());
 
 TEST_F(InputTest, DumpsHappenWhereTheScriptHasThemAndExhaustionDumpsTheFinalScreen) {
   TempDir dumps;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/terminal/machine_keys.h"
+#include "tests/support/test_names.h"
 
 namespace kv {
 namespace {
@@ -149,7 +150,8 @@ const KeyCase kKeyCases[] = {
     {"endless parameters are noise", "\x1b[" + std::string(60, '1') + "~z", {'z'}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Terminal, KeySequences, ::testing::ValuesIn(kKeyCases));
+INSTANTIATE_TEST_SUITE_P(Terminal, KeySequences, ::testing::ValuesIn(kKeyCases),
+                         kvtest::FieldName());
 
 TEST(KeyDecoder, EscapeWaitsForTheRestOfASequence) {
   KeyDecoder decoder;
@@ -234,7 +236,8 @@ const MouseCase kMouseCases[] = {
     {"old form middle", "\x1b[M\x21\x21\x21", 4, 8, 3, true, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Terminal, MouseReports, ::testing::ValuesIn(kMouseCases));
+INSTANTIATE_TEST_SUITE_P(Terminal, MouseReports, ::testing::ValuesIn(kMouseCases),
+                         kvtest::FieldName());
 
 // The wheel (which DOS mice lacked) comes as steps, never as a button.
 TEST(KeyDecoder, WheelStepsUpAndDown) {
