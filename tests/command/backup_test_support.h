@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
+#include "tests/support/temp_tree.h"
 
 namespace backuptest {
 
@@ -89,22 +90,10 @@ struct Outcome {
 class BackupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kvbackup.XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
     fs::create_directories(Host("c"));
     fs::create_directories(Host("a/DISK01"));
     fs::create_directories(Host("b"));
     fs::create_directories(Host("d"));
-  }
-
-  void TearDown() override {
-    std::error_code ignored;
-    for (auto it = fs::recursive_directory_iterator(root_, ignored);
-         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
-      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    }
-    fs::remove_all(root_, ignored);
   }
 
   std::string Host(const std::string& relative) const { return root_ + "/" + relative; }
@@ -194,7 +183,8 @@ class BackupTest : public ::testing::Test {
     return run;
   }
 
-  std::string root_;
+  kvtest::TempTree tree_{"kvbackup"};
+  const std::string root_ = tree_.path();
 };
 
 // What a CONTROL file names, "DIR\NAME part flags" per file block, read by

@@ -12,6 +12,7 @@
 
 #include "command/interpreter.h"
 #include "platform/core/machine.h"
+#include "tests/support/temp_tree.h"
 
 namespace {
 
@@ -44,15 +45,8 @@ namespace {
 class CommandLine : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kvcommandlineXXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
     ::setenv("KV_DRIVES", ("C=" + root_.string()).c_str(), 1);
     fresh();
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
   }
   static void fresh() {
     kv::Machine::resetForTesting();
@@ -60,7 +54,8 @@ class CommandLine : public testing::Test {
     ran_args.clear();
   }
 
-  std::filesystem::path root_;
+  kvtest::TempTree tree_{"kvcommandline"};
+  const std::filesystem::path root_ = tree_.path();
 };
 
 TEST_F(CommandLine, FindsTheCommandAndHandsOnTheRest) {

@@ -15,27 +15,6 @@ namespace session {
 
 namespace fs = std::filesystem;
 
-TempTree::TempTree() {
-  std::string pattern = (fs::temp_directory_path() / "kvsession-XXXXXX").string();
-  if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-}
-
-TempTree::~TempTree() {
-  if (!path_.empty()) fs::remove_all(path_);
-}
-
-std::string TempTree::dir(const std::string& relative) const {
-  const fs::path p = fs::path(path_) / relative;
-  fs::create_directories(p);
-  return p.string();
-}
-
-void TempTree::file(const std::string& relative, const std::string& bytes) const {
-  const fs::path p = fs::path(path_) / relative;
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
-}
-
 static std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;

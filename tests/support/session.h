@@ -6,23 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_tree.h"
+
 namespace session {
 
-// A temporary directory tree removed when the object goes.
-class TempTree {
- public:
-  TempTree();
-  ~TempTree();
-  TempTree(const TempTree&) = delete;
-  TempTree& operator=(const TempTree&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string dir(const std::string& relative) const;  // made if missing
-  void file(const std::string& relative, const std::string& bytes) const;
-
- private:
-  std::string path_;
-};
+using TempTree = kvtest::TempTree;
 
 struct RunResult {
   int status = -1;  // exit status, -1 when it did not exit normally

@@ -22,6 +22,7 @@
 #include "platform/core/machine.h"
 #include "platform/graph.h"
 #include "platform/video/screen.h"
+#include "tests/support/temp_tree.h"
 
 namespace {
 
@@ -42,16 +43,12 @@ std::string Trimmed(const char* s) {
 class FieldsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "kvfields.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     fs::create_directories(root_ / "c" / "DOS");
     fs::create_directories(root_ / "box");
   }
   void TearDown() override {
     // nothing may write into the removed tree when the process ends
     unsetenv("KV_SCREEN_DUMP");
-    fs::remove_all(root_);
   }
 
   void InsertDiskette() { fs::create_directories(root_ / "box" / "DISK01"); }
@@ -135,7 +132,8 @@ class FieldsTest : public ::testing::Test {
     return dos::_dos_getfileattr(path, &attrib) == 0 && (attrib & dos::_A_SUBDIR) != 0;
   }
 
-  fs::path root_;
+  kvtest::TempTree tree_{"kvfields"};
+  const fs::path root_ = tree_.path();
 };
 
 // --- Drive field -------------------------------------------------------------

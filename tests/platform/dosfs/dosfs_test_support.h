@@ -41,6 +41,7 @@ inline unsigned statMode(const struct dos::stat& status) { return status.st_mode
 #include <vector>
 
 #include "platform/core/machine.h"
+#include "tests/support/temp_tree.h"
 
 namespace dosfstest {
 
@@ -48,22 +49,9 @@ namespace fs = std::filesystem;
 
 class DosDrivesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kvdosfs.XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
-  }
-
   void TearDown() override {
     kv::Machine::resetForTesting();
     ::unsetenv("KV_DRIVES");
-    // Read-only files and directories must not stop the clean-up.
-    std::error_code ignored;
-    for (auto it = fs::recursive_directory_iterator(root_, ignored);
-         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
-      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    }
-    fs::remove_all(root_, ignored);
   }
 
   // A host path inside this test's directory, its directories made.
@@ -104,7 +92,8 @@ class DosDrivesTest : public ::testing::Test {
                  ";B=floppy:720K:" + host("boxb"));
   }
 
-  std::string root_;
+  kvtest::TempTree tree_{"kvdosfs"};
+  const std::string root_ = tree_.path();
 };
 
 }  // namespace dosfstest

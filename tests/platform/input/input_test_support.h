@@ -49,42 +49,6 @@ class InputTest : public ::testing::Test {
   }
 };
 
-// A temporary directory, removed with what the test left in it.
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/kvinputXXXXXX";
-    if (::mkdtemp(pattern) == nullptr) {
-      ADD_FAILURE() << "mkdtemp";
-    }
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::set<std::string> names() const {
-    std::set<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-      found.insert(entry.path().filename().string());
-    }
-    return found;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(path_ + "/" + name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
- private:
-  std::string path_;
-};
-
 struct MouseReply {
   unsigned short ax, bx, cx, dx;
   bool operator==(const MouseReply&) const = default;

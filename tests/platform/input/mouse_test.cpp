@@ -1,11 +1,13 @@
 // First: it brings the run-time header in before the host's.
 #include "tests/platform/input/input_test_support.h"
-#include "tests/support/test_names.h"
 // Everything else.
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "tests/support/temp_tree.h"
+#include "tests/support/test_names.h"
 
 namespace {
 
@@ -221,7 +223,7 @@ void PrintTo(const SwapCase& each, std::ostream* out) { *out << each.title; }
 class DisketteSwaps : public InputTest, public ::testing::WithParamInterface<SwapCase> {};
 
 TEST_P(DisketteSwaps, HappenWhenAnyReadReachesThem) {
-  inputtest::TempDir box;
+  kvtest::TempTree box;
   std::filesystem::create_directories(box.path() + "/DISK01");
   std::filesystem::create_directories(box.path() + "/DISK02");
   kv::Machine::resetForTesting();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/graph.h"
+#include "tests/support/temp_tree.h"
 #include "tests/support/test_names.h"
 
 namespace {
@@ -17,7 +18,7 @@ using inputtest::ChildResult;
 using inputtest::InputTest;
 using inputtest::mouse;
 using inputtest::runScenario;
-using inputtest::TempDir;
+using kvtest::TempTree;
 
 // Echoes a key on the screen, so dumps show how far the reading got.
 void echo(int code) {
@@ -130,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
     kvtest::FieldName());
 
 TEST_F(InputTest, DumpsHappenWhereTheScriptHasThemAndExhaustionDumpsTheFinalScreen) {
-  TempDir dumps;
+  TempTree dumps;
   ChildResult result = runScenario(
       "getch", {{"KV_KEYS", "a{DUMP}b{DUMP}{DUMP}c"}, {"KV_SCREEN_DUMP", dumps.path()}});
   EXPECT_EQ(result.status, 3);
@@ -147,7 +148,7 @@ TEST_F(InputTest, DumpsHappenWhereTheScriptHasThemAndExhaustionDumpsTheFinalScre
 }
 
 TEST_F(InputTest, MalformedScriptStopsBeforeAnythingRuns) {
-  TempDir dumps;
+  TempTree dumps;
   ChildResult result =
       runScenario("getch", {{"KV_KEYS", "a{DUMP}{NOPE}"}, {"KV_SCREEN_DUMP", dumps.path()}});
   EXPECT_EQ(result.status, 2);

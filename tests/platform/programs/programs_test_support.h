@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/core/machine.h"
+#include "tests/support/temp_tree.h"
 
 namespace programstest {
 
@@ -24,9 +25,6 @@ class ProgramsTest : public testing::Test {
  protected:
   void SetUp() override {
     kv::Machine::resetForTesting();
-    char pattern[] = "/tmp/kvprogramsXXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
     fs::create_directories(root_ / "c");
     fs::create_directories(root_ / "d" / "sub");
     std::string drives = "C=" + (root_ / "c").string() + ";D=" + (root_ / "d").string();
@@ -38,8 +36,6 @@ class ProgramsTest : public testing::Test {
     // The next case in this process must not start on drives that are gone.
     kv::Machine::resetForTesting();
     ::unsetenv("KV_DRIVES");
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
   }
 
   static void setMode(unsigned char mode) {
@@ -69,7 +65,8 @@ class ProgramsTest : public testing::Test {
   static constexpr unsigned char kTextMode = 3;
   static constexpr unsigned char kGraphicsMode = 18;
 
-  fs::path root_;
+  kvtest::TempTree tree_{"kvprograms"};
+  const fs::path root_ = tree_.path();
 };
 
 }  // namespace programstest

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/video/video.h"
+#include "tests/support/temp_tree.h"
 
 namespace {
 
@@ -74,18 +75,15 @@ class ScreenDump : public videotest::VideoTest {
  protected:
   void SetUp() override {
     VideoTest::SetUp();
-    char pattern[] = "/tmp/kv-video-dump-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    directory_ = pattern;
     // Before the machine exists, so this process ends with a final dump.
     ::setenv("KV_SCREEN_DUMP", directory_.c_str(), 1);
   }
   void TearDown() override {
     kv::Machine::resetForTesting();  // drops the final dump of this process
     ::unsetenv("KV_SCREEN_DUMP");
-    fs::remove_all(directory_);
   }
-  fs::path directory_;
+  kvtest::TempTree tree_{"kv-video-dump"};
+  const fs::path directory_ = tree_.path();
 };
 
 TEST_F(ScreenDump, GraphicsModeTextAndColoursShowTheTextView) {
