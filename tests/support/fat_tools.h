@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/temp_tree.h"
+
 namespace fattools {
 
 // Runs a shell command and gives its standard output; a failure fails the test.
@@ -104,15 +106,8 @@ inline void setFatEntry(const std::string& image, int cluster, int value) {
 class FatToolsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kvfat.XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
     // mtools checks a diskette's geometry against drive tables we have none of.
     ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
   }
 
   std::string host(const std::string& relative) const { return root_ + "/" + relative; }
@@ -128,7 +123,8 @@ class FatToolsTest : public ::testing::Test {
     return fattools::makeImage(host(name), kilobytes, label);
   }
 
-  std::string root_;
+  kvtest::TempTree tree_{"kvfat"};
+  const std::string root_ = tree_.path();
 };
 
 }  // namespace fattools

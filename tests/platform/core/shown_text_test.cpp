@@ -14,6 +14,7 @@
 #include "platform/core/machine.h"
 #include "platform/core/shown_text.h"
 #include "platform/video/video.h"
+#include "tests/support/temp_tree.h"
 
 namespace {
 
@@ -85,9 +86,8 @@ Ending runMachine(const std::function<void()>& setUp, const std::function<void()
 
 TEST(ShownText, MessagesQuotingOutsideInputShowItEscaped) {
   const std::string clear = "\x1b[2J";
-  char pattern[] = "/tmp/kvshownXXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const std::string directory = pattern;
+  const kvtest::TempTree tree("kvshown");
+  const std::string& directory = tree.path();
   // Nothing can be made below a file, whatever the process may write.
   const std::string keyFile = directory + "/keys" + clear;
   std::ofstream(keyFile) << "{FOO}";
@@ -136,7 +136,6 @@ TEST(ShownText, MessagesQuotingOutsideInputShowItEscaped) {
           << c.what << ": raw byte " << static_cast<int>(code);
     }
   }
-  std::filesystem::remove_all(directory);
 }
 
 }  // namespace

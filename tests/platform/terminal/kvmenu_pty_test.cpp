@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "tests/support/pty_harness.h"
+#include "tests/support/temp_tree.h"
 
 namespace {
 
@@ -46,8 +47,8 @@ bool terminalClaimed() {
 // handler may be left touching what the end has taken down.
 TEST(KvmenuOnTerminal, WindowChangesWhileItEndsAreHarmless) {
   if (!fs::exists(KV_BIN_DIR "/kvmenu")) GTEST_SKIP() << "kvmenu is not built";
-  char pattern[] = "/tmp/kvpty.XXXXXX";
-  const fs::path dir = ::mkdtemp(pattern);
+  const kvtest::TempTree tree("kvpty");
+  const fs::path dir = tree.path();
   for (int attempt = 0; attempt < 12; ++attempt) {
     SCOPED_TRACE(attempt);
     const ptytest::PtyRun run = ptytest::runOnPty([&](ptytest::PtyChild& child) {
@@ -76,7 +77,6 @@ TEST(KvmenuOnTerminal, WindowChangesWhileItEndsAreHarmless) {
     ASSERT_EQ(run.reports.size(), 1u) << run.status;
     ASSERT_EQ(run.reports[0], "status 0");
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/temp_tree.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -50,8 +52,6 @@ class KvmenuPane {
  public:
   // diskette: A: holds a blank diskette, else none.
   explicit KvmenuPane(int columns = 80, int rows = 30, bool diskette = false) {
-    char pattern[] = "/tmp/kvtmux.XXXXXX";
-    dir_ = ::mkdtemp(pattern);
     fs::create_directories(dir_ / "C" / "WORK");
     fs::create_directories(dir_ / "A");
     if (diskette) fs::create_directories(dir_ / "A" / "DISK01");
@@ -69,11 +69,7 @@ class KvmenuPane {
     run(tmux() + " -f /dev/null new-session -d -x " + std::to_string(columns) + " -y " +
         std::to_string(rows) + " -s kv " + quoted(script));
   }
-  ~KvmenuPane() {
-    run(tmux() + " kill-server 2>/dev/null");
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
+  ~KvmenuPane() { run(tmux() + " kill-server 2>/dev/null"); }
 
   std::vector<std::string> screen() const {
     std::vector<std::string> lines;
@@ -159,7 +155,8 @@ class KvmenuPane {
     return value;
   }
   std::string file(const char* name) const { return quoted((dir_ / name).string()); }
-  fs::path dir_;
+  kvtest::TempTree tree_{"kvtmux"};
+  const fs::path dir_ = tree_.path();
   std::string socket_;
 };
 

@@ -18,6 +18,7 @@
 #include "platform/terminal/terminal.h"
 #include "tests/support/main_screen_drawing.h"
 #include "tests/support/pty_harness.h"
+#include "tests/support/temp_tree.h"
 #include "tests/support/terminal_model.h"
 
 namespace {
@@ -174,8 +175,8 @@ TEST(PresenterOnTerminal, ReportsCutAcrossReadsAreNotTakenForEscape) {
 }
 
 TEST(PresenterOnTerminal, F11ChangesTheDisketteAndIsNotAKey) {
-  char pattern[] = "/tmp/kvterm.XXXXXX";
-  const std::filesystem::path dir = ::mkdtemp(pattern);
+  const kvtest::TempTree tree("kvterm");
+  const std::filesystem::path dir = tree.path();
   std::filesystem::create_directories(dir / "C");
   std::filesystem::create_directories(dir / "A" / "DISK01");
   const PtyRun run = ptytest::runOnPty([&](PtyChild& child) {
@@ -190,14 +191,13 @@ TEST(PresenterOnTerminal, F11ChangesTheDisketteAndIsNotAKey) {
   ASSERT_EQ(run.reports.size(), 1u) << run.status;
   EXPECT_EQ(run.reports[0], std::to_string('x')) << "F11 and F12 are the machine's";
   EXPECT_TRUE(std::filesystem::is_directory(dir / "A" / "DISK02")) << "a fresh diskette in A:";
-  std::filesystem::remove_all(dir);
 }
 
 // The diskette in each drive in the window title and, where the window has
 // a row to spare, on a line below the screen with the keys that change it.
 TEST(PresenterOnTerminal, DisketteNamesInTheTitleAndBelowTheScreen) {
-  char pattern[] = "/tmp/kvterm.XXXXXX";
-  const std::filesystem::path dir = ::mkdtemp(pattern);
+  const kvtest::TempTree tree("kvterm");
+  const std::filesystem::path dir = tree.path();
   std::filesystem::create_directories(dir / "C");
   std::filesystem::create_directories(dir / "A" / "DISK01");
   std::filesystem::create_directories(dir / "A" / "DISK02");
@@ -246,14 +246,13 @@ TEST(PresenterOnTerminal, DisketteNamesInTheTitleAndBelowTheScreen) {
     EXPECT_LT(run.output.find("\x1b[22;0t"), run.output.find("\x1b]2;"));
     EXPECT_GT(run.output.rfind("\x1b[23;0t"), run.output.rfind("\x1b]2;"));
   }
-  std::filesystem::remove_all(dir);
 }
 
 // The line below the screen resets the terminal's colours: cells sent after
 // it, with the text cursor shown, must not count on the colours before it.
 TEST(PresenterOnTerminal, ColoursAfterTheLineBelowTheScreenShowAsDrawn) {
-  char pattern[] = "/tmp/kvterm.XXXXXX";
-  const std::filesystem::path dir = ::mkdtemp(pattern);
+  const kvtest::TempTree tree("kvterm");
+  const std::filesystem::path dir = tree.path();
   std::filesystem::create_directories(dir / "C");
   std::filesystem::create_directories(dir / "A" / "DISK01");
   const std::string drives =
@@ -287,7 +286,6 @@ TEST(PresenterOnTerminal, ColoursAfterTheLineBelowTheScreenShowAsDrawn) {
           << "row " << row << " column " << column;
     }
   }
-  std::filesystem::remove_all(dir);
 }
 
 TEST(PresenterOnTerminal, PointerFollowsTheMouseWhileShown) {
