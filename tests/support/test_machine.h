@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <optional>
 #include <string>
 
 #include "func/screen/screen.h"
@@ -12,13 +13,12 @@
 #include "platform/core/machine.h"
 #include "platform/graph.h"
 #include "tests/support/menu_state.h"
+#include "tests/support/temp_tree.h"
 
 namespace test {
 
 // Host file helpers, kept apart from the machine's headers whose names clash
 // with the host's <sys/stat.h>.
-std::string MakeTempDir();
-void RemoveTree(const std::string& path);
 void MakeDirs(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 void RemoveFile(const std::string& path);
@@ -28,17 +28,15 @@ class MachineTest : public ::testing::Test {
   // Call before anything touches the machine when the test needs keys.
   void Start(const char* keys = nullptr, bool mouse_driver = true) {
     kv::Machine::resetForTesting();
-    if (!drive_c_.empty()) RemoveTree(drive_c_);
-    drive_c_ = MakeTempDir();
+    drive_c_tree_.reset();
+    drive_c_ = drive_c_tree_.emplace("kvfunc").path();
     ASSERT_FALSE(drive_c_.empty());
     setenv("KV_DRIVES", ("C=" + drive_c_).c_str(), 1);
     testsupport::MachineEnvironment(keys, mouse_driver);
     testsupport::MenuScreenState('N');
   }
 
-  void TearDown() override {
-    if (!drive_c_.empty()) RemoveTree(drive_c_);
-  }
+  void TearDown() override { drive_c_tree_.reset(); }
 
   static kv::VideoMemory& Video() { return kv::machine().video; }
 
@@ -74,6 +72,7 @@ class MachineTest : public ::testing::Test {
     }
   }
 
+  std::optional<kvtest::TempTree> drive_c_tree_;  // made afresh by each Start
   std::string drive_c_;
 };
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "func/screen/screen.h"
@@ -21,6 +22,7 @@
 #include "platform/core/machine.h"
 #include "platform/graph.h"
 #include "tests/support/menu_state.h"
+#include "tests/support/temp_tree.h"
 
 namespace exectest {
 
@@ -28,19 +30,13 @@ namespace fs = std::filesystem;
 
 class ExecMachine : public testing::Test {
  protected:
-  void TearDown() override {
-    std::error_code ignored;
-    if (!root_.empty()) fs::remove_all(root_, ignored);
-  }
+  void TearDown() override { tree_.reset(); }
 
   // Call first; keys is the script the test and its child programs read.
   void Start(const char* keys = "", bool mouse_driver = true) {
     kv::Machine::resetForTesting();
-    std::error_code ignored;
-    if (!root_.empty()) fs::remove_all(root_, ignored);
-    char pattern[] = "/tmp/kvexecXXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    tree_.reset();
+    root_ = tree_.emplace("kvexec").path();
     for (const char* dir : {"c/DOS", "d", "a/DISK01", "b/DISK01"})
       fs::create_directories(root_ / dir);
     const std::string r = root_.string();
@@ -129,6 +125,7 @@ class ExecMachine : public testing::Test {
     return buffer;
   }
 
+  std::optional<kvtest::TempTree> tree_;  // made afresh by each Start
   fs::path root_;
 };
 
