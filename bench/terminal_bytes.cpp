@@ -20,8 +20,8 @@
 #include "platform/input/input_state.h"
 #include "platform/terminal/background_presenter.h"
 #include "platform/terminal/terminal.h"
-#include "tests/terminal/main_screen_drawing.h"
-#include "tests/terminal/pty_harness.h"
+#include "tests/support/main_screen_drawing.h"
+#include "tests/support/pty_harness.h"
 
 namespace {
 

@@ -20,9 +20,7 @@ namespace commandtest {
 
 void CommandTest::SetUp() {
   kv::Machine::resetForTesting();
-  char pattern[] = "/tmp/kvcommandXXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  root_ = pattern;
+  root_ = tree_.emplace("kvcommand").path();
   fs::create_directories(root_ / "c");
   fs::create_directories(root_ / "a" / "DISK1");
   fs::create_directories(root_ / "b" / "DISK1");
@@ -37,8 +35,7 @@ void CommandTest::TearDown() {
   ::unsetenv("KV_KEYS");
   ::unsetenv("KV_DRIVES");
   kv::Machine::resetForTesting();
-  std::error_code ignored;
-  fs::remove_all(root_, ignored);
+  tree_.reset();
 }
 
 void CommandTest::Start(const std::string& keys) {

@@ -11,7 +11,10 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
+
+#include "tests/support/temp_tree.h"
 
 namespace commandtest {
 
@@ -55,6 +58,8 @@ class CommandTest : public testing::Test {
   bool Exists(const std::string& relative) const { return fs::exists(Host(relative)); }
   HostTree Tree(const std::string& relative) const;
 
+  // Made afresh by each SetUp, so that a case may start over.
+  std::optional<kvtest::TempTree> tree_;
   fs::path root_;
 };
 

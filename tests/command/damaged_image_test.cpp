@@ -1,6 +1,6 @@
 #include "command_test_support.h"
 // The host's FAT tools after the test support, which brings the run-time header first.
-#include "platform/fat_tools.h"
+#include "tests/support/fat_tools.h"
 
 namespace {
 

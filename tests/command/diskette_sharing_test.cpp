@@ -8,7 +8,7 @@
 #include <functional>
 #include <sstream>
 
-#include "platform/fat_tools.h"
+#include "tests/support/fat_tools.h"
 
 extern char** environ;
 

@@ -1,7 +1,7 @@
 #include "command_test_support.h"
 // The machine's and the tools' headers after the host's.
 #include "platform/dosfs/fat_volume.h"
-#include "tests/platform/fat_tools.h"
+#include "tests/support/fat_tools.h"
 
 namespace {
 

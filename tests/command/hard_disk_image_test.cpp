@@ -8,7 +8,7 @@
 #include <random>
 
 #include "platform/core/machine.h"
-#include "platform/fat_tools.h"
+#include "tests/support/fat_tools.h"
 
 extern char** environ;
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/temp_tree.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -33,9 +35,7 @@ class PromptPane : public testing::Test {
     if (Shell("command -v tmux").empty()) {
       GTEST_SKIP() << "tmux is not installed";
     }
-    char pattern[] = "/tmp/kvprompt.XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = tree_.path();
     fs::create_directories(dir_ / "c");
     std::ofstream big(dir_ / "c" / "BIG.TXT", std::ios::binary);
     for (int line = 1; line <= 300000; line++) {
@@ -49,7 +49,6 @@ class PromptPane : public testing::Test {
   void TearDown() override {
     if (!dir_.empty()) {
       Tmux("kill-server 2>/dev/null");
-      fs::remove_all(dir_);
     }
   }
 
@@ -88,7 +87,8 @@ class PromptPane : public testing::Test {
     return text.str();
   }
 
-  fs::path dir_;
+  kvtest::TempTree tree_{"kvprompt"};
+  fs::path dir_;  // set once tmux is found
 };
 
 TEST_F(PromptPane, CtrlCCancelsTheLineOrStopsTheCommandAndThePromptGoesOn) {

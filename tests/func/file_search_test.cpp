@@ -13,7 +13,7 @@
 #include "func/state.h"
 #include "func/strings/strings.h"
 #include "func/tree/tree.h"
-#include "test_machine.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 

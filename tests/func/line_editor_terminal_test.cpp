@@ -16,9 +16,9 @@
 #include "func/state.h"
 #include "platform/core/machine.h"
 #include "platform/terminal/terminal.h"
-#include "tests/terminal/main_screen_drawing.h"
-#include "tests/terminal/pty_harness.h"
-#include "tests/terminal/terminal_model.h"
+#include "tests/support/main_screen_drawing.h"
+#include "tests/support/pty_harness.h"
+#include "tests/support/terminal_model.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "func/state.h"
 #include "func/strings/strings.h"
 #include "func/tree/tree.h"
-#include "test_machine.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -279,7 +279,8 @@ TEST_F(ListBoxTest, ClickOnAnEmptyRowIsIgnored) {
 TEST_F(ListBoxTest, PickerShowsItsPromptAndTheNoteOfACutTree) {
   for (short cut : {0, 1}) {
     Use("{DUMP}{ESC}");
-    const std::string dumps = test::MakeTempDir();
+    const kvtest::TempTree tree("kvfunc");
+    const std::string& dumps = tree.path();
     setenv("KV_SCREEN_DUMP", dumps.c_str(), 1);
     List(Numbered(5));
     tree_cut = cut;
@@ -288,7 +289,6 @@ TEST_F(ListBoxTest, PickerShowsItsPromptAndTheNoteOfACutTree) {
     std::ifstream dump(dumps + "/01.txt");
     std::vector<std::string> lines;
     for (std::string line; std::getline(dump, line);) lines.push_back(line);
-    test::RemoveTree(dumps);
     ASSERT_EQ(lines.size(), 30u);
     EXPECT_EQ(lines[28].substr(11, 57),
               "Use Up/Down/Right/Left Arrows or Pgup/Pgdn - Enter or ESC");

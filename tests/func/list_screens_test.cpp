@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@
 #include "func/state.h"
 #include "func/strings/strings.h"
 #include "func/tree/tree.h"
-#include "test_machine.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -36,13 +37,13 @@ class ListScreenTest : public test::MachineTest {
     from_copy_bytes = 0;
     std::strcpy(dos_func_code, "4");
     std::strcpy(dos_func_code_sav, "2");
-    dumps_ = test::MakeTempDir();
+    dumps_ = dumps_tree_.emplace("kvfunc").path();
     setenv("KV_SCREEN_DUMP", dumps_.c_str(), 1);
   }
 
   void TearDown() override {
     unsetenv("KV_SCREEN_DUMP");
-    test::RemoveTree(dumps_);
+    dumps_tree_.reset();
     test::MachineTest::TearDown();
   }
 
@@ -104,6 +105,7 @@ class ListScreenTest : public test::MachineTest {
     return entries;
   }
 
+  std::optional<kvtest::TempTree> dumps_tree_;
   std::string dumps_;
 };
 

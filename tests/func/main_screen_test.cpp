@@ -6,7 +6,7 @@
 
 #include "func/screen/screen.h"
 #include "func/state.h"
-#include "test_machine.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "func/input/input.h"
 #include "func/screen/screen.h"
 #include "func/state.h"
-#include "test_machine.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "func/state.h"
 #include "platform/graph.h"
-#include "test_machine.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "func/state.h"
 #include "func/tree/tree.h"
-#include "test_machine.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -188,7 +188,8 @@ TEST_F(TreeScanTest, PathsLongerThanAnEntryAreLeftOutWithTheirSubTree) {
 }
 
 TEST_F(TreeScanTest, ADriveThatDoesNotAnswerListsOnlyItsRoot) {
-  const std::string box = test::MakeTempDir();
+  const kvtest::TempTree tree("kvfunc");
+  const std::string& box = tree.path();
   kv::Machine::resetForTesting();
   setenv("KV_DRIVES", ("C=" + drive_c_ + ";A=floppy:1.44M:" + box).c_str(), 1);
   Dirs({"HOME"});
@@ -198,7 +199,6 @@ TEST_F(TreeScanTest, ADriveThatDoesNotAnswerListsOnlyItsRoot) {
   EXPECT_EQ(Listed(), std::vector<std::string>{"A:\\"});
   EXPECT_EQ(dos::_getdrive(), 3);
   EXPECT_STREQ(cur_dir, "C:\\HOME");
-  test::RemoveTree(box);
 }
 
 // Run apart as an ordinary user, for whom permissions count.

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "func/state.h"
-#include "test_machine.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -79,7 +79,8 @@ TEST_F(SetDosEnvTest, ReadsTheHomeDriveAndDirectory) {
 
 // Rounding room to clusters needs a cluster size even when DOS cannot tell it.
 TEST_F(SetDosEnvTest, ADriveWithoutFiguresStillHasAClusterSize) {
-  const std::string box = test::MakeTempDir();  // a diskette drive with no diskette
+  const kvtest::TempTree tree("kvfunc");
+  const std::string& box = tree.path();  // a diskette drive with no diskette
   kv::Machine::resetForTesting();
   setenv("KV_DRIVES", ("A=floppy:1.44M:" + box).c_str(), 1);
   dos::diskfree_t df;
@@ -91,7 +92,6 @@ TEST_F(SetDosEnvTest, ADriveWithoutFiguresStillHasAClusterSize) {
   cluster_size = 2048;
   SetDosEnv();
   EXPECT_EQ(cluster_size, 2048u) << "the last known size is kept";
-  test::RemoveTree(box);
 }
 
 TEST_F(SetDosEnvTest, TheRootOfTheDrive) {

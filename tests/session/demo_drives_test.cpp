@@ -15,7 +15,7 @@
 #include <string>
 
 #include "platform/core/machine.h"
-#include "session.h"
+#include "tests/support/session.h"
 
 namespace {
 

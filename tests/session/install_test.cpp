@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "session.h"
+#include "tests/support/session.h"
 
 namespace {
 

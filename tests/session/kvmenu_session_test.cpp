@@ -13,7 +13,7 @@
 
 #include "platform/core/machine.h"
 #include "platform/graph.h"
-#include "session.h"
+#include "tests/support/session.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "session.h"
+#include "tests/support/session.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/session/session.h"
+#include "tests/support/session.h"
 
 namespace tallytest {
 
