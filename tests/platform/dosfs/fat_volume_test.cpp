@@ -1,5 +1,7 @@
 // The FAT12 volume judged by the host's own FAT tools: images they make read
 // back right, images we change pass their check and read back byte for byte.
+#include "platform/dosfs/fat_volume.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -14,7 +16,6 @@
 #include <vector>
 
 #include "platform/dosfs/dos_attributes.h"
-#include "platform/dosfs/fat_volume.h"
 #include "tests/support/fat_tools.h"
 
 namespace {
