@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -146,7 +147,35 @@ DosTimestamp dosTimestamp(std::int64_t seconds) {
   return {static_cast<std::uint16_t>(date), static_cast<std::uint16_t>(time)};
 }
 
+namespace {
+
+// mktime looks at the host's zone file on every call, and the files of a copy
+// share few stamps: each stamp's host time is worked out once per time zone.
+struct KnownSeconds {
+  std::optional<std::string> zone;  // the TZ they were worked out under
+  std::unordered_map<std::uint32_t, std::int64_t> byStamp;
+};
+constexpr std::size_t kKnownStamps = 4096;
+
+std::optional<std::string> timeZone() {
+  const char* zone = std::getenv("TZ");
+  return zone != nullptr ? std::optional<std::string>(zone) : std::nullopt;
+}
+
+}  // namespace
+
 bool hostSeconds(DosTimestamp stamp, std::int64_t& seconds) {
+  static KnownSeconds known;
+  std::optional<std::string> zone = timeZone();
+  if (zone != known.zone || known.byStamp.size() >= kKnownStamps) {
+    known.byStamp.clear();
+    known.zone = std::move(zone);
+  }
+  const std::uint32_t key = (std::uint32_t{stamp.date} << 16) | stamp.time;
+  if (auto found = known.byStamp.find(key); found != known.byStamp.end()) {
+    seconds = found->second;
+    return true;
+  }
   std::tm local{};
   local.tm_year = 80 + (stamp.date >> 9);
   local.tm_mon = ((stamp.date >> 5) & 0x0F) - 1;
@@ -164,6 +193,7 @@ bool hostSeconds(DosTimestamp stamp, std::int64_t& seconds) {
     return false;
   }
   seconds = static_cast<std::int64_t>(when);
+  known.byStamp.emplace(key, seconds);
   return true;
 }
 

@@ -3,6 +3,9 @@
 #include <sched.h>
 #include <sys/mount.h>
 
+#include <ctime>
+#include <optional>
+
 namespace dosfstest {
 namespace {
 
@@ -239,6 +242,35 @@ TEST_F(DosFiles, FileTimeSetOnAHandleOutlastsLaterWrites) {
   ASSERT_EQ(dos::_dos_open("C:\\STAMP.TXT", 0, &handle), 0u);
   EXPECT_EQ(dos::_dos_setftime(handle, (11u << 9) | (13u << 5) | 1u, time), 12u);  // month 13
   dos::_dos_close(handle);
+}
+
+// The same DOS stamp names another host time once the program's time zone
+// changes.
+TEST_F(DosFiles, FileTimeFollowsTheTimeZone) {
+  const char* zone = std::getenv("TZ");
+  const std::optional<std::string> saved = zone ? std::optional<std::string>(zone) : std::nullopt;
+  const unsigned date = (11u << 9) | (3u << 5) | 14u;   // 1991-03-14
+  const unsigned time = (9u << 11) | (26u << 5) | 27u;  // 09:26:54
+  std::int64_t seconds[2] = {};
+  const char* zones[2] = {"UTC0", "EST5"};
+  for (int i = 0; i < 2; i++) {
+    ::setenv("TZ", zones[i], 1);
+    ::tzset();
+    int handle = -1;
+    ASSERT_EQ(dos::_dos_creat("C:\\ZONE.TXT", 0, &handle), 0u);
+    ASSERT_EQ(dos::_dos_setftime(handle, date, time), 0u);
+    ASSERT_EQ(dos::_dos_close(handle), 0u);
+    struct ::stat hostStatus {};
+    ASSERT_EQ(::stat(host("c/ZONE.TXT").c_str(), &hostStatus), 0);
+    seconds[i] = hostStatus.st_mtim.tv_sec;
+  }
+  if (saved) {
+    ::setenv("TZ", saved->c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
+  EXPECT_EQ(seconds[1] - seconds[0], 5 * 3600);
 }
 
 TEST_F(DosFiles, AttributesRoundTrip) {
