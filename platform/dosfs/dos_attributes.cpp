@@ -46,13 +46,22 @@ unsigned storedAttributes(const char* hostPath) {
 
 bool hostCannotKeep(int error) { return error == ENOTSUP || error == EOPNOTSUPP; }
 
-unsigned knownAttributes(const DosEntry& entry) {
+// The stored bits as last read, if the file is unchanged since.
+std::optional<unsigned> bitsKnown(const DosEntry& entry) {
   auto& known = knownBits();
   auto found = known.find(entry.hostPath);
   if (entry.inode != 0 && found != known.end() && found->second.inode == entry.inode &&
       found->second.changed == entry.changed) {
     return found->second.bits;
   }
+  return std::nullopt;
+}
+
+unsigned knownAttributes(const DosEntry& entry) {
+  if (std::optional<unsigned> bits = bitsKnown(entry)) {
+    return *bits;
+  }
+  auto& known = knownBits();
   unsigned bits = storedAttributes(entry.hostPath.c_str());
   if (entry.inode != 0) {
     if (known.size() >= kKnownFiles) {
@@ -101,6 +110,13 @@ DosError writeAttributes(const DosEntry& entry, unsigned attributes) {
   if ((attributes & ~(kKeptBits | kAttributeReadOnly)) != 0) {
     return DosError::accessDenied;
   }
+  const bool readOnly = (attributes & kAttributeReadOnly) != 0;
+  // Bits already as wanted need no write: backing up a file clears a bit
+  // seldom set.
+  if ((entry.directory || readOnly == !entry.ownerWritable) &&
+      bitsKnown(entry) == (attributes & kKeptBits)) {
+    return DosError::none;
+  }
   knownBits().erase(entry.hostPath);
   const char* path = entry.hostPath.c_str();
   // The extended attribute needs write permission, so the file is made writable
@@ -124,9 +140,12 @@ DosError writeAttributes(const DosEntry& entry, unsigned attributes) {
   if (entry.directory) {
     return result;
   }
-  bool readOnly =
-      result == DosError::none ? (attributes & kAttributeReadOnly) != 0 : !entry.ownerWritable;
-  if (DosError error = setHostReadOnly(path, readOnly); result == DosError::none) {
+  const bool endsReadOnly = result == DosError::none ? readOnly : !entry.ownerWritable;
+  // A file known writable that stays so needs no look.
+  if (!endsReadOnly && entry.ownerWritable) {
+    return result;
+  }
+  if (DosError error = setHostReadOnly(path, endsReadOnly); result == DosError::none) {
     result = error;
   }
   return result;

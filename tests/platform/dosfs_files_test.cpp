@@ -286,16 +286,22 @@ TEST_F(DosFiles, AttributesRoundTrip) {
     EXPECT_EQ((hostStatus.st_mode & S_IWUSR) == 0, (attributes & 0x01) != 0) << attributes;
   }
   ASSERT_EQ(dos::_dos_setfileattr("C:\\FILE.TXT", 0x21), 0u);
+  unsigned back = 0;
   char text[16] = {};
   ASSERT_GT(::getxattr(host("c/FILE.TXT").c_str(), "user.DOSATTRIB", text, sizeof text - 1), 0);
   EXPECT_STREQ(text, "0x21");
+  // Bits the host took away are written again, though DOS had set them before.
+  ASSERT_EQ(dos::_dos_setfileattr("C:\\FILE.TXT", 0x20), 0u);
+  ASSERT_EQ(dos::_dos_getfileattr("C:\\FILE.TXT", &back), 0u);
+  ASSERT_EQ(::removexattr(host("c/FILE.TXT").c_str(), "user.DOSATTRIB"), 0);
+  ASSERT_EQ(dos::_dos_setfileattr("C:\\FILE.TXT", 0x20), 0u);
+  EXPECT_GT(::getxattr(host("c/FILE.TXT").c_str(), "user.DOSATTRIB", text, sizeof text - 1), 0);
   // Bits DOS would not set on a file.
   for (unsigned refused : {0x08u, 0x10u, 0x40u, 0x80u}) {
     EXPECT_EQ(dos::_dos_setfileattr("C:\\FILE.TXT", refused), 5u) << refused;
   }
   // A directory keeps its bit; read-only does not make it refuse new files.
   ASSERT_EQ(dos::_dos_setfileattr("C:\\DIR", 0x02), 0u);
-  unsigned back = 0;
   ASSERT_EQ(dos::_dos_getfileattr("C:\\DIR", &back), 0u);
   EXPECT_EQ(back, 0x12u);
   ASSERT_EQ(dos::_dos_setfileattr("C:\\DIR", 0x11), 0u);
