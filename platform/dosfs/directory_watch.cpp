@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 
 namespace kv {
 
@@ -110,6 +111,11 @@ void DirectoryWatch::collect() {
         tell(event->wd, event->len > 0 ? event->name : "",
              (event->mask & (kNameChanges | kSelfChanges)) == 0);
       }
+    }
+    // A read leaving room for one more event of the longest name took all
+    // there were: no read more to hear that.
+    if (static_cast<std::size_t>(length) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buffer) {
+      break;
     }
   }
 }

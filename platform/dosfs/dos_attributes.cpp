@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -45,13 +46,22 @@ unsigned storedAttributes(const char* hostPath) {
 
 bool hostCannotKeep(int error) { return error == ENOTSUP || error == EOPNOTSUPP; }
 
-unsigned knownAttributes(const DosEntry& entry) {
+// The stored bits as last read, if the file is unchanged since.
+std::optional<unsigned> bitsKnown(const DosEntry& entry) {
   auto& known = knownBits();
   auto found = known.find(entry.hostPath);
   if (entry.inode != 0 && found != known.end() && found->second.inode == entry.inode &&
       found->second.changed == entry.changed) {
     return found->second.bits;
   }
+  return std::nullopt;
+}
+
+unsigned knownAttributes(const DosEntry& entry) {
+  if (std::optional<unsigned> bits = bitsKnown(entry)) {
+    return *bits;
+  }
+  auto& known = knownBits();
   unsigned bits = storedAttributes(entry.hostPath.c_str());
   if (entry.inode != 0) {
     if (known.size() >= kKnownFiles) {
@@ -100,6 +110,13 @@ DosError writeAttributes(const DosEntry& entry, unsigned attributes) {
   if ((attributes & ~(kKeptBits | kAttributeReadOnly)) != 0) {
     return DosError::accessDenied;
   }
+  const bool readOnly = (attributes & kAttributeReadOnly) != 0;
+  // Bits already as wanted need no write: backing up a file clears a bit
+  // seldom set.
+  if ((entry.directory || readOnly == !entry.ownerWritable) &&
+      bitsKnown(entry) == (attributes & kKeptBits)) {
+    return DosError::none;
+  }
   knownBits().erase(entry.hostPath);
   const char* path = entry.hostPath.c_str();
   // The extended attribute needs write permission, so the file is made writable
@@ -121,9 +138,12 @@ DosError writeAttributes(const DosEntry& entry, unsigned attributes) {
   if (entry.directory) {
     return result;
   }
-  bool readOnly =
-      result == DosError::none ? (attributes & kAttributeReadOnly) != 0 : !entry.ownerWritable;
-  if (DosError error = setHostReadOnly(path, readOnly); result == DosError::none) {
+  const bool endsReadOnly = result == DosError::none ? readOnly : !entry.ownerWritable;
+  // A file known writable that stays so needs no look.
+  if (!endsReadOnly && entry.ownerWritable) {
+    return result;
+  }
+  if (DosError error = setHostReadOnly(path, endsReadOnly); result == DosError::none) {
     result = error;
   }
   return result;
@@ -144,7 +164,35 @@ DosTimestamp dosTimestamp(std::int64_t seconds) {
   return {static_cast<std::uint16_t>(date), static_cast<std::uint16_t>(time)};
 }
 
+namespace {
+
+// mktime looks at the host's zone file on every call, and the files of a copy
+// share few stamps: each stamp's host time is worked out once per time zone.
+struct KnownSeconds {
+  std::optional<std::string> zone;  // the TZ they were worked out under
+  std::unordered_map<std::uint32_t, std::int64_t> byStamp;
+};
+constexpr std::size_t kKnownStamps = 4096;
+
+std::optional<std::string> timeZone() {
+  const char* zone = std::getenv("TZ");
+  return zone != nullptr ? std::optional<std::string>(zone) : std::nullopt;
+}
+
+}  // namespace
+
 bool hostSeconds(DosTimestamp stamp, std::int64_t& seconds) {
+  static KnownSeconds known;
+  std::optional<std::string> zone = timeZone();
+  if (zone != known.zone || known.byStamp.size() >= kKnownStamps) {
+    known.byStamp.clear();
+    known.zone = std::move(zone);
+  }
+  const std::uint32_t key = (std::uint32_t{stamp.date} << 16) | stamp.time;
+  if (auto found = known.byStamp.find(key); found != known.byStamp.end()) {
+    seconds = found->second;
+    return true;
+  }
   std::tm local{};
   local.tm_year = 80 + (stamp.date >> 9);
   local.tm_mon = ((stamp.date >> 5) & 0x0F) - 1;
@@ -162,6 +210,7 @@ bool hostSeconds(DosTimestamp stamp, std::int64_t& seconds) {
     return false;
   }
   seconds = static_cast<std::int64_t>(when);
+  known.byStamp.emplace(key, seconds);
   return true;
 }
 

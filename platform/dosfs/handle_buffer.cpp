@@ -12,7 +12,9 @@ namespace kv {
 DosError HandleBuffer::read(void* out, unsigned count, unsigned& done) {
   auto* into = static_cast<char*>(out);
   done = 0;
-  while (done < count) {
+  // A plain file reads short only at its end: no second read to find it.
+  bool atEnd = false;
+  while (done < count && !atEnd) {
     if (next_ == end_) {
       std::size_t wanted = count - done;
       if (wanted >= kBytes) {
@@ -21,6 +23,7 @@ DosError HandleBuffer::read(void* out, unsigned count, unsigned& done) {
         if (result < 0) return dosErrorForHost(errno);
         if (result == 0) break;
         done += static_cast<unsigned>(result);
+        atEnd = static_cast<std::size_t>(result) < wanted;
         continue;
       }
       bytes_.resize(kBytes);
@@ -29,6 +32,7 @@ DosError HandleBuffer::read(void* out, unsigned count, unsigned& done) {
       if (result == 0) break;
       next_ = 0;
       end_ = static_cast<std::size_t>(result);
+      atEnd = end_ < kBytes;
     }
     std::size_t piece = std::min<std::size_t>(count - done, end_ - next_);
     std::memcpy(into + done, bytes_.data() + next_, piece);

@@ -209,17 +209,22 @@ void takeHostChange(int watch, const std::string& name, bool contentsOnly) {
   }
 }
 
-Listing readListing(const std::string& hostDirectory, const struct ::stat& info) {
+// The names of the open directory, read straight through its descriptor: a
+// stream over it would ask the host again what the caller knows already.
+Listing readListing(int descriptor, const struct ::stat& info) {
   Listing listing;
   std::vector<std::pair<std::string, unsigned char>> found;  // host name, its type
-  if (DIR* directory = ::opendir(hostDirectory.c_str())) {
-    while (const dirent* entry = ::readdir(directory)) {
+  alignas(dirent64) char buffer[32768];
+  ssize_t length = 0;
+  while ((length = ::getdents64(descriptor, buffer, sizeof buffer)) > 0) {
+    for (ssize_t offset = 0; offset < length;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + offset);
+      offset += entry->d_reclen;
       std::string name = entry->d_name;
       if (name != "." && name != "..") {
         found.emplace_back(std::move(name), entry->d_type);
       }
     }
-    ::closedir(directory);
   }
   std::sort(found.begin(), found.end());
   std::vector<std::string> hostNames;
@@ -256,20 +261,27 @@ Listing* heldListing(const std::string& hostDirectory) {
 // A listing is remembered while the host watches its directory for changes,
 // and used as it is while the watch is quiet. Without a watch only a settled
 // directory is remembered, and only while its time stamp stays: one changed
-// within the last moments may change again within the same tick of it.
-Listing& listingOf(const std::string& hostDirectory) {
+// within the last moments may change again within the same tick of it. A
+// directory read afresh stays open for the caller that asks for it, to read
+// its entries through (-1 when it is not).
+Listing& listingOf(const std::string& hostDirectory, int* opened = nullptr) {
   static Listing uncached;
   auto& cache = listingCache();
   DirectoryWatch::instance().listen(takeHostChange);
   DirectoryWatch::instance().collect();
   static std::uint64_t uses = 0;
+  if (opened != nullptr) {
+    *opened = -1;
+  }
   auto found = cache.find(hostDirectory);
   if (found != cache.end() && found->second.watch >= 0) {
     found->second.lastUse = ++uses;
     return found->second;
   }
+  FileDescriptor directory(
+      ::open(hostDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
   struct ::stat info {};
-  if (::stat(hostDirectory.c_str(), &info) != 0) {
+  if (!directory.valid() || ::fstat(directory.get(), &info) != 0) {
     if (found != cache.end()) {
       dropListing(found);
     }
@@ -287,7 +299,10 @@ Listing& listingOf(const std::string& hostDirectory) {
   }
   // Watched before it is read, so a change made while it is read is not missed.
   int watch = DirectoryWatch::instance().add(hostDirectory);
-  Listing listing = readListing(hostDirectory, info);
+  Listing listing = readListing(directory.get(), info);
+  if (opened != nullptr) {
+    *opened = directory.release();
+  }
   listing.device = info.st_dev;
   listing.inode = info.st_ino;
   listing.modified = info.st_mtim;
@@ -489,9 +504,11 @@ std::vector<DosEntry> HostPathResolver::list(const HostDirectory& directory,
                                              const WildcardMatcher& names, bool directories,
                                              bool onlyDirectories) {
   std::vector<DosEntry> entries;
-  Listing& listing = listingOf(directory.hostPath);
-  FileDescriptor descriptor;
-  bool opened = false;  // the directory, once an entry must be read from the host
+  int kept = -1;
+  Listing& listing = listingOf(directory.hostPath, &kept);
+  FileDescriptor descriptor(kept);
+  // The directory, just read or once an entry must be read from the host.
+  bool opened = descriptor.valid();
   // A name without wild cards is looked up, not matched against every name.
   auto first = listing.names.begin();
   auto last = listing.names.end();

@@ -3,6 +3,9 @@
 #include <sched.h>
 #include <sys/mount.h>
 
+#include <ctime>
+#include <optional>
+
 namespace dosfstest {
 namespace {
 
@@ -241,6 +244,35 @@ TEST_F(DosFiles, FileTimeSetOnAHandleOutlastsLaterWrites) {
   dos::_dos_close(handle);
 }
 
+// The same DOS stamp names another host time once the program's time zone
+// changes.
+TEST_F(DosFiles, FileTimeFollowsTheTimeZone) {
+  const char* zone = std::getenv("TZ");
+  const std::optional<std::string> saved = zone ? std::optional<std::string>(zone) : std::nullopt;
+  const unsigned date = (11u << 9) | (3u << 5) | 14u;   // 1991-03-14
+  const unsigned time = (9u << 11) | (26u << 5) | 27u;  // 09:26:54
+  std::int64_t seconds[2] = {};
+  const char* zones[2] = {"UTC0", "EST5"};
+  for (int i = 0; i < 2; i++) {
+    ::setenv("TZ", zones[i], 1);
+    ::tzset();
+    int handle = -1;
+    ASSERT_EQ(dos::_dos_creat("C:\\ZONE.TXT", 0, &handle), 0u);
+    ASSERT_EQ(dos::_dos_setftime(handle, date, time), 0u);
+    ASSERT_EQ(dos::_dos_close(handle), 0u);
+    struct ::stat hostStatus {};
+    ASSERT_EQ(::stat(host("c/ZONE.TXT").c_str(), &hostStatus), 0);
+    seconds[i] = hostStatus.st_mtim.tv_sec;
+  }
+  if (saved) {
+    ::setenv("TZ", saved->c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
+  EXPECT_EQ(seconds[1] - seconds[0], 5 * 3600);
+}
+
 TEST_F(DosFiles, AttributesRoundTrip) {
   writeHostFile("c/FILE.TXT", 1);
   makeDirectory("c/DIR");
@@ -254,16 +286,22 @@ TEST_F(DosFiles, AttributesRoundTrip) {
     EXPECT_EQ((hostStatus.st_mode & S_IWUSR) == 0, (attributes & 0x01) != 0) << attributes;
   }
   ASSERT_EQ(dos::_dos_setfileattr("C:\\FILE.TXT", 0x21), 0u);
+  unsigned back = 0;
   char text[16] = {};
   ASSERT_GT(::getxattr(host("c/FILE.TXT").c_str(), "user.DOSATTRIB", text, sizeof text - 1), 0);
   EXPECT_STREQ(text, "0x21");
+  // Bits the host took away are written again, though DOS had set them before.
+  ASSERT_EQ(dos::_dos_setfileattr("C:\\FILE.TXT", 0x20), 0u);
+  ASSERT_EQ(dos::_dos_getfileattr("C:\\FILE.TXT", &back), 0u);
+  ASSERT_EQ(::removexattr(host("c/FILE.TXT").c_str(), "user.DOSATTRIB"), 0);
+  ASSERT_EQ(dos::_dos_setfileattr("C:\\FILE.TXT", 0x20), 0u);
+  EXPECT_GT(::getxattr(host("c/FILE.TXT").c_str(), "user.DOSATTRIB", text, sizeof text - 1), 0);
   // Bits DOS would not set on a file.
   for (unsigned refused : {0x08u, 0x10u, 0x40u, 0x80u}) {
     EXPECT_EQ(dos::_dos_setfileattr("C:\\FILE.TXT", refused), 5u) << refused;
   }
   // A directory keeps its bit; read-only does not make it refuse new files.
   ASSERT_EQ(dos::_dos_setfileattr("C:\\DIR", 0x02), 0u);
-  unsigned back = 0;
   ASSERT_EQ(dos::_dos_getfileattr("C:\\DIR", &back), 0u);
   EXPECT_EQ(back, 0x12u);
   ASSERT_EQ(dos::_dos_setfileattr("C:\\DIR", 0x11), 0u);

@@ -240,6 +240,17 @@ TEST_F(DosFind, HostChangesShowAtOnce) {
   EXPECT_EQ(found("C:\\DIR\\*.*", 0), (Names{"B1", "C1"}));
 }
 
+// More news of the host than one read of the watch takes: all of it shows.
+TEST_F(DosFind, ManyHostChangesAtOnceAllShow) {
+  writeHostFile("c/dir/a1", 1);
+  startStandardDrives();
+  EXPECT_EQ(found("C:\\DIR\\*.*", 0), (Names{"A1"}));
+  for (int i = 0; i < 300; i++) {
+    writeHostFile("c/dir/f" + std::to_string(i) + ".txt", 1);
+  }
+  EXPECT_EQ(found("C:\\DIR\\*.*", 0).size(), 301u);
+}
+
 // The machine's own changes show in the listing it holds, and so do the
 // host's made between them, every name keeping the name it was shown under.
 TEST_F(DosFind, OwnAndHostChangesMeetInTheHeldListing) {
