@@ -371,27 +371,22 @@ std::unique_ptr<Window>& windowSlot() {
 
 }  // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
-// SDL's desktop bus library keeps a buffer to the end of the process, which
-// the leak checker of the sanitizer builds would report as ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-#endif
+}  // namespace kv
 
-bool openWindow(std::string& why) {
-  auto window = std::make_unique<Window>();
+// The module's two entry points, looked up by name by the program that loads it.
+extern "C" bool kvOpenWindow(std::string& why) {
+  auto window = std::make_unique<kv::Window>();
   if (!window->opened(why)) {
     return false;
   }
-  windowSlot() = std::move(window);
+  kv::windowSlot() = std::move(window);
   return true;
 }
 
-void closeWindow() {
-  auto& slot = windowSlot();
+extern "C" void kvCloseWindow() {
+  auto& slot = kv::windowSlot();
   // A forked copy of the process has the object but not the threads.
   if (slot && slot->creator() == ::getpid()) {
     slot.reset();
   }
 }
-
-}  // namespace kv
