@@ -161,7 +161,7 @@ void FatVolume::link(std::uint16_t cluster, std::uint16_t value) {
 }
 
 bool FatVolume::inRange(std::uint32_t cluster) const {
-  return cluster >= 2 && cluster < layout_.clusterCount() + 2;
+  return cluster >= 2 && cluster < clusterCount_ + 2;
 }
 
 DosError FatVolume::chain(std::uint16_t first, std::vector<std::uint16_t>& clusters) const {
@@ -169,7 +169,7 @@ DosError FatVolume::chain(std::uint16_t first, std::vector<std::uint16_t>& clust
   if (first == 0) {
     return DosError::none;
   }
-  std::uint32_t limit = layout_.clusterCount();
+  std::uint32_t limit = clusterCount_;
   for (std::uint16_t cluster = first; cluster < kFirstEndMark; cluster = next(cluster)) {
     // A cluster out of range, free or bad in a chain, or more than the disk holds (a loop).
     if (!inRange(cluster) || clusters.size() >= limit) {
@@ -190,7 +190,7 @@ std::uint32_t FatVolume::countFree() const {
 
 std::vector<std::uint16_t> FatVolume::takeFree(std::uint32_t count, std::uint16_t after) const {
   std::vector<std::uint16_t> found;
-  std::uint32_t total = layout_.clusterCount();
+  std::uint32_t total = clusterCount_;
   std::uint32_t start = inRange(after) ? after + 1u - 2u : 0;
   for (std::uint32_t step = 0; step < total && found.size() < count; ++step) {
     auto cluster = static_cast<std::uint16_t>((start + step) % total + 2);

@@ -50,6 +50,7 @@ FatVolume::FatVolume(int descriptor, std::uint64_t base, bool writable, const Fa
       base_(base),
       writable_(writable),
       layout_(layout),
+      clusterCount_(layout.clusterCount()),
       openFiles_(std::move(openFiles)) {}
 
 FatVolume::~FatVolume() { ::close(descriptor_); }
@@ -61,7 +62,7 @@ bool FatVolume::isFileOf(const struct ::stat& pathStatus) const {
 }
 
 DosError FatVolume::open(const std::string& imagePath, std::unique_ptr<FatVolume>& volume,
-                         const FatVolumePlace& place) {
+                         const FatVolumePlace& place, std::uint32_t* changes) {
   bool writable = true;
   int descriptor = ::open(imagePath.c_str(), O_RDWR | O_CLOEXEC);
   if (descriptor < 0 && (errno == EACCES || errno == EROFS)) {
@@ -95,6 +96,7 @@ DosError FatVolume::open(const std::string& imagePath, std::unique_ptr<FatVolume
   }
   volume.reset(new FatVolume(descriptor, place.offset, writable, *layout,
                              openFilesOfImage(info, place.offset)));
+  volume->changes_ = changes;
   if (DosError error = volume->load(); error != DosError::none) {
     return error;
   }

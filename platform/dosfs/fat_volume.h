@@ -135,9 +135,10 @@ struct FatOpenFiles;
 class FatVolume {
  public:
   // The volume at its place in an image file: not ready when it is no FAT
-  // volume of that kind.
+  // volume of that kind. Given the machine's count of changes to an image it
+  // holds, what the check for damage reads is kept (see keepWhileHeld).
   static DosError open(const std::string& imagePath, std::unique_ptr<FatVolume>& volume,
-                       const FatVolumePlace& place = {});
+                       const FatVolumePlace& place = {}, std::uint32_t* changes = nullptr);
   // Makes a freshly formatted image of the kind at imagePath, which must not
   // exist; the image appears whole or not at all.
   static bool format(const std::string& imagePath, DisketteKind kind);
@@ -265,6 +266,7 @@ class FatVolume {
   bool writable_;
   bool damaged_ = false;
   FatLayout layout_;
+  std::uint32_t clusterCount_;               // of the layout, asked for at every step of a chain
   std::shared_ptr<FatOpenFiles> openFiles_;  // of every volume of the image in this process
   std::vector<std::uint8_t> fat_;
   std::size_t dirtyFrom_ = 0;

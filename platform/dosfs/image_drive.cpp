@@ -143,7 +143,8 @@ DosError ImageDrive::mount() {
     return DosError::notReady;
   }
   std::unique_ptr<FatVolume> opened;
-  if (DosError error = FatVolume::open(imagePath_, opened, place_); error != DosError::none) {
+  if (DosError error = FatVolume::open(imagePath_, opened, place_, hold_->changes());
+      error != DosError::none) {
     hold_.reset();
     return error;
   }
