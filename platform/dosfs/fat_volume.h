@@ -223,6 +223,8 @@ class FatVolume {
   bool inRange(std::uint32_t cluster) const;
   DosError chain(std::uint16_t first, std::vector<std::uint16_t>& clusters) const;
   std::uint32_t countFree() const;
+  // Moves lowestFree_ past the clusters in use from it on.
+  void skipUsed();
   // Free clusters, the first after the given one.
   std::vector<std::uint16_t> takeFree(std::uint32_t count, std::uint16_t after) const;
   std::uint64_t clusterOffset(std::uint16_t cluster) const;
@@ -272,6 +274,7 @@ class FatVolume {
   std::size_t dirtyFrom_ = 0;
   std::size_t dirtyTo_ = 0;  // one past the last changed byte of the FAT
   std::uint32_t freeCount_ = 0;
+  std::uint32_t lowestFree_ = 2;      // every cluster below it is in use
   std::uint32_t* changes_ = nullptr;  // in the machine, while it holds the image
   mutable std::uint32_t seenChanges_ = 0;
   mutable bool current_ = false;  // the FAT and kept directories are the image's

@@ -175,6 +175,27 @@ TEST_F(FatVolumeTest, FilesWrittenRemovedAndWrittenAgainPassTheCheckAndReadBack)
   }
 }
 
+TEST_F(FatVolumeTest, WhileHeldAFreedClusterIsTheFirstANewFileTakes) {
+  std::string image = makeImage("h.img", "1440");
+  auto volume = mount(image);
+  ASSERT_TRUE(volume);
+  std::uint32_t changes = 0;
+  volume->keepWhileHeld(&changes);
+  makeFile(*volume, kRootDirectory, "ONE.TXT", std::string(3000, '1'));
+  makeFile(*volume, kRootDirectory, "TWO.TXT", std::string(3000, '2'));
+  FatEntry one = entry(*volume, kRootDirectory, "ONE.TXT");
+  ASSERT_EQ(volume->remove(kRootDirectory, one), DosError::none);
+  makeFile(*volume, kRootDirectory, "THREE.TXT", std::string(1000, '3'));
+  EXPECT_EQ(entry(*volume, kRootDirectory, "THREE.TXT").firstCluster, one.firstCluster);
+  auto two = open(*volume, entry(*volume, kRootDirectory, "TWO.TXT"));
+  ASSERT_EQ(volume->resize(*two, 0), DosError::none);
+  makeFile(*volume, kRootDirectory, "FOUR.TXT", std::string(3000, '4'));
+  EXPECT_EQ(entry(*volume, kRootDirectory, "FOUR.TXT").firstCluster, one.firstCluster + 2)
+      << "after THREE.TXT's two clusters, in the ones TWO.TXT gave up";
+  EXPECT_EQ(check(image), "");
+  EXPECT_EQ(mtype(image, "::FOUR.TXT"), std::string(3000, '4'));
+}
+
 TEST_F(FatVolumeTest, AFullDiskWritesWhatFitsAndAFullRootRefusesTheNextFile) {
   std::string image = makeImage("full.img", "720");
   // Bytes past the file system's last sector belong to no one.
