@@ -264,6 +264,8 @@ class FatVolume {
   DosError grow(FatEntry& entry, std::vector<std::uint16_t>& clusters, std::uint64_t size);
 
   int descriptor_;
+  dev_t device_ = 0;  // the image file's, as it was opened
+  ino_t inode_ = 0;
   std::uint64_t base_;  // where the volume starts in the file
   bool writable_;
   bool damaged_ = false;
