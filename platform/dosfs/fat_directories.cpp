@@ -135,7 +135,8 @@ std::vector<std::uint64_t> FatVolume::longNameOf(const Directory& read, std::siz
   return slots;
 }
 
-DosError FatVolume::list(std::uint16_t directory, std::vector<FatEntry>& entries) {
+DosError FatVolume::list(std::uint16_t directory, std::vector<FatEntry>& entries,
+                         const WildcardMatcher* matcher) {
   entries.clear();
   if (DosError error = load(); error != DosError::none) {
     return error;
@@ -150,7 +151,7 @@ DosError FatVolume::list(std::uint16_t directory, std::vector<FatEntry>& entries
     if (raw[0] == 0) {
       break;  // the end of the directory
     }
-    if (isLiveShortEntry(raw)) {
+    if (isLiveShortEntry(raw) && (matcher == nullptr || matcher->matchesForm(matchedForm(raw)))) {
       entries.push_back(decodeEntry(raw, read->offsets[i]));
     }
   }

@@ -104,6 +104,21 @@ inline std::string decodeName(const std::uint8_t* raw) {
   return extension.empty() ? base : base + "." + extension;
 }
 
+// The entry form a name matcher compares of decodeName(raw), mostly without
+// building the name: the stored bytes upper-cased, unless a dot or a star
+// among them (in . and .., or left by damage) makes the name read otherwise.
+inline std::array<char, 11> matchedForm(const std::uint8_t* raw) {
+  std::array<char, 11> form;
+  for (std::size_t i = 0; i < form.size(); ++i) {
+    if (raw[i] == '.' || raw[i] == '*') {
+      return entryForm(decodeName(raw));
+    }
+    std::uint8_t c = i == 0 && raw[0] == 0x05 ? kDeleted : raw[i];
+    form[i] = static_cast<char>(std::toupper(c));
+  }
+  return form;
+}
+
 // Whether the entry's name, upper-cased, is name: upperCase(decodeName(raw))
 // == name without building either.
 inline bool namedAs(const std::uint8_t* raw, const std::string& name) {

@@ -34,6 +34,7 @@
 
 #include "platform/dosfs/dos_attributes.h"
 #include "platform/dosfs/dos_error.h"
+#include "platform/dosfs/dos_names.h"
 #include "platform/dosfs/dos_state.h"
 
 namespace kv {
@@ -163,8 +164,10 @@ class FatVolume {
   bool isFileOf(const struct ::stat& pathStatus) const;
 
   // The live entries of a directory in their order (. and .. and the label
-  // included, long-name entries left out).
-  DosError list(std::uint16_t directory, std::vector<FatEntry>& entries);
+  // included, long-name entries left out); given a matcher, only those whose
+  // names it matches.
+  DosError list(std::uint16_t directory, std::vector<FatEntry>& entries,
+                const WildcardMatcher* matcher = nullptr);
   DosError find(std::uint16_t directory, const std::string& name, std::optional<FatEntry>& entry);
   // The label entry of the root, if it has one.
   DosError volumeLabel(std::optional<FatEntry>& label);

@@ -256,13 +256,14 @@ DosError ImageDrive::find(const DosPath& path, unsigned mask, std::vector<DriveE
     return DosError::none;
   }
   std::vector<FatEntry> listed;
-  if (DosError error = volume_->list(directory.cluster, listed); error != DosError::none) {
+  if (DosError error = volume_->list(directory.cluster, listed, &matcher);
+      error != DosError::none) {
     return error;
   }
   for (const FatEntry& entry : listed) {
     // A blank name, which only damage leaves, names nothing a path could reach.
     if (!entry.name.empty() && (entry.attributes & kAttributeVolume) == 0 &&
-        matcher.matches(entry.name) && shownByMask(entry.attributes, mask)) {
+        shownByMask(entry.attributes, mask)) {
       entries.push_back(driveEntryOf(entry));
     }
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/dosfs/dos_attributes.h"
+#include "platform/dosfs/fat_format.h"
 #include "platform/dosfs/fat_volume.h"
 #include "tests/platform/fat_tools.h"
 
@@ -194,6 +195,27 @@ TEST_F(FatVolumeTest, WhileHeldAFreedClusterIsTheFirstANewFileTakes) {
       << "after THREE.TXT's two clusters, in the ones TWO.TXT gave up";
   EXPECT_EQ(check(image), "");
   EXPECT_EQ(mtype(image, "::FOUR.TXT"), std::string(3000, '4'));
+}
+
+// Finds match the stored bytes without building names: they must match as the
+// names those bytes read as.
+TEST(FatNames, StoredNamesMatchAsTheNamesTheyReadAs) {
+  const char* stored[] = {"FOO     TXT",
+                          "foo     txt",
+                          "\x05"
+                          "ABC    DAT",
+                          ".          ",
+                          "..         ",
+                          "A.B     C  ",
+                          "AB*     X  ",
+                          "   X    Y  ",
+                          "           ",
+                          "\xE9TE     TXT",
+                          "A B     C D"};
+  for (const char* name : stored) {
+    auto raw = reinterpret_cast<const std::uint8_t*>(name);
+    EXPECT_EQ(kv::fat::matchedForm(raw), kv::entryForm(kv::fat::decodeName(raw))) << name;
+  }
 }
 
 TEST_F(FatVolumeTest, AFullDiskWritesWhatFitsAndAFullRootRefusesTheNextFile) {
