@@ -85,9 +85,21 @@ DosError FatVolume::viewDirectory(std::uint16_t directory, Directory& scratch,
 
 DosError FatVolume::readEntry(std::uint64_t offset, std::uint8_t* raw) const {
   if (keeping() && current_) {
-    for (const auto& [first, directory] : directories_) {
-      if (std::optional<std::size_t> slot = slotOf(directory, offset)) {
+    auto copyFrom = [&](const Directory& directory) {
+      std::optional<std::size_t> slot = slotOf(directory, offset);
+      if (slot) {
         std::memcpy(raw, directory.bytes.data() + *slot * kEntryBytes, kEntryBytes);
+      }
+      return slot.has_value();
+    };
+    // The calls on one file ask for the same entry over and over.
+    if (auto last = directories_.find(lastEntryDirectory_);
+        last != directories_.end() && copyFrom(last->second)) {
+      return DosError::none;
+    }
+    for (const auto& [first, directory] : directories_) {
+      if (copyFrom(directory)) {
+        lastEntryDirectory_ = first;
         return DosError::none;
       }
     }

@@ -122,27 +122,35 @@ inline std::array<char, 11> matchedForm(const std::uint8_t* raw) {
 // Whether the entry's name, upper-cased, is name: upperCase(decodeName(raw))
 // == name without building either.
 inline bool namedAs(const std::uint8_t* raw, const std::string& name) {
-  char decoded[12];
+  // Compared as it is built, so most names differ within a few characters.
   std::size_t length = 0;
+  auto next = [&](std::uint8_t c) {
+    return length < name.size() && name[length++] == static_cast<char>(std::toupper(c));
+  };
   std::size_t base = 8;
   while (base > 0 && raw[base - 1] == ' ') {
     --base;
   }
   for (std::size_t i = 0; i < base; ++i) {
-    std::uint8_t c = i == 0 && raw[0] == 0x05 ? kDeleted : raw[i];
-    decoded[length++] = static_cast<char>(std::toupper(c));
+    if (!next(i == 0 && raw[0] == 0x05 ? kDeleted : raw[i])) {
+      return false;
+    }
   }
   std::size_t extension = 11;
   while (extension > 8 && raw[extension - 1] == ' ') {
     --extension;
   }
   if (extension > 8) {
-    decoded[length++] = '.';
+    if (length >= name.size() || name[length++] != '.') {
+      return false;
+    }
     for (std::size_t i = 8; i < extension; ++i) {
-      decoded[length++] = static_cast<char>(std::toupper(raw[i]));
+      if (!next(raw[i])) {
+        return false;
+      }
     }
   }
-  return name.size() == length && std::memcmp(name.data(), decoded, length) == 0;
+  return length == name.size();
 }
 
 inline std::string upperCase(std::string text) {

@@ -283,7 +283,8 @@ class FatVolume {
   std::uint32_t* changes_ = nullptr;  // in the machine, while it holds the image
   mutable std::uint32_t seenChanges_ = 0;
   mutable bool current_ = false;  // the FAT and kept directories are the image's
-  mutable std::map<std::uint16_t, Directory> directories_;  // by first cluster, root 0
+  mutable std::map<std::uint16_t, Directory> directories_;     // by first cluster, root 0
+  mutable std::uint16_t lastEntryDirectory_ = kRootDirectory;  // where readEntry last found one
 };
 
 }  // namespace kv

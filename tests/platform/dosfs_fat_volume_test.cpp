@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -199,7 +200,7 @@ TEST_F(FatVolumeTest, WhileHeldAFreedClusterIsTheFirstANewFileTakes) {
 
 // Finds match the stored bytes without building names: they must match as the
 // names those bytes read as.
-TEST(FatNames, StoredNamesMatchAsTheNamesTheyReadAs) {
+TEST(FatNames, StoredNamesMatchAndAreFoundAsTheNamesTheyReadAs) {
   const char* stored[] = {"FOO     TXT",
                           "foo     txt",
                           "\x05"
@@ -215,6 +216,15 @@ TEST(FatNames, StoredNamesMatchAsTheNamesTheyReadAs) {
   for (const char* name : stored) {
     auto raw = reinterpret_cast<const std::uint8_t*>(name);
     EXPECT_EQ(kv::fat::matchedForm(raw), kv::entryForm(kv::fat::decodeName(raw))) << name;
+    std::string read = kv::fat::decodeName(raw);
+    for (char& c : read) {
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    EXPECT_TRUE(kv::fat::namedAs(raw, read)) << name;
+    EXPECT_FALSE(kv::fat::namedAs(raw, read + "X")) << name;
+    if (!read.empty()) {
+      EXPECT_FALSE(kv::fat::namedAs(raw, read.substr(0, read.size() - 1))) << name;
+    }
   }
 }
 
