@@ -122,29 +122,25 @@ inline std::array<char, 11> matchedForm(const std::uint8_t* raw) {
 // Whether the entry's name, upper-cased, is name: upperCase(decodeName(raw))
 // == name without building either.
 inline bool namedAs(const std::uint8_t* raw, const std::string& name) {
-  // Compared as it is built, so most names differ within a few characters.
+  // Compared as it is read, so most names differ within a few characters.
   std::size_t length = 0;
   auto next = [&](std::uint8_t c) {
     return length < name.size() && name[length++] == static_cast<char>(std::toupper(c));
   };
-  std::size_t base = 8;
-  while (base > 0 && raw[base - 1] == ' ') {
-    --base;
-  }
-  for (std::size_t i = 0; i < base; ++i) {
+  // A part ends where only blanks follow within it.
+  auto endsAt = [raw](std::size_t at, std::size_t end) {
+    return std::all_of(raw + at, raw + end, [](std::uint8_t c) { return c == ' '; });
+  };
+  for (std::size_t i = 0; i < 8 && !(raw[i] == ' ' && endsAt(i, 8)); ++i) {
     if (!next(i == 0 && raw[0] == 0x05 ? kDeleted : raw[i])) {
       return false;
     }
   }
-  std::size_t extension = 11;
-  while (extension > 8 && raw[extension - 1] == ' ') {
-    --extension;
-  }
-  if (extension > 8) {
+  if (!endsAt(8, 11)) {
     if (length >= name.size() || name[length++] != '.') {
       return false;
     }
-    for (std::size_t i = 8; i < extension; ++i) {
+    for (std::size_t i = 8; i < 11 && !(raw[i] == ' ' && endsAt(i, 11)); ++i) {
       if (!next(raw[i])) {
         return false;
       }
