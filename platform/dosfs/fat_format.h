@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/dosfs/dos_attributes.h"
 #include "platform/dosfs/dos_names.h"
@@ -162,13 +163,22 @@ inline bool isLiveShortEntry(const std::uint8_t* raw) {
 
 // A short name as DOS wrote one: no blank first character, no control
 // characters, none of the characters a name may not hold.
+// The printable characters no DOS name holds, by character code.
+inline constexpr std::array<bool, 128> kNotInNames = [] {
+  std::array<bool, 128> table{};
+  for (char c : std::string_view("\"*+,./:;<=>?[\\]|")) {
+    table[static_cast<unsigned char>(c)] = true;
+  }
+  return table;
+}();
+
 inline bool isSoundShortName(const std::uint8_t* raw) {
   if (raw[0] == ' ') {
     return false;
   }
   for (std::size_t i = 0; i < entryField::kNameBytes; ++i) {
     bool control = raw[i] < 0x20 && !(i == 0 && raw[i] == 0x05);
-    if (control || raw[i] == 0x7F || std::strchr("\"*+,./:;<=>?[\\]|", raw[i]) != nullptr) {
+    if (control || raw[i] == 0x7F || (raw[i] < kNotInNames.size() && kNotInNames[raw[i]])) {
       return false;
     }
   }

@@ -228,6 +228,31 @@ TEST(FatNames, StoredNamesMatchAndAreFoundAsTheNamesTheyReadAs) {
   }
 }
 
+TEST(FatNames, NamesNoDosCouldHaveWrittenAreTold) {
+  struct Case {
+    const char* stored;
+    bool sound;
+  } cases[] = {{"FOO     TXT", true},
+               {"\x05"
+                "ABC    DAT",
+                true},
+               {"\xE9TE     TXT", true},
+               {"A B     C D", true},
+               {"~1      $$$", true},
+               {" FOO    TXT", false},
+               {"A.B     C  ", false},
+               {"AB*     X  ", false},
+               {"A|B     C  ", false},
+               {"AB      C\\ ", false},
+               {"A\x01      C  ", false},
+               {"A\x7F      C  ", false}};
+  for (const Case& each : cases) {
+    EXPECT_EQ(kv::fat::isSoundShortName(reinterpret_cast<const std::uint8_t*>(each.stored)),
+              each.sound)
+        << each.stored;
+  }
+}
+
 TEST_F(FatVolumeTest, AFullDiskWritesWhatFitsAndAFullRootRefusesTheNextFile) {
   std::string image = makeImage("full.img", "720");
   // Bytes past the file system's last sector belong to no one.
