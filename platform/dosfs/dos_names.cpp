@@ -135,12 +135,15 @@ WildcardMatcher::WildcardMatcher(const std::string& pattern)
 }
 
 bool WildcardMatcher::matches(const std::string& dosName) const {
+  return matchesAll_ || matchesForm(entryForm(dosName));
+}
+
+bool WildcardMatcher::matchesForm(const std::array<char, 11>& form) const {
   if (matchesAll_) {
     return true;
   }
-  std::array<char, 11> name = entryForm(dosName);
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (pattern_[i] != '?' && pattern_[i] != name[i]) {
+  for (std::size_t i = 0; i < form.size(); ++i) {
+    if (pattern_[i] != '?' && pattern_[i] != form[i]) {
       return false;
     }
   }

@@ -38,6 +38,8 @@ class WildcardMatcher {
   // pattern must be a canonical DOS name with wild cards allowed.
   explicit WildcardMatcher(const std::string& pattern);
   bool matches(const std::string& dosName) const;
+  // The same for a name already in entry form.
+  bool matchesForm(const std::array<char, 11>& form) const;
   // The one name a pattern without wild cards matches.
   const std::optional<std::string>& onlyName() const { return onlyName_; }
 

@@ -81,6 +81,8 @@ DosError FatVolume::load() {
     return error;
   }
   freeCount_ = countFree();
+  lowestFree_ = 2;
+  skipUsed();
   if (keeping()) {
     seenChanges_ = *changes_;
     current_ = true;
@@ -134,6 +136,11 @@ void FatVolume::link(std::uint16_t cluster, std::uint16_t value) {
                               : static_cast<std::uint16_t>((pair & 0xF000) | (value & 0xFFF));
     put16(fat_.data() + at, pair);
   }
+  if (value == 0) {
+    lowestFree_ = std::min<std::uint32_t>(lowestFree_, cluster);
+  } else if (cluster == lowestFree_) {
+    skipUsed();
+  }
   if (dirtyTo_ <= dirtyFrom_) {
     dirtyFrom_ = at;
     dirtyTo_ = at + 2;
@@ -144,7 +151,7 @@ void FatVolume::link(std::uint16_t cluster, std::uint16_t value) {
 }
 
 bool FatVolume::inRange(std::uint32_t cluster) const {
-  return cluster >= 2 && cluster < layout_.clusterCount() + 2;
+  return cluster >= 2 && cluster < clusterCount_ + 2;
 }
 
 DosError FatVolume::chain(std::uint16_t first, std::vector<std::uint16_t>& clusters) const {
@@ -152,7 +159,7 @@ DosError FatVolume::chain(std::uint16_t first, std::vector<std::uint16_t>& clust
   if (first == 0) {
     return DosError::none;
   }
-  std::uint32_t limit = layout_.clusterCount();
+  std::uint32_t limit = clusterCount_;
   for (std::uint16_t cluster = first; cluster < kFirstEndMark; cluster = next(cluster)) {
     // A cluster out of range, free or bad in a chain, or more than the disk holds (a loop).
     if (!inRange(cluster) || clusters.size() >= limit) {
@@ -171,12 +178,25 @@ std::uint32_t FatVolume::countFree() const {
   return count;
 }
 
+void FatVolume::skipUsed() {
+  while (inRange(lowestFree_) && next(static_cast<std::uint16_t>(lowestFree_)) != 0) {
+    ++lowestFree_;
+  }
+}
+
 std::vector<std::uint16_t> FatVolume::takeFree(std::uint32_t count, std::uint16_t after) const {
   std::vector<std::uint16_t> found;
-  std::uint32_t total = layout_.clusterCount();
+  std::uint32_t total = clusterCount_;
   std::uint32_t start = inRange(after) ? after + 1u - 2u : 0;
   for (std::uint32_t step = 0; step < total && found.size() < count; ++step) {
-    auto cluster = static_cast<std::uint16_t>((start + step) % total + 2);
+    std::uint32_t index = (start + step) % total;
+    // Those below the lowest free cluster are all in use.
+    if (index + 2 < lowestFree_) {
+      std::uint32_t skip = std::min(lowestFree_ - 2 - index, total - step);
+      step += skip - 1;
+      continue;
+    }
+    auto cluster = static_cast<std::uint16_t>(index + 2);
     if (next(cluster) == 0) {
       found.push_back(cluster);
     }

@@ -85,9 +85,21 @@ DosError FatVolume::viewDirectory(std::uint16_t directory, Directory& scratch,
 
 DosError FatVolume::readEntry(std::uint64_t offset, std::uint8_t* raw) const {
   if (keeping() && current_) {
-    for (const auto& [first, directory] : directories_) {
-      if (std::optional<std::size_t> slot = slotOf(directory, offset)) {
+    auto copyFrom = [&](const Directory& directory) {
+      std::optional<std::size_t> slot = slotOf(directory, offset);
+      if (slot) {
         std::memcpy(raw, directory.bytes.data() + *slot * kEntryBytes, kEntryBytes);
+      }
+      return slot.has_value();
+    };
+    // The calls on one file ask for the same entry over and over.
+    if (auto last = directories_.find(lastEntryDirectory_);
+        last != directories_.end() && copyFrom(last->second)) {
+      return DosError::none;
+    }
+    for (const auto& [first, directory] : directories_) {
+      if (copyFrom(directory)) {
+        lastEntryDirectory_ = first;
         return DosError::none;
       }
     }
@@ -135,7 +147,8 @@ std::vector<std::uint64_t> FatVolume::longNameOf(const Directory& read, std::siz
   return slots;
 }
 
-DosError FatVolume::list(std::uint16_t directory, std::vector<FatEntry>& entries) {
+DosError FatVolume::list(std::uint16_t directory, std::vector<FatEntry>& entries,
+                         const WildcardMatcher* matcher) {
   entries.clear();
   if (DosError error = load(); error != DosError::none) {
     return error;
@@ -150,7 +163,7 @@ DosError FatVolume::list(std::uint16_t directory, std::vector<FatEntry>& entries
     if (raw[0] == 0) {
       break;  // the end of the directory
     }
-    if (isLiveShortEntry(raw)) {
+    if (isLiveShortEntry(raw) && (matcher == nullptr || matcher->matchesForm(matchedForm(raw)))) {
       entries.push_back(decodeEntry(raw, read->offsets[i]));
     }
   }

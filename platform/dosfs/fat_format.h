@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/dosfs/dos_attributes.h"
 #include "platform/dosfs/dos_names.h"
@@ -104,30 +105,49 @@ inline std::string decodeName(const std::uint8_t* raw) {
   return extension.empty() ? base : base + "." + extension;
 }
 
+// The entry form a name matcher compares of decodeName(raw), mostly without
+// building the name: the stored bytes upper-cased, unless a dot or a star
+// among them (in . and .., or left by damage) makes the name read otherwise.
+inline std::array<char, 11> matchedForm(const std::uint8_t* raw) {
+  std::array<char, 11> form;
+  for (std::size_t i = 0; i < form.size(); ++i) {
+    if (raw[i] == '.' || raw[i] == '*') {
+      return entryForm(decodeName(raw));
+    }
+    std::uint8_t c = i == 0 && raw[0] == 0x05 ? kDeleted : raw[i];
+    form[i] = static_cast<char>(std::toupper(c));
+  }
+  return form;
+}
+
 // Whether the entry's name, upper-cased, is name: upperCase(decodeName(raw))
 // == name without building either.
 inline bool namedAs(const std::uint8_t* raw, const std::string& name) {
-  char decoded[12];
+  // Compared as it is read, so most names differ within a few characters.
   std::size_t length = 0;
-  std::size_t base = 8;
-  while (base > 0 && raw[base - 1] == ' ') {
-    --base;
-  }
-  for (std::size_t i = 0; i < base; ++i) {
-    std::uint8_t c = i == 0 && raw[0] == 0x05 ? kDeleted : raw[i];
-    decoded[length++] = static_cast<char>(std::toupper(c));
-  }
-  std::size_t extension = 11;
-  while (extension > 8 && raw[extension - 1] == ' ') {
-    --extension;
-  }
-  if (extension > 8) {
-    decoded[length++] = '.';
-    for (std::size_t i = 8; i < extension; ++i) {
-      decoded[length++] = static_cast<char>(std::toupper(raw[i]));
+  auto next = [&](std::uint8_t c) {
+    return length < name.size() && name[length++] == static_cast<char>(std::toupper(c));
+  };
+  // A part ends where only blanks follow within it.
+  auto endsAt = [raw](std::size_t at, std::size_t end) {
+    return std::all_of(raw + at, raw + end, [](std::uint8_t c) { return c == ' '; });
+  };
+  for (std::size_t i = 0; i < 8 && !(raw[i] == ' ' && endsAt(i, 8)); ++i) {
+    if (!next(i == 0 && raw[0] == 0x05 ? kDeleted : raw[i])) {
+      return false;
     }
   }
-  return name.size() == length && std::memcmp(name.data(), decoded, length) == 0;
+  if (!endsAt(8, 11)) {
+    if (length >= name.size() || name[length++] != '.') {
+      return false;
+    }
+    for (std::size_t i = 8; i < 11 && !(raw[i] == ' ' && endsAt(i, 11)); ++i) {
+      if (!next(raw[i])) {
+        return false;
+      }
+    }
+  }
+  return length == name.size();
 }
 
 inline std::string upperCase(std::string text) {
@@ -143,13 +163,22 @@ inline bool isLiveShortEntry(const std::uint8_t* raw) {
 
 // A short name as DOS wrote one: no blank first character, no control
 // characters, none of the characters a name may not hold.
+// The printable characters no DOS name holds, by character code.
+inline constexpr std::array<bool, 128> kNotInNames = [] {
+  std::array<bool, 128> table{};
+  for (char c : std::string_view("\"*+,./:;<=>?[\\]|")) {
+    table[static_cast<unsigned char>(c)] = true;
+  }
+  return table;
+}();
+
 inline bool isSoundShortName(const std::uint8_t* raw) {
   if (raw[0] == ' ') {
     return false;
   }
   for (std::size_t i = 0; i < entryField::kNameBytes; ++i) {
     bool control = raw[i] < 0x20 && !(i == 0 && raw[i] == 0x05);
-    if (control || raw[i] == 0x7F || std::strchr("\"*+,./:;<=>?[\\]|", raw[i]) != nullptr) {
+    if (control || raw[i] == 0x7F || (raw[i] < kNotInNames.size() && kNotInNames[raw[i]])) {
       return false;
     }
   }

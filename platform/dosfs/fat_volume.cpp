@@ -51,18 +51,18 @@ FatVolume::FatVolume(int descriptor, std::uint64_t base, bool writable, const Fa
       base_(base),
       writable_(writable),
       layout_(layout),
+      clusterCount_(layout.clusterCount()),
       openFiles_(std::move(openFiles)) {}
 
 FatVolume::~FatVolume() { ::close(descriptor_); }
 
 bool FatVolume::isFileOf(const struct ::stat& pathStatus) const {
-  struct ::stat info {};
-  return ::fstat(descriptor_, &info) == 0 && info.st_nlink > 0 &&
-         info.st_dev == pathStatus.st_dev && info.st_ino == pathStatus.st_ino;
+  // A path that still names the inode held open shows it is not removed.
+  return device_ == pathStatus.st_dev && inode_ == pathStatus.st_ino;
 }
 
 DosError FatVolume::open(const std::string& imagePath, std::unique_ptr<FatVolume>& volume,
-                         const FatVolumePlace& place) {
+                         const FatVolumePlace& place, std::uint32_t* changes) {
   bool writable = true;
   FileDescriptor image(::open(imagePath.c_str(), O_RDWR | O_CLOEXEC));
   if (!image.valid() && (errno == EACCES || errno == EROFS)) {
@@ -93,6 +93,9 @@ DosError FatVolume::open(const std::string& imagePath, std::unique_ptr<FatVolume
   }
   volume.reset(new FatVolume(image.release(), place.offset, writable, *layout,
                              openFilesOfImage(info, place.offset)));
+  volume->device_ = info.st_dev;
+  volume->inode_ = info.st_ino;
+  volume->changes_ = changes;
   if (DosError error = volume->load(); error != DosError::none) {
     return error;
   }

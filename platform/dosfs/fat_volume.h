@@ -34,6 +34,7 @@
 
 #include "platform/dosfs/dos_attributes.h"
 #include "platform/dosfs/dos_error.h"
+#include "platform/dosfs/dos_names.h"
 #include "platform/dosfs/dos_state.h"
 
 namespace kv {
@@ -135,9 +136,10 @@ struct FatOpenFiles;
 class FatVolume {
  public:
   // The volume at its place in an image file: not ready when it is no FAT
-  // volume of that kind.
+  // volume of that kind. Given the machine's count of changes to an image it
+  // holds, what the check for damage reads is kept (see keepWhileHeld).
   static DosError open(const std::string& imagePath, std::unique_ptr<FatVolume>& volume,
-                       const FatVolumePlace& place = {});
+                       const FatVolumePlace& place = {}, std::uint32_t* changes = nullptr);
   // Makes a freshly formatted image of the kind at imagePath, which must not
   // exist; the image appears whole or not at all.
   static bool format(const std::string& imagePath, DisketteKind kind);
@@ -162,8 +164,10 @@ class FatVolume {
   bool isFileOf(const struct ::stat& pathStatus) const;
 
   // The live entries of a directory in their order (. and .. and the label
-  // included, long-name entries left out).
-  DosError list(std::uint16_t directory, std::vector<FatEntry>& entries);
+  // included, long-name entries left out); given a matcher, only those whose
+  // names it matches.
+  DosError list(std::uint16_t directory, std::vector<FatEntry>& entries,
+                const WildcardMatcher* matcher = nullptr);
   DosError find(std::uint16_t directory, const std::string& name, std::optional<FatEntry>& entry);
   // The label entry of the root, if it has one.
   DosError volumeLabel(std::optional<FatEntry>& label);
@@ -222,6 +226,8 @@ class FatVolume {
   bool inRange(std::uint32_t cluster) const;
   DosError chain(std::uint16_t first, std::vector<std::uint16_t>& clusters) const;
   std::uint32_t countFree() const;
+  // Moves lowestFree_ past the clusters in use from it on.
+  void skipUsed();
   // Free clusters, the first after the given one.
   std::vector<std::uint16_t> takeFree(std::uint32_t count, std::uint16_t after) const;
   std::uint64_t clusterOffset(std::uint16_t cluster) const;
@@ -261,19 +267,24 @@ class FatVolume {
   DosError grow(FatEntry& entry, std::vector<std::uint16_t>& clusters, std::uint64_t size);
 
   int descriptor_;
+  dev_t device_ = 0;  // the image file's, as it was opened
+  ino_t inode_ = 0;
   std::uint64_t base_;  // where the volume starts in the file
   bool writable_;
   bool damaged_ = false;
   FatLayout layout_;
+  std::uint32_t clusterCount_;               // of the layout, asked for at every step of a chain
   std::shared_ptr<FatOpenFiles> openFiles_;  // of every volume of the image in this process
   std::vector<std::uint8_t> fat_;
   std::size_t dirtyFrom_ = 0;
   std::size_t dirtyTo_ = 0;  // one past the last changed byte of the FAT
   std::uint32_t freeCount_ = 0;
+  std::uint32_t lowestFree_ = 2;      // every cluster below it is in use
   std::uint32_t* changes_ = nullptr;  // in the machine, while it holds the image
   mutable std::uint32_t seenChanges_ = 0;
   mutable bool current_ = false;  // the FAT and kept directories are the image's
-  mutable std::map<std::uint16_t, Directory> directories_;  // by first cluster, root 0
+  mutable std::map<std::uint16_t, Directory> directories_;     // by first cluster, root 0
+  mutable std::uint16_t lastEntryDirectory_ = kRootDirectory;  // where readEntry last found one
 };
 
 }  // namespace kv

@@ -143,7 +143,8 @@ DosError ImageDrive::mount() {
     return DosError::notReady;
   }
   std::unique_ptr<FatVolume> opened;
-  if (DosError error = FatVolume::open(imagePath_, opened, place_); error != DosError::none) {
+  if (DosError error = FatVolume::open(imagePath_, opened, place_, hold_->changes());
+      error != DosError::none) {
     hold_.reset();
     return error;
   }
@@ -255,13 +256,14 @@ DosError ImageDrive::find(const DosPath& path, unsigned mask, std::vector<DriveE
     return DosError::none;
   }
   std::vector<FatEntry> listed;
-  if (DosError error = volume_->list(directory.cluster, listed); error != DosError::none) {
+  if (DosError error = volume_->list(directory.cluster, listed, &matcher);
+      error != DosError::none) {
     return error;
   }
   for (const FatEntry& entry : listed) {
     // A blank name, which only damage leaves, names nothing a path could reach.
     if (!entry.name.empty() && (entry.attributes & kAttributeVolume) == 0 &&
-        matcher.matches(entry.name) && shownByMask(entry.attributes, mask)) {
+        shownByMask(entry.attributes, mask)) {
       entries.push_back(driveEntryOf(entry));
     }
   }

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/dosfs/dos_attributes.h"
+#include "platform/dosfs/fat_format.h"
 #include "tests/support/fat_tools.h"
 
 namespace {
@@ -173,6 +175,82 @@ TEST_F(FatVolumeTest, FilesWrittenRemovedAndWrittenAgainPassTheCheckAndReadBack)
       EXPECT_EQ(mtype(image, "::SUB/F" + std::to_string(i) + ".DAT"),
                 std::string(700 * i + 1, static_cast<char>('a' + i)));
     }
+  }
+}
+
+TEST_F(FatVolumeTest, WhileHeldAFreedClusterIsTheFirstANewFileTakes) {
+  std::string image = makeImage("h.img", "1440");
+  auto volume = mount(image);
+  ASSERT_TRUE(volume);
+  std::uint32_t changes = 0;
+  volume->keepWhileHeld(&changes);
+  makeFile(*volume, kRootDirectory, "ONE.TXT", std::string(3000, '1'));
+  makeFile(*volume, kRootDirectory, "TWO.TXT", std::string(3000, '2'));
+  FatEntry one = entry(*volume, kRootDirectory, "ONE.TXT");
+  ASSERT_EQ(volume->remove(kRootDirectory, one), DosError::none);
+  makeFile(*volume, kRootDirectory, "THREE.TXT", std::string(1000, '3'));
+  EXPECT_EQ(entry(*volume, kRootDirectory, "THREE.TXT").firstCluster, one.firstCluster);
+  auto two = open(*volume, entry(*volume, kRootDirectory, "TWO.TXT"));
+  ASSERT_EQ(volume->resize(*two, 0), DosError::none);
+  makeFile(*volume, kRootDirectory, "FOUR.TXT", std::string(3000, '4'));
+  EXPECT_EQ(entry(*volume, kRootDirectory, "FOUR.TXT").firstCluster, one.firstCluster + 2)
+      << "after THREE.TXT's two clusters, in the ones TWO.TXT gave up";
+  EXPECT_EQ(check(image), "");
+  EXPECT_EQ(mtype(image, "::FOUR.TXT"), std::string(3000, '4'));
+}
+
+// Finds match the stored bytes without building names: they must match as the
+// names those bytes read as.
+TEST(FatNames, StoredNamesMatchAndAreFoundAsTheNamesTheyReadAs) {
+  const char* stored[] = {"FOO     TXT",
+                          "foo     txt",
+                          "\x05"
+                          "ABC    DAT",
+                          ".          ",
+                          "..         ",
+                          "A.B     C  ",
+                          "AB*     X  ",
+                          "   X    Y  ",
+                          "           ",
+                          "\xE9TE     TXT",
+                          "A B     C D"};
+  for (const char* name : stored) {
+    auto raw = reinterpret_cast<const std::uint8_t*>(name);
+    EXPECT_EQ(kv::fat::matchedForm(raw), kv::entryForm(kv::fat::decodeName(raw))) << name;
+    std::string read = kv::fat::decodeName(raw);
+    for (char& c : read) {
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    EXPECT_TRUE(kv::fat::namedAs(raw, read)) << name;
+    EXPECT_FALSE(kv::fat::namedAs(raw, read + "X")) << name;
+    if (!read.empty()) {
+      EXPECT_FALSE(kv::fat::namedAs(raw, read.substr(0, read.size() - 1))) << name;
+    }
+  }
+}
+
+TEST(FatNames, NamesNoDosCouldHaveWrittenAreTold) {
+  struct Case {
+    const char* stored;
+    bool sound;
+  } cases[] = {{"FOO     TXT", true},
+               {"\x05"
+                "ABC    DAT",
+                true},
+               {"\xE9TE     TXT", true},
+               {"A B     C D", true},
+               {"~1      $$$", true},
+               {" FOO    TXT", false},
+               {"A.B     C  ", false},
+               {"AB*     X  ", false},
+               {"A|B     C  ", false},
+               {"AB      C\\ ", false},
+               {"A\x01      C  ", false},
+               {"A\x7F      C  ", false}};
+  for (const Case& each : cases) {
+    EXPECT_EQ(kv::fat::isSoundShortName(reinterpret_cast<const std::uint8_t*>(each.stored)),
+              each.sound)
+        << each.stored;
   }
 }
 
