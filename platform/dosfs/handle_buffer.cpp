@@ -26,8 +26,7 @@ DosError HandleBuffer::read(void* out, unsigned count, unsigned& done) {
         atEnd = static_cast<std::size_t>(result) < wanted;
         continue;
       }
-      bytes_.resize(kBytes);
-      ssize_t result = readSome(descriptor_, bytes_.data(), kBytes);
+      ssize_t result = readSome(descriptor_, bytes(), kBytes);
       if (result < 0) return dosErrorForHost(errno);
       if (result == 0) break;
       next_ = 0;
@@ -35,7 +34,7 @@ DosError HandleBuffer::read(void* out, unsigned count, unsigned& done) {
       atEnd = end_ < kBytes;
     }
     std::size_t piece = std::min<std::size_t>(count - done, end_ - next_);
-    std::memcpy(into + done, bytes_.data() + next_, piece);
+    std::memcpy(into + done, bytes_.get() + next_, piece);
     next_ += piece;
     done += static_cast<unsigned>(piece);
   }
@@ -53,8 +52,7 @@ DosError HandleBuffer::write(const void* bytes, unsigned count, unsigned& done) 
       return dosErrorForHost(errno);
     }
   } else {
-    bytes_.resize(kBytes);
-    std::memcpy(bytes_.data() + held_, bytes, count);
+    std::memcpy(this->bytes() + held_, bytes, count);
     held_ += count;
   }
   done = count;
@@ -69,6 +67,13 @@ void HandleBuffer::settle() {
   next_ = end_ = 0;
 }
 
+char* HandleBuffer::bytes() {
+  if (!bytes_) {
+    bytes_.reset(new char[kBytes]);
+  }
+  return bytes_.get();
+}
+
 DosError HandleBuffer::takeFailure() {
   DosError failure = failure_;
   failure_ = DosError::none;
@@ -78,7 +83,7 @@ DosError HandleBuffer::takeFailure() {
 bool HandleBuffer::flush() {
   std::size_t held = held_;
   held_ = 0;
-  if (held == 0 || writeAll(descriptor_, bytes_.data(), held)) {
+  if (held == 0 || writeAll(descriptor_, bytes_.get(), held)) {
     return true;
   }
   if (failure_ == DosError::none) failure_ = dosErrorForHost(errno);

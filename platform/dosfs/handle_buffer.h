@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
+#include <memory>
 
 #include "platform/dosfs/dos_error.h"
 
@@ -30,9 +30,12 @@ class HandleBuffer {
 
  private:
   bool flush();
+  // The buffer, made on first use and left unfilled: a file copied in one
+  // piece per handle would otherwise pay for clearing 64 KB it never reads.
+  char* bytes();
 
   int descriptor_;
-  std::vector<char> bytes_;
+  std::unique_ptr<char[]> bytes_;
   std::size_t next_ = 0;  // read ahead: bytes_[next_, end_) not handed out yet
   std::size_t end_ = 0;
   std::size_t held_ = 0;  // written: bytes_[0, held_) not on the host yet
