@@ -41,9 +41,7 @@ DosError FatVolume::writeAt(std::uint64_t offset, const void* buffer, std::size_
   if (offset < layout_.fatOffset() || offset + count > layout_.bytes()) {
     return kDamagedImage;
   }
-  if (DosError error = writeRefusal(); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(writeRefusal());
   const auto* bytes = static_cast<const std::uint8_t*>(buffer);
   if (!writeAllAt(descriptor_, bytes, count, static_cast<off_t>(base_ + offset))) {
     current_ = false;  // what is kept may be ahead of the image now
@@ -76,10 +74,7 @@ DosError FatVolume::load() {
   }
   fat_.resize(std::uint64_t{layout_.sectorsPerFat} * layout_.bytesPerSector);
   dirtyFrom_ = dirtyTo_ = 0;
-  if (DosError error = readAt(layout_.fatOffset(), fat_.data(), fat_.size());
-      error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(readAt(layout_.fatOffset(), fat_.data(), fat_.size()));
   freeCount_ = countFree();
   lowestFree_ = 2;
   skipUsed();
@@ -99,10 +94,7 @@ DosError FatVolume::flushFat() {
   std::size_t to = std::min(fat_.size(), (dirtyTo_ + sector - 1) / sector * sector);
   for (std::uint32_t copy = 0; copy < layout_.fatCount; ++copy) {
     std::uint64_t base = layout_.fatOffset() + std::uint64_t{copy} * fat_.size();
-    if (DosError error = writeAt(base + from, fat_.data() + from, to - from);
-        error != DosError::none) {
-      return error;
-    }
+    KV_RETURN_IF_ERROR(writeAt(base + from, fat_.data() + from, to - from));
   }
   dirtyFrom_ = dirtyTo_ = 0;
   return DosError::none;
@@ -243,10 +235,7 @@ DosError FatVolume::zero(const std::vector<std::uint16_t>& clusters, std::uint64
       static_cast<std::size_t>(std::min<std::uint64_t>(to - from, kTransferChunk)), 0);
   for (std::uint64_t at = from; at < to; at += zeros.size()) {
     std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(to - at, zeros.size()));
-    if (DosError error = transfer(clusters, at, zeros.data(), length, true);
-        error != DosError::none) {
-      return error;
-    }
+    KV_RETURN_IF_ERROR(transfer(clusters, at, zeros.data(), length, true));
   }
   return DosError::none;
 }

@@ -29,15 +29,10 @@ DosError FatVolume::readDirectory(std::uint16_t directory, Directory& out) const
     }
     return error;
   }
-  if (DosError error = chain(directory, out.clusters); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(chain(directory, out.clusters));
   std::uint32_t clusterBytes = layout_.clusterBytes();
   out.bytes.resize(out.clusters.size() * clusterBytes);
-  if (DosError error = transfer(out.clusters, 0, out.bytes.data(), out.bytes.size(), false);
-      error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(transfer(out.clusters, 0, out.bytes.data(), out.bytes.size(), false));
   for (std::uint16_t cluster : out.clusters) {
     for (std::uint32_t at = 0; at < clusterBytes; at += kEntryBytes) {
       out.offsets.push_back(clusterOffset(cluster) + at);
@@ -150,14 +145,10 @@ std::vector<std::uint64_t> FatVolume::longNameOf(const Directory& read, std::siz
 DosError FatVolume::list(std::uint16_t directory, std::vector<FatEntry>& entries,
                          const WildcardMatcher* matcher) {
   entries.clear();
-  if (DosError error = load(); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(load());
   Directory scratch;
   const Directory* read = nullptr;
-  if (DosError error = viewDirectory(directory, scratch, read); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(viewDirectory(directory, scratch, read));
   for (std::size_t i = 0; i < read->offsets.size(); ++i) {
     const std::uint8_t* raw = read->bytes.data() + i * kEntryBytes;
     if (raw[0] == 0) {
@@ -173,14 +164,10 @@ DosError FatVolume::list(std::uint16_t directory, std::vector<FatEntry>& entries
 DosError FatVolume::find(std::uint16_t directory, const std::string& name,
                          std::optional<FatEntry>& found) {
   found.reset();
-  if (DosError error = load(); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(load());
   Directory scratch;
   const Directory* read = nullptr;
-  if (DosError error = viewDirectory(directory, scratch, read); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(viewDirectory(directory, scratch, read));
   for (std::size_t i = 0; i < read->offsets.size(); ++i) {
     const std::uint8_t* raw = read->bytes.data() + i * kEntryBytes;
     if (raw[0] == 0) {
@@ -198,9 +185,7 @@ DosError FatVolume::find(std::uint16_t directory, const std::string& name,
 DosError FatVolume::volumeLabel(std::optional<FatEntry>& label) {
   label.reset();
   std::vector<FatEntry> entries;
-  if (DosError error = list(kRootDirectory, entries); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(list(kRootDirectory, entries));
   for (FatEntry& entry : entries) {
     if ((entry.attributes & kFatVolume) != 0) {
       label = std::move(entry);
@@ -215,9 +200,7 @@ DosError FatVolume::fileEntry(std::uint64_t offset, FatEntry& entry) {
   if (offset < layout_.rootOffset() || offset % kEntryBytes != 0) {
     return kDamagedImage;
   }
-  if (DosError error = readEntry(offset, raw); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(readEntry(offset, raw));
   if (!isLiveShortEntry(raw)) {
     return DosError::fileNotFound;  // removed meanwhile
   }
@@ -230,18 +213,14 @@ DosError FatVolume::fileEntry(std::uint64_t offset, FatEntry& entry) {
 
 DosError FatVolume::storeEntry(const FatEntry& entry) {
   std::uint8_t raw[kEntryBytes];
-  if (DosError error = readEntry(entry.offset, raw); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(readEntry(entry.offset, raw));
   std::vector<std::shared_ptr<FatFile>> holding = openFilesOf(decodeEntry(raw, entry.offset));
   raw[entryField::kAttributes] = entry.attributes;
   put16(raw + entryField::kTime, entry.time);
   put16(raw + entryField::kDate, entry.date);
   put16(raw + entryField::kFirstCluster, entry.firstCluster);
   put32(raw + entryField::kSize, entry.size);
-  if (DosError error = writeAt(entry.offset, raw, sizeof raw); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(writeAt(entry.offset, raw, sizeof raw));
   for (const std::shared_ptr<FatFile>& file : holding) {
     file->firstCluster_ = entry.firstCluster;
   }
@@ -251,18 +230,14 @@ DosError FatVolume::storeEntry(const FatEntry& entry) {
 DosError FatVolume::freeSlot(std::uint16_t directory, std::uint64_t& offset,
                              std::uint32_t spareClusters) {
   Directory read;
-  if (DosError error = readDirectory(directory, read); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(readDirectory(directory, read));
   for (std::size_t i = 0; i < read.offsets.size(); ++i) {
     std::uint8_t first = read.bytes[i * kEntryBytes];
     if (first == kDeleted || first == 0) {
       if (first == 0 && i + 1 < read.offsets.size() && read.bytes[(i + 1) * kEntryBytes] != 0) {
         // What lies past the end mark must not come to light behind the new entry.
         const std::uint8_t end = 0;
-        if (DosError error = writeAt(read.offsets[i + 1], &end, 1); error != DosError::none) {
-          return error;
-        }
+        KV_RETURN_IF_ERROR(writeAt(read.offsets[i + 1], &end, 1));
       }
       offset = read.offsets[i];
       endOpenFiles(offset);  // what they held is gone, whoever removed it
@@ -278,15 +253,10 @@ DosError FatVolume::freeSlot(std::uint16_t directory, std::uint64_t& offset,
   }
   // The new cluster is zeroed before the chain reaches it.
   std::vector<std::uint8_t> zeros(layout_.clusterBytes(), 0);
-  if (DosError error = writeAt(clusterOffset(grown[0]), zeros.data(), zeros.size());
-      error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(writeAt(clusterOffset(grown[0]), zeros.data(), zeros.size()));
   link(grown[0], kEndOfChain);
   link(read.clusters.back(), grown[0]);
-  if (DosError error = flushFat(); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(flushFat());
   offset = clusterOffset(grown[0]);
   endOpenFiles(offset);
   return DosError::none;

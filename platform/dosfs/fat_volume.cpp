@@ -96,17 +96,13 @@ DosError FatVolume::open(const std::string& imagePath, std::unique_ptr<FatVolume
   volume->device_ = info.st_dev;
   volume->inode_ = info.st_ino;
   volume->changes_ = changes;
-  if (DosError error = volume->load(); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(volume->load());
   volume->damaged_ = volume->findDamage();
   return DosError::none;
 }
 
 DosError FatVolume::freeClusters(std::uint32_t& count) {
-  if (DosError error = load(); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(load());
   count = freeCount_;
   return DosError::none;
 }
@@ -140,13 +136,9 @@ void FatVolume::endOpenFiles(std::uint64_t offset) {
 }
 
 DosError FatVolume::openFile(std::uint64_t offset, std::shared_ptr<FatFile>& file) {
-  if (DosError error = load(); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(load());
   FatEntry entry;
-  if (DosError error = fileEntry(offset, entry); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(fileEntry(offset, entry));
   openFilesOf(entry);  // ends those left from a file that was there before
   file = std::make_shared<FatFile>();
   file->offset_ = offset;
@@ -173,45 +165,29 @@ DosError FatVolume::heldEntry(FatFile& file, FatEntry& entry) {
 }
 
 DosError FatVolume::entryOf(FatFile& file, FatEntry& entry) {
-  if (DosError error = load(); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(load());
   return heldEntry(file, entry);
 }
 
 DosError FatVolume::create(std::uint16_t directory, const std::string& name,
                            std::uint8_t attributes, FatEntry& made) {
-  if (DosError error = load(); error != DosError::none) {
-    return error;
-  }
-  if (DosError error = writeRefusal(); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(load());
+  KV_RETURN_IF_ERROR(writeRefusal());
   std::uint64_t offset = 0;
-  if (DosError error = freeSlot(directory, offset, 0); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(freeSlot(directory, offset, 0));
   std::uint8_t raw[kEntryBytes];
   DosTimestamp stamp = now();
   encodeEntry(raw, fatNameForm(name), static_cast<std::uint8_t>(attributes | kFatArchive), 0, 0,
               stamp);
-  if (DosError error = writeAt(offset, raw, sizeof raw); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(writeAt(offset, raw, sizeof raw));
   return fileEntry(offset, made);
 }
 
 DosError FatVolume::makeDirectory(std::uint16_t directory, const std::string& name) {
-  if (DosError error = load(); error != DosError::none) {
-    return error;
-  }
-  if (DosError error = writeRefusal(); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(load());
+  KV_RETURN_IF_ERROR(writeRefusal());
   std::uint64_t offset = 0;
-  if (DosError error = freeSlot(directory, offset, 1); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(freeSlot(directory, offset, 1));
   std::vector<std::uint16_t> taken = takeFree(1, 0);
   if (taken.empty()) {
     return DosError::accessDenied;
@@ -221,47 +197,30 @@ DosError FatVolume::makeDirectory(std::uint16_t directory, const std::string& na
   std::vector<std::uint8_t> contents(layout_.clusterBytes(), 0);
   encodeEntry(contents.data(), fatNameForm("."), kFatDirectory, cluster, 0, stamp);
   encodeEntry(contents.data() + kEntryBytes, fatNameForm(".."), kFatDirectory, directory, 0, stamp);
-  if (DosError error = writeAt(clusterOffset(cluster), contents.data(), contents.size());
-      error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(writeAt(clusterOffset(cluster), contents.data(), contents.size()));
   link(cluster, kEndOfChain);
-  if (DosError error = flushFat(); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(flushFat());
   std::uint8_t raw[kEntryBytes];
   encodeEntry(raw, fatNameForm(name), kFatDirectory, cluster, 0, stamp);
   return writeAt(offset, raw, sizeof raw);
 }
 
 DosError FatVolume::remove(std::uint16_t directory, const FatEntry& entry) {
-  if (DosError error = load(); error != DosError::none) {
-    return error;
-  }
-  if (DosError error = writeRefusal(); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(load());
+  KV_RETURN_IF_ERROR(writeRefusal());
   FatEntry current;
-  if (DosError error = fileEntry(entry.offset, current); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(fileEntry(entry.offset, current));
   std::vector<std::uint16_t> clusters;
-  if (DosError error = chain(current.firstCluster, clusters); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(chain(current.firstCluster, clusters));
   Directory read;
-  if (DosError error = readDirectory(directory, read); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(readDirectory(directory, read));
   std::optional<std::size_t> index = slotOf(read, entry.offset);
   if (!index) {
     return DosError::fileNotFound;
   }
   if (current.isDirectory()) {
     Directory inside;
-    if (DosError error = readDirectory(current.firstCluster, inside); error != DosError::none) {
-      return error;
-    }
+    KV_RETURN_IF_ERROR(readDirectory(current.firstCluster, inside));
     for (std::size_t i = 0; i < inside.offsets.size(); ++i) {
       const std::uint8_t* raw = inside.bytes.data() + i * kEntryBytes;
       if (raw[0] == 0) {
@@ -276,9 +235,7 @@ DosError FatVolume::remove(std::uint16_t directory, const FatEntry& entry) {
   std::vector<std::uint64_t> dropped = longNameOf(read, *index);
   dropped.push_back(entry.offset);
   for (std::uint64_t offset : dropped) {
-    if (DosError error = writeAt(offset, &kDeleted, 1); error != DosError::none) {
-      return error;
-    }
+    KV_RETURN_IF_ERROR(writeAt(offset, &kDeleted, 1));
   }
   endOpenFiles(entry.offset);
   for (std::uint16_t cluster : clusters) {
@@ -289,20 +246,12 @@ DosError FatVolume::remove(std::uint16_t directory, const FatEntry& entry) {
 
 DosError FatVolume::rename(std::uint16_t directory, const FatEntry& entry, std::uint16_t target,
                            const std::string& name) {
-  if (DosError error = load(); error != DosError::none) {
-    return error;
-  }
-  if (DosError error = writeRefusal(); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(load());
+  KV_RETURN_IF_ERROR(writeRefusal());
   FatEntry current;  // still there, and pointing inside the disk
-  if (DosError error = fileEntry(entry.offset, current); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(fileEntry(entry.offset, current));
   Directory read;
-  if (DosError error = readDirectory(directory, read); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(readDirectory(directory, read));
   std::optional<std::size_t> index = slotOf(read, entry.offset);
   if (!index) {
     return DosError::fileNotFound;
@@ -326,59 +275,39 @@ DosError FatVolume::rename(std::uint16_t directory, const FatEntry& entry, std::
   if (directory == target) {
     // The long name goes first, so wherever a process stops the entry is sound.
     for (std::uint64_t offset : longName) {
-      if (DosError error = writeAt(offset, &kDeleted, 1); error != DosError::none) {
-        return error;
-      }
+      KV_RETURN_IF_ERROR(writeAt(offset, &kDeleted, 1));
     }
-    if (DosError error = writeAt(entry.offset, raw, sizeof raw); error != DosError::none) {
-      return error;
-    }
+    KV_RETURN_IF_ERROR(writeAt(entry.offset, raw, sizeof raw));
     follow(entry.offset);
     return DosError::none;
   }
   std::uint64_t offset = 0;
-  if (DosError error = freeSlot(target, offset, 0); error != DosError::none) {
-    return error;
-  }
-  if (DosError error = writeAt(offset, raw, sizeof raw); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(freeSlot(target, offset, 0));
+  KV_RETURN_IF_ERROR(writeAt(offset, raw, sizeof raw));
   follow(offset);
   // Only then does the old entry go, its clusters kept: a process stopped in
   // between leaves two entries sharing them, which a check mends to one file.
   longName.push_back(entry.offset);
   for (std::uint64_t dropped : longName) {
-    if (DosError error = writeAt(dropped, &kDeleted, 1); error != DosError::none) {
-      return error;
-    }
+    KV_RETURN_IF_ERROR(writeAt(dropped, &kDeleted, 1));
   }
   return DosError::none;
 }
 
 DosError FatVolume::setAttributes(std::uint64_t offset, std::uint8_t attributes) {
-  if (DosError error = load(); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(load());
   FatEntry entry;
-  if (DosError error = fileEntry(offset, entry); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(fileEntry(offset, entry));
   entry.attributes = static_cast<std::uint8_t>((entry.attributes & (kFatDirectory | kFatVolume)) |
                                                (attributes & ~(kFatDirectory | kFatVolume)));
   return storeEntry(entry);
 }
 
 DosError FatVolume::setStamp(FatFile& file, DosTimestamp stamp) {
-  if (DosError error = load(); error != DosError::none) {
-    return error;
-  }
-  if (DosError error = writeRefusal(); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(load());
+  KV_RETURN_IF_ERROR(writeRefusal());
   FatEntry entry;
-  if (DosError error = heldEntry(file, entry); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(heldEntry(file, entry));
   entry.time = stamp.time;
   entry.date = stamp.date;
   return storeEntry(entry);
@@ -387,26 +316,17 @@ DosError FatVolume::setStamp(FatFile& file, DosTimestamp stamp) {
 DosError FatVolume::read(FatFile& file, std::uint64_t position, void* buffer, unsigned count,
                          unsigned& done) {
   done = 0;
-  if (DosError error = load(); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(load());
   FatEntry entry;
-  if (DosError error = heldEntry(file, entry); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(heldEntry(file, entry));
   if (position >= entry.size || count == 0) {
     return DosError::none;
   }
   std::vector<std::uint16_t> clusters;
-  if (DosError error = chain(entry.firstCluster, clusters); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(chain(entry.firstCluster, clusters));
   auto length = static_cast<unsigned>(std::min<std::uint64_t>(count, entry.size - position));
-  if (DosError error =
-          transfer(clusters, position, static_cast<std::uint8_t*>(buffer), length, false);
-      error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(
+      transfer(clusters, position, static_cast<std::uint8_t*>(buffer), length, false));
   done = length;
   return DosError::none;
 }
@@ -439,20 +359,12 @@ DosError FatVolume::grow(FatEntry& entry, std::vector<std::uint16_t>& clusters,
 DosError FatVolume::write(FatFile& file, std::uint64_t position, const void* buffer, unsigned count,
                           unsigned& done) {
   done = 0;
-  if (DosError error = load(); error != DosError::none) {
-    return error;
-  }
-  if (DosError error = writeRefusal(); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(load());
+  KV_RETURN_IF_ERROR(writeRefusal());
   FatEntry entry;
-  if (DosError error = heldEntry(file, entry); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(heldEntry(file, entry));
   std::vector<std::uint16_t> clusters;
-  if (DosError error = chain(entry.firstCluster, clusters); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(chain(entry.firstCluster, clusters));
   // The room there is: the file's own clusters and the free ones.
   std::uint64_t clusterBytes = layout_.clusterBytes();
   std::uint64_t limit =
@@ -462,51 +374,31 @@ DosError FatVolume::write(FatFile& file, std::uint64_t position, const void* buf
     return count == 0 ? DosError::none : DosError::diskFull;
   }
   std::uint64_t end = position + room;
-  if (DosError error = grow(entry, clusters, std::max<std::uint64_t>(end, entry.size));
-      error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(grow(entry, clusters, std::max<std::uint64_t>(end, entry.size)));
   // Data first, into clusters no entry reaches yet; then the FAT; then the entry.
   if (position > entry.size) {
-    if (DosError error = zero(clusters, entry.size, position); error != DosError::none) {
-      return error;
-    }
+    KV_RETURN_IF_ERROR(zero(clusters, entry.size, position));
   }
   auto* bytes = const_cast<std::uint8_t*>(static_cast<const std::uint8_t*>(buffer));
-  if (DosError error = transfer(clusters, position, bytes, static_cast<std::size_t>(room), true);
-      error != DosError::none) {
-    return error;
-  }
-  if (DosError error = flushFat(); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(transfer(clusters, position, bytes, static_cast<std::size_t>(room), true));
+  KV_RETURN_IF_ERROR(flushFat());
   DosTimestamp stamp = now();
   entry.size = static_cast<std::uint32_t>(std::max<std::uint64_t>(entry.size, end));
   entry.time = stamp.time;
   entry.date = stamp.date;
   entry.attributes |= kFatArchive;
-  if (DosError error = storeEntry(entry); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(storeEntry(entry));
   done = static_cast<unsigned>(room);
   return room < count ? DosError::diskFull : DosError::none;
 }
 
 DosError FatVolume::resize(FatFile& file, std::uint64_t size) {
-  if (DosError error = load(); error != DosError::none) {
-    return error;
-  }
-  if (DosError error = writeRefusal(); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(load());
+  KV_RETURN_IF_ERROR(writeRefusal());
   FatEntry entry;
-  if (DosError error = heldEntry(file, entry); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(heldEntry(file, entry));
   std::vector<std::uint16_t> clusters;
-  if (DosError error = chain(entry.firstCluster, clusters); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(chain(entry.firstCluster, clusters));
   if (size > 0xFFFFFFFFu) {
     return DosError::diskFull;
   }
@@ -520,9 +412,7 @@ DosError FatVolume::resize(FatFile& file, std::uint64_t size) {
     entry.time = stamp.time;
     entry.date = stamp.date;
     entry.attributes |= kFatArchive;
-    if (DosError error = storeEntry(entry); error != DosError::none) {
-      return error;
-    }
+    KV_RETURN_IF_ERROR(storeEntry(entry));
     if (kept > 0 && kept <= clusters.size()) {
       link(clusters[kept - 1], kEndOfChain);
     }
@@ -534,15 +424,9 @@ DosError FatVolume::resize(FatFile& file, std::uint64_t size) {
   if (size == entry.size) {
     return DosError::none;
   }
-  if (DosError error = grow(entry, clusters, size); error != DosError::none) {
-    return error;
-  }
-  if (DosError error = zero(clusters, entry.size, size); error != DosError::none) {
-    return error;
-  }
-  if (DosError error = flushFat(); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(grow(entry, clusters, size));
+  KV_RETURN_IF_ERROR(zero(clusters, entry.size, size));
+  KV_RETURN_IF_ERROR(flushFat());
   entry.size = static_cast<std::uint32_t>(size);
   entry.time = stamp.time;
   entry.date = stamp.date;

@@ -71,9 +71,7 @@ class ImageFile : public DriveFile {
     done = 0;
     if (append) {
       std::int64_t end = 0;
-      if (DosError error = length(end); error != DosError::none) {
-        return error;
-      }
+      KV_RETURN_IF_ERROR(length(end));
       position_ = static_cast<std::uint64_t>(end);
     }
     if (count == 0) {
@@ -168,15 +166,11 @@ DosError ImageDrive::findEntry(const Directory& directory, const std::string& na
 DosError ImageDrive::openDirectory(const std::vector<std::string>& components, std::size_t count,
                                    Directory& out) {
   out = Directory{};
-  if (DosError error = mount(); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(mount());
   std::vector<std::uint16_t> ancestors;
   for (std::size_t i = 0; i < count; ++i) {
     std::optional<FatEntry> entry;
-    if (DosError error = findEntry(out, components[i], entry); error != DosError::none) {
-      return error;
-    }
+    KV_RETURN_IF_ERROR(findEntry(out, components[i], entry));
     if (!entry || !entry->isDirectory()) {
       return DosError::pathNotFound;
     }
@@ -220,17 +214,11 @@ DosError ImageDrive::findNamed(const DosPath& parsed, std::optional<FatEntry>& e
   entry.reset();
   Directory directory;
   std::size_t parents = parsed.components.empty() ? 0 : parsed.components.size() - 1;
-  if (DosError error = openDirectory(parsed.components, parents, directory);
-      error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(openDirectory(parsed.components, parents, directory));
   if (parsed.components.empty()) {
     return DosError::none;
   }
-  if (DosError error = findEntry(directory, parsed.components.back(), entry);
-      error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(findEntry(directory, parsed.components.back(), entry));
   if (!entry || (parsed.endsWithSeparator && !entry->isDirectory())) {
     return DosError::fileNotFound;
   }
@@ -241,25 +229,18 @@ DosError ImageDrive::find(const DosPath& path, unsigned mask, std::vector<DriveE
   entries.clear();
   Directory directory;
   std::string pattern;
-  if (DosError error = openParent(path, directory, pattern); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(openParent(path, directory, pattern));
   WildcardMatcher matcher(pattern);
   if (mask == kAttributeVolume) {
     std::optional<FatEntry> label;
-    if (DosError error = volume_->volumeLabel(label); error != DosError::none) {
-      return error;
-    }
+    KV_RETURN_IF_ERROR(volume_->volumeLabel(label));
     if (directory.isRoot() && label && matcher.matches(label->name)) {
       entries.push_back(driveEntryOf(*label));
     }
     return DosError::none;
   }
   std::vector<FatEntry> listed;
-  if (DosError error = volume_->list(directory.cluster, listed, &matcher);
-      error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(volume_->list(directory.cluster, listed, &matcher));
   for (const FatEntry& entry : listed) {
     // A blank name, which only damage leaves, names nothing a path could reach.
     if (!entry.name.empty() && (entry.attributes & kAttributeVolume) == 0 &&
@@ -272,9 +253,7 @@ DosError ImageDrive::find(const DosPath& path, unsigned mask, std::vector<DriveE
 
 DosError ImageDrive::lookup(const DosPath& path, DriveEntry& entry) {
   std::optional<FatEntry> found;
-  if (DosError error = findNamed(path, found); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(findNamed(path, found));
   if (!found) {
     entry = DriveEntry{};
     entry.attributes = kAttributeDirectory;
@@ -290,16 +269,12 @@ DosError ImageDrive::open(const DosPath& path, const OpenRequest& request, bool 
                           std::unique_ptr<DriveFile>& file) {
   Directory directory;
   std::string name;
-  if (DosError error = openParent(path, directory, name); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(openParent(path, directory, name));
   if (!freeHandle) {
     return DosError::tooManyOpenFiles;  // before anything is made
   }
   std::optional<FatEntry> entry;
-  if (DosError error = findEntry(directory, name, entry); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(findEntry(directory, name, entry));
   if (!entry && !request.create) {
     return DosError::fileNotFound;
   }
@@ -312,32 +287,20 @@ DosError ImageDrive::open(const DosPath& path, const OpenRequest& request, bool 
     if (entry->isDirectory() || ((request.write || request.truncate) && readOnly)) {
       return DosError::accessDenied;
     }
-    if (DosError error = volume_->openFile(entry->offset, opened); error != DosError::none) {
-      return error;
-    }
+    KV_RETURN_IF_ERROR(volume_->openFile(entry->offset, opened));
     if (request.truncate) {
-      if (DosError error = volume_->resize(*opened, 0); error != DosError::none) {
-        return error;
-      }
+      KV_RETURN_IF_ERROR(volume_->resize(*opened, 0));
       if (request.attributesWhenEmptied) {
         auto attributes = static_cast<std::uint8_t>((request.attributesWhenMade & kSettableBits) |
                                                     kAttributeArchive);
-        if (DosError error = volume_->setAttributes(entry->offset, attributes);
-            error != DosError::none) {
-          return error;
-        }
+        KV_RETURN_IF_ERROR(volume_->setAttributes(entry->offset, attributes));
       }
     }
   } else {
     FatEntry made;
     auto attributes = static_cast<std::uint8_t>(request.attributesWhenMade & kSettableBits);
-    if (DosError error = volume_->create(directory.cluster, name, attributes, made);
-        error != DosError::none) {
-      return error;
-    }
-    if (DosError error = volume_->openFile(made.offset, opened); error != DosError::none) {
-      return error;
-    }
+    KV_RETURN_IF_ERROR(volume_->create(directory.cluster, name, attributes, made));
+    KV_RETURN_IF_ERROR(volume_->openFile(made.offset, opened));
   }
   file = std::make_unique<ImageFile>(hold_, volume_, std::move(opened));
   return DosError::none;
@@ -346,13 +309,9 @@ DosError ImageDrive::open(const DosPath& path, const OpenRequest& request, bool 
 DosError ImageDrive::remove(const DosPath& path) {
   Directory directory;
   std::string name;
-  if (DosError error = openParent(path, directory, name); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(openParent(path, directory, name));
   std::optional<FatEntry> entry;
-  if (DosError error = findEntry(directory, name, entry); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(findEntry(directory, name, entry));
   if (!entry) {
     return DosError::fileNotFound;
   }
@@ -364,9 +323,7 @@ DosError ImageDrive::remove(const DosPath& path) {
 
 DosError ImageDrive::setAttributes(const DosPath& path, unsigned attributes) {
   std::optional<FatEntry> entry;
-  if (DosError error = findNamed(path, entry); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(findNamed(path, entry));
   if (!entry) {
     return DosError::fileNotFound;  // the root has no entry to hold attributes
   }
@@ -387,9 +344,7 @@ DosError ImageDrive::makeDirectory(const DosPath& path) {
     return error == DosError::fileNotFound ? DosError::accessDenied : error;
   }
   std::optional<FatEntry> entry;
-  if (DosError error = findEntry(directory, name, entry); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(findEntry(directory, name, entry));
   if (entry) {
     return DosError::accessDenied;
   }
@@ -402,42 +357,31 @@ DosError ImageDrive::makeDirectory(const DosPath& path) {
 
 DosError ImageDrive::removeDirectory(const DosPath& path) {
   Directory target;
-  if (DosError error = openWhole(path, target); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(openWhole(path, target));
   if (target.isRoot()) {
     return DosError::accessDenied;
   }
-  if (DosError error =
-          checkNotCurrent(drive_, joinDosComponents(target.components, target.components.size()));
-      error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(
+      checkNotCurrent(drive_, joinDosComponents(target.components, target.components.size())));
   return volume_->remove(target.parentCluster, target.entry);
 }
 
 DosError ImageDrive::rename(const DosPath& from, const DosPath& to) {
   Directory source;
   std::string sourceName;
-  if (DosError error = openParent(from, source, sourceName); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(openParent(from, source, sourceName));
   Directory target;
   std::string targetName;
   if (DosError error = openParent(to, target, targetName); error != DosError::none) {
     return error == DosError::fileNotFound ? DosError::pathNotFound : error;
   }
   std::optional<FatEntry> entry;
-  if (DosError error = findEntry(source, sourceName, entry); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(findEntry(source, sourceName, entry));
   if (!entry) {
     return DosError::fileNotFound;
   }
   std::optional<FatEntry> existing;
-  if (DosError error = findEntry(target, targetName, existing); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(findEntry(target, targetName, existing));
   bool sameEntry = existing && existing->offset == entry->offset;
   if (entry->isDirectory() || (existing && !sameEntry)) {
     return DosError::accessDenied;
@@ -450,21 +394,15 @@ DosError ImageDrive::rename(const DosPath& from, const DosPath& to) {
 
 DosError ImageDrive::directoryOf(const DosPath& path, std::string& directory) {
   Directory target;
-  if (DosError error = openWhole(path, target); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(openWhole(path, target));
   directory = joinDosComponents(target.components, target.components.size());
   return DosError::none;
 }
 
 DosError ImageDrive::figures(DiskFigures& figures) {
-  if (DosError error = mount(); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(mount());
   std::uint32_t free = 0;
-  if (DosError error = volume_->freeClusters(free); error != DosError::none) {
-    return error;
-  }
+  KV_RETURN_IF_ERROR(volume_->freeClusters(free));
   const FatLayout& layout = volume_->layout();
   figures.totalClusters = static_cast<std::uint16_t>(layout.clusterCount());
   figures.availableClusters = static_cast<std::uint16_t>(free);
