@@ -132,10 +132,9 @@ DisketteKind kindOfSize(const std::string& path) {
   return DisketteKind::k1440;
 }
 
-// X=image:PATH: a diskette drive holding the one image file, of the kind its
-// boot sector tells.
-std::optional<DriveMapError> parseImage(const std::string& entry, const std::string& file,
-                                        DosState& dos, int index) {
+// The image file of an entry, its real path, or the reason there is none.
+std::optional<DriveMapError> resolveImageFile(const std::string& entry, const std::string& file,
+                                              std::string& path) {
   if (file.empty()) {
     return DriveMapError{entry, "no image file given"};
   }
@@ -143,13 +142,35 @@ std::optional<DriveMapError> parseImage(const std::string& entry, const std::str
   if (::realpath(file.c_str(), resolved) == nullptr || !isRegularFile(resolved)) {
     return DriveMapError{entry, "image file does not exist"};
   }
-  std::string path = resolved;
+  path = resolved;
+  return std::nullopt;
+}
+
+// Puts the image file's directory into the slot as its host path and gives
+// the file's name, which the slot names as the inserted diskette.
+std::optional<DriveMapError> placeImageFile(const std::string& entry, const std::string& path,
+                                            DriveSlot& slot, std::string& name) {
   std::size_t slash = path.rfind('/');
   std::string directory = slash == 0 ? "/" : path.substr(0, slash);
-  std::string name = path.substr(slash + 1);
-  DriveSlot& slot = dos.drives[index];
+  name = path.substr(slash + 1);
   if (name.size() >= sizeof slot.inserted || !storeHostPath(slot, directory)) {
     return DriveMapError{entry, "image file path too long"};
+  }
+  return std::nullopt;
+}
+
+// X=image:PATH: a diskette drive holding the one image file, of the kind its
+// boot sector tells.
+std::optional<DriveMapError> parseImage(const std::string& entry, const std::string& file,
+                                        DosState& dos, int index) {
+  std::string path;
+  if (auto error = resolveImageFile(entry, file, path)) {
+    return error;
+  }
+  DriveSlot& slot = dos.drives[index];
+  std::string name;
+  if (auto error = placeImageFile(entry, path, slot, name)) {
+    return error;
   }
   slot.kind = DriveKind::diskette;
   slot.singleImage = 1;
@@ -176,25 +197,19 @@ std::optional<DriveMapError> parseDiskImage(const std::string& entry, const std:
       return DriveMapError{entry, "partition number out of range (from 1)"};
     }
   }
-  if (file.empty()) {
-    return DriveMapError{entry, "no image file given"};
-  }
-  char resolved[PATH_MAX];
-  if (::realpath(file.c_str(), resolved) == nullptr || !isRegularFile(resolved)) {
-    return DriveMapError{entry, "image file does not exist"};
+  std::string path;
+  if (auto error = resolveImageFile(entry, file, path)) {
+    return error;
   }
   std::string reason;
-  std::optional<FatVolumePlace> place = findDiskVolume(resolved, partition, reason);
+  std::optional<FatVolumePlace> place = findDiskVolume(path, partition, reason);
   if (!place) {
     return DriveMapError{entry, reason};
   }
-  std::string path = resolved;
-  std::size_t slash = path.rfind('/');
-  std::string directory = slash == 0 ? "/" : path.substr(0, slash);
-  std::string name = path.substr(slash + 1);
   DriveSlot& slot = dos.drives[index];
-  if (name.size() >= sizeof slot.inserted || !storeHostPath(slot, directory)) {
-    return DriveMapError{entry, "image file path too long"};
+  std::string name;
+  if (auto error = placeImageFile(entry, path, slot, name)) {
+    return error;
   }
   slot.kind = DriveKind::hardDisk;
   slot.diskImage = 1;

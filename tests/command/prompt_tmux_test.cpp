@@ -12,27 +12,18 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/shell_output.h"
 #include "tests/support/temp_tree.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Shell(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
-    ::pclose(pipe);
-  }
-  return output;
-}
+using kvtest::shellOutput;
 
 class PromptPane : public testing::Test {
  protected:
   void SetUp() override {
-    if (Shell("command -v tmux").empty()) {
+    if (shellOutput("command -v tmux").empty()) {
       GTEST_SKIP() << "tmux is not installed";
     }
     dir_ = tree_.path();
@@ -53,7 +44,7 @@ class PromptPane : public testing::Test {
   }
 
   std::string Tmux(const std::string& arguments) {
-    return Shell("tmux -S " + (dir_ / "s").string() + " " + arguments);
+    return shellOutput("tmux -S " + (dir_ / "s").string() + " " + arguments);
   }
   void Keys(const std::string& keys) { Tmux("send-keys -t kv " + keys); }
   std::string Pane() { return Tmux("capture-pane -p -t kv"); }

@@ -15,22 +15,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/shell_output.h"
 #include "tests/support/temp_tree.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string run(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
-    ::pclose(pipe);
-  }
-  return output;
-}
+using kvtest::shellOutput;
 
 std::string quoted(const std::string& text) {
   std::string out = "'";
@@ -66,14 +57,14 @@ class KvmenuPane {
                                "KV_SCREEN_DUMP -u KV_MACHINE KV_DRIVES=" + quoted(drives) +
                                " sh -c " + quoted(inner) + "; echo $? > " + file("status") +
                                "; stty -a > " + file("after") + "; echo SHELL-IS-BACK; sleep 120";
-    run(tmux() + " -f /dev/null new-session -d -x " + std::to_string(columns) + " -y " +
-        std::to_string(rows) + " -s kv " + quoted(script));
+    shellOutput(tmux() + " -f /dev/null new-session -d -x " + std::to_string(columns) + " -y " +
+                std::to_string(rows) + " -s kv " + quoted(script));
   }
-  ~KvmenuPane() { run(tmux() + " kill-server 2>/dev/null"); }
+  ~KvmenuPane() { shellOutput(tmux() + " kill-server 2>/dev/null"); }
 
   std::vector<std::string> screen() const {
     std::vector<std::string> lines;
-    std::stringstream text(run(tmux() + " capture-pane -p -t kv"));
+    std::stringstream text(shellOutput(tmux() + " capture-pane -p -t kv"));
     for (std::string line; std::getline(text, line);) lines.push_back(line);
     return lines;
   }
@@ -112,10 +103,10 @@ class KvmenuPane {
       std::snprintf(digits, sizeof digits, " %02x", byte);
       hex += digits;
     }
-    run(tmux() + " send-keys -t kv -H" + hex);
+    shellOutput(tmux() + " send-keys -t kv -H" + hex);
   }
   // Types a key by its tmux name (S-F11), as tmux sends it.
-  void sendKey(const std::string& name) const { run(tmux() + " send-keys -t kv " + name); }
+  void sendKey(const std::string& name) const { shellOutput(tmux() + " send-keys -t kv " + name); }
   void putInBox(const std::string& diskette) const {
     fs::create_directories(dir_ / "A" / diskette);
   }
@@ -150,7 +141,7 @@ class KvmenuPane {
  private:
   std::string tmux() const { return "tmux -S " + quoted(socket_); }
   std::string format(const char* text) const {
-    std::string value = run(tmux() + " display-message -p -t kv " + quoted(text));
+    std::string value = shellOutput(tmux() + " display-message -p -t kv " + quoted(text));
     if (!value.empty() && value.back() == '\n') value.pop_back();
     return value;
   }
@@ -163,7 +154,7 @@ class KvmenuPane {
 class KvmenuInTmux : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+    if (shellOutput("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
     if (!fs::exists(std::string(KV_BIN_DIR) + "/kvmenu")) GTEST_SKIP() << "kvmenu is not built";
   }
 };
@@ -255,7 +246,7 @@ TEST_F(KvmenuInTmux, ClickOnAFunctionLabelIsTaken) {
 // The pids of a process's children, from the host's process table.
 std::vector<pid_t> childrenOf(pid_t parent) {
   std::vector<pid_t> children;
-  std::stringstream pids(run("pgrep -P " + std::to_string(parent)));
+  std::stringstream pids(shellOutput("pgrep -P " + std::to_string(parent)));
   for (pid_t pid; pids >> pid;) children.push_back(pid);
   return children;
 }
