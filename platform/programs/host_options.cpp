@@ -44,9 +44,11 @@ constexpr ProgramPage kPages[] = {
 };
 
 constexpr const char* kEnvironment =
-    "  KV_DRIVES       the drives: X=DIR, X=floppy:KIND:BOX or X=image:PATH,\n"
-    "                  separated by ';' (without it C: is the current directory\n"
-    "                  and A:, B: are diskette boxes under $XDG_DATA_HOME/kvmenu)\n"
+    "  KV_DRIVES       the drives: X=DIR, X=floppy:KIND:BOX, X=image:PATH or\n"
+    "                  X=disk:PATH[@N] (a hard-disk image, its N-th DOS\n"
+    "                  partition), separated by ';' (without it C: is the\n"
+    "                  current directory and A:, B: are diskette boxes under\n"
+    "                  $XDG_DATA_HOME/kvmenu)\n"
     "  KV_KEYS         a key script typed instead of the keyboard (no terminal)\n"
     "  KV_KEYS_FILE    a file holding a key script\n"
     "  KV_MOUSE        0 for no mouse driver\n"
@@ -56,6 +58,8 @@ constexpr const char* kEnvironment =
     "  KV_MACHINE      set by the program that made the machine, for the\n"
     "                  programs it starts\n"
     "  COMSPEC         the command interpreter (default C:\\DOS\\COMMAND.COM)\n"
+    "  KV_PRESENT      window or terminal: where the screen is shown (--window\n"
+    "                  first on a command line is the same as window)\n"
     "  TERM, COLORTERM the terminal's kind and colours\n";
 
 // The path of a file that is there, without its "..".
@@ -79,7 +83,8 @@ std::string readmePath() {
 }
 
 void printHelp(const ProgramPage& page) {
-  std::printf("Usage: %s\n       %s --help | --version\n\n%s\n", page.usage, page.name, page.about);
+  std::printf("Usage: %s\n       %s --window ...\n       %s --help | --version\n\n%s\n", page.usage,
+              page.name, page.name, page.about);
   std::printf("Environment (shared by the three programs):\n%s\n", kEnvironment);
   std::printf(
       "Exit status: %s; %d for a bad drive map or key script, %d when a key\n"
