@@ -142,9 +142,8 @@ std::vector<std::uint64_t> FatVolume::longNameOf(const Directory& read, std::siz
   return slots;
 }
 
-DosError FatVolume::list(std::uint16_t directory, std::vector<FatEntry>& entries,
-                         const WildcardMatcher* matcher) {
-  entries.clear();
+template <typename Visit>
+DosError FatVolume::visitLiveEntries(std::uint16_t directory, Visit visit) {
   KV_RETURN_IF_ERROR(load());
   Directory scratch;
   const Directory* read = nullptr;
@@ -154,32 +153,34 @@ DosError FatVolume::list(std::uint16_t directory, std::vector<FatEntry>& entries
     if (raw[0] == 0) {
       break;  // the end of the directory
     }
-    if (isLiveShortEntry(raw) && (matcher == nullptr || matcher->matchesForm(matchedForm(raw)))) {
-      entries.push_back(decodeEntry(raw, read->offsets[i]));
+    if (isLiveShortEntry(raw) && !visit(raw, read->offsets[i])) {
+      break;
     }
   }
   return DosError::none;
 }
 
+DosError FatVolume::list(std::uint16_t directory, std::vector<FatEntry>& entries,
+                         const WildcardMatcher* matcher) {
+  entries.clear();
+  return visitLiveEntries(directory, [&](const std::uint8_t* raw, std::uint64_t offset) {
+    if (matcher == nullptr || matcher->matchesForm(matchedForm(raw))) {
+      entries.push_back(decodeEntry(raw, offset));
+    }
+    return true;
+  });
+}
+
 DosError FatVolume::find(std::uint16_t directory, const std::string& name,
                          std::optional<FatEntry>& found) {
   found.reset();
-  KV_RETURN_IF_ERROR(load());
-  Directory scratch;
-  const Directory* read = nullptr;
-  KV_RETURN_IF_ERROR(viewDirectory(directory, scratch, read));
-  for (std::size_t i = 0; i < read->offsets.size(); ++i) {
-    const std::uint8_t* raw = read->bytes.data() + i * kEntryBytes;
-    if (raw[0] == 0) {
-      break;
+  return visitLiveEntries(directory, [&](const std::uint8_t* raw, std::uint64_t offset) {
+    if ((raw[entryField::kAttributes] & kFatVolume) == 0 && namedAs(raw, name)) {
+      found = decodeEntry(raw, offset);
+      return false;
     }
-    if (isLiveShortEntry(raw) && (raw[entryField::kAttributes] & kFatVolume) == 0 &&
-        namedAs(raw, name)) {
-      found = decodeEntry(raw, read->offsets[i]);
-      return DosError::none;
-    }
-  }
-  return DosError::none;
+    return true;
+  });
 }
 
 DosError FatVolume::volumeLabel(std::optional<FatEntry>& label) {

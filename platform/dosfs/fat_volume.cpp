@@ -205,19 +205,27 @@ DosError FatVolume::makeDirectory(std::uint16_t directory, const std::string& na
   return writeAt(offset, raw, sizeof raw);
 }
 
-DosError FatVolume::remove(std::uint16_t directory, const FatEntry& entry) {
+DosError FatVolume::entryToChange(std::uint16_t directory, const FatEntry& entry, FatEntry& current,
+                                  Directory& read, std::size_t& index) {
   KV_RETURN_IF_ERROR(load());
   KV_RETURN_IF_ERROR(writeRefusal());
-  FatEntry current;
   KV_RETURN_IF_ERROR(fileEntry(entry.offset, current));
-  std::vector<std::uint16_t> clusters;
-  KV_RETURN_IF_ERROR(chain(current.firstCluster, clusters));
-  Directory read;
   KV_RETURN_IF_ERROR(readDirectory(directory, read));
-  std::optional<std::size_t> index = slotOf(read, entry.offset);
-  if (!index) {
+  std::optional<std::size_t> slot = slotOf(read, entry.offset);
+  if (!slot) {
     return DosError::fileNotFound;
   }
+  index = *slot;
+  return DosError::none;
+}
+
+DosError FatVolume::remove(std::uint16_t directory, const FatEntry& entry) {
+  FatEntry current;
+  Directory read;
+  std::size_t index = 0;
+  KV_RETURN_IF_ERROR(entryToChange(directory, entry, current, read, index));
+  std::vector<std::uint16_t> clusters;
+  KV_RETURN_IF_ERROR(chain(current.firstCluster, clusters));
   if (current.isDirectory()) {
     Directory inside;
     KV_RETURN_IF_ERROR(readDirectory(current.firstCluster, inside));
@@ -232,7 +240,7 @@ DosError FatVolume::remove(std::uint16_t directory, const FatEntry& entry) {
       }
     }
   }
-  std::vector<std::uint64_t> dropped = longNameOf(read, *index);
+  std::vector<std::uint64_t> dropped = longNameOf(read, index);
   dropped.push_back(entry.offset);
   for (std::uint64_t offset : dropped) {
     KV_RETURN_IF_ERROR(writeAt(offset, &kDeleted, 1));
@@ -246,20 +254,14 @@ DosError FatVolume::remove(std::uint16_t directory, const FatEntry& entry) {
 
 DosError FatVolume::rename(std::uint16_t directory, const FatEntry& entry, std::uint16_t target,
                            const std::string& name) {
-  KV_RETURN_IF_ERROR(load());
-  KV_RETURN_IF_ERROR(writeRefusal());
-  FatEntry current;  // still there, and pointing inside the disk
-  KV_RETURN_IF_ERROR(fileEntry(entry.offset, current));
+  FatEntry current;
   Directory read;
-  KV_RETURN_IF_ERROR(readDirectory(directory, read));
-  std::optional<std::size_t> index = slotOf(read, entry.offset);
-  if (!index) {
-    return DosError::fileNotFound;
-  }
-  std::vector<std::uint64_t> longName = longNameOf(read, *index);
+  std::size_t index = 0;
+  KV_RETURN_IF_ERROR(entryToChange(directory, entry, current, read, index));
+  std::vector<std::uint64_t> longName = longNameOf(read, index);
   // The whole entry moves: clusters, size, attributes and every time stamp.
   std::uint8_t raw[kEntryBytes];
-  std::memcpy(raw, read.bytes.data() + *index * kEntryBytes, kEntryBytes);
+  std::memcpy(raw, read.bytes.data() + index * kEntryBytes, kEntryBytes);
   std::array<char, 11> form = fatNameForm(name);
   std::memcpy(raw, form.data(), form.size());
   raw[entryField::kCaseFlags] &=

@@ -242,6 +242,10 @@ class FatVolume {
   DosError readDirectory(std::uint16_t directory, Directory& out) const;
   // The directory as kept while the image is held, else as read into scratch.
   DosError viewDirectory(std::uint16_t directory, Directory& scratch, const Directory*& view) const;
+  // Calls visit(raw, offset) for each live short entry of the directory, up
+  // to its end or until visit returns false.
+  template <typename Visit>
+  DosError visitLiveEntries(std::uint16_t directory, Visit visit);
   // An entry's 32 bytes, from a directory kept when there is one.
   DosError readEntry(std::uint64_t offset, std::uint8_t* raw) const;
   // Keeps kept directories in step with bytes written at offset.
@@ -251,6 +255,11 @@ class FatVolume {
   // before it that belong to it.
   std::optional<std::size_t> slotOf(const Directory& read, std::uint64_t offset) const;
   static std::vector<std::uint64_t> longNameOf(const Directory& read, std::size_t index);
+  // What a change of an entry starts from: the volume writable, the entry
+  // still there and inside the disk (current), its directory read and its
+  // slot there.
+  DosError entryToChange(std::uint16_t directory, const FatEntry& entry, FatEntry& current,
+                         Directory& read, std::size_t& index);
   // A free slot of the directory, grown by a zeroed cluster when it has none.
   DosError freeSlot(std::uint16_t directory, std::uint64_t& offset, std::uint32_t spareClusters);
   DosError fileEntry(std::uint64_t offset, FatEntry& entry);
