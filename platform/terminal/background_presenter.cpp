@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "platform/core/machine.h"
+#include "platform/core/machine_thread.h"
 #include "platform/terminal/terminal_session.h"
 
 namespace kv {
@@ -29,25 +30,10 @@ constexpr auto kLookAfterInput = 2 * kTick;
 std::atomic<bool> waitingForInput{false};
 std::atomic<unsigned> inputWaits{0};
 
-// Signals meant for the program go to its own thread, where the handlers
-// and the input waits expect them.
-sigset_t programSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH}) {
-    sigaddset(&set, signal);
-  }
-  return set;
-}
-
 }  // namespace
 
 BackgroundPresenter::BackgroundPresenter() : creator_(::getpid()) {
-  const sigset_t blocked = programSignals();
-  sigset_t previous;
-  ::pthread_sigmask(SIG_BLOCK, &blocked, &previous);
-  thread_ = std::thread([this] { run(); });
-  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  thread_ = startMachineThread([this] { run(); });
 }
 
 BackgroundPresenter::~BackgroundPresenter() {

@@ -17,6 +17,7 @@
 
 #include "platform/core/machine.h"
 #include "platform/core/machine_signal.h"
+#include "platform/core/machine_thread.h"
 #include "platform/terminal/diskette_status.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_session.h"
@@ -40,16 +41,6 @@ constexpr int kRestingTickMs = 1000;
 template <typename T>
 std::atomic_ref<T> shared(T& field) {
   return std::atomic_ref<T>(field);
-}
-
-// Signals meant for the program go to its own thread.
-sigset_t programSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH}) {
-    sigaddset(&set, signal);
-  }
-  return set;
 }
 
 // The largest integer scale at which the frame fits a width and height.
@@ -103,11 +94,7 @@ class Window {
 
 Window::Window() : creator_(::getpid()) {
   programName(program_, sizeof program_);
-  const sigset_t blocked = programSignals();
-  sigset_t previous;
-  ::pthread_sigmask(SIG_BLOCK, &blocked, &previous);
-  thread_ = std::thread([this] { run(); });
-  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  thread_ = startMachineThread([this] { run(); });
 }
 
 Window::~Window() {
