@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "platform/core/exit_status.h"
 #include "platform/core/machine.h"
@@ -174,9 +173,8 @@ std::optional<DriveMapError> parseImage(const std::string& entry, const std::str
   }
   slot.kind = DriveKind::diskette;
   slot.singleImage = 1;
-  std::unique_ptr<FatVolume> volume;
-  slot.disketteKind =
-      FatVolume::open(path, volume) == DosError::none ? volume->layout().kind() : kindOfSize(path);
+  std::optional<FatLayout> layout = FatVolume::probe(path);
+  slot.disketteKind = layout ? layout->kind() : kindOfSize(path);
   insert(dos, index, {name}, 0);
   return std::nullopt;
 }

@@ -16,6 +16,9 @@ using namespace fat;
 namespace {
 
 constexpr std::size_t kTransferChunk = 64 * 1024;
+// The most bytes one write of the FAT copies may span: the host copies about
+// that many in the time a second write takes.
+constexpr std::size_t kOneFatWrite = 8 * 1024;
 
 }  // namespace
 
@@ -72,7 +75,12 @@ DosError FatVolume::load() {
       static_cast<std::uint64_t>(info.st_size) < base_ + layout_.bytes()) {
     return DosError::notReady;
   }
-  fat_.resize(std::uint64_t{layout_.sectorsPerFat} * layout_.bytesPerSector);
+  return readFat();
+}
+
+DosError FatVolume::readFat() {
+  // Every copy, the first of which is the one read.
+  fat_.resize(std::size_t{layout_.fatCount} * fatCopyBytes());
   dirtyFrom_ = dirtyTo_ = 0;
   KV_RETURN_IF_ERROR(readAt(layout_.fatOffset(), fat_.data(), fat_.size()));
   freeCount_ = countFree();
@@ -90,11 +98,23 @@ DosError FatVolume::flushFat() {
     return DosError::none;
   }
   std::size_t sector = layout_.bytesPerSector;
+  std::size_t copyBytes = fatCopyBytes();
   std::size_t from = dirtyFrom_ / sector * sector;
-  std::size_t to = std::min(fat_.size(), (dirtyTo_ + sector - 1) / sector * sector);
-  for (std::uint32_t copy = 0; copy < layout_.fatCount; ++copy) {
-    std::uint64_t base = layout_.fatOffset() + std::uint64_t{copy} * fat_.size();
-    KV_RETURN_IF_ERROR(writeAt(base + from, fat_.data() + from, to - from));
+  std::size_t to = std::min(copyBytes, (dirtyTo_ + sector - 1) / sector * sector);
+  for (std::uint32_t copy = 1; copy < layout_.fatCount; ++copy) {
+    std::memcpy(fat_.data() + copy * copyBytes + from, fat_.data() + from, to - from);
+  }
+  // Copies close together go in one write, the bytes between them as they
+  // stand on the image. It runs from the first copy on, so a process stopped
+  // within it has changed the first copy before the others, as apart.
+  std::size_t span = (layout_.fatCount - 1u) * copyBytes + (to - from);
+  if (span <= kOneFatWrite) {
+    KV_RETURN_IF_ERROR(writeAt(layout_.fatOffset() + from, fat_.data() + from, span));
+  } else {
+    for (std::uint32_t copy = 0; copy < layout_.fatCount; ++copy) {
+      std::size_t at = copy * copyBytes + from;
+      KV_RETURN_IF_ERROR(writeAt(layout_.fatOffset() + at, fat_.data() + at, to - from));
+    }
   }
   dirtyFrom_ = dirtyTo_ = 0;
   return DosError::none;

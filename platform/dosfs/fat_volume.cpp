@@ -61,33 +61,61 @@ bool FatVolume::isFileOf(const struct ::stat& pathStatus) const {
   return device_ == pathStatus.st_dev && inode_ == pathStatus.st_ino;
 }
 
-DosError FatVolume::open(const std::string& imagePath, std::unique_ptr<FatVolume>& volume,
-                         const FatVolumePlace& place, std::uint32_t* changes) {
-  bool writable = true;
+namespace {
+
+// The image file open for writing where the host allows it, else for reading.
+FileDescriptor openImage(const std::string& imagePath, bool& writable) {
+  writable = true;
   FileDescriptor image(::open(imagePath.c_str(), O_RDWR | O_CLOEXEC));
   if (!image.valid() && (errno == EACCES || errno == EROFS)) {
     writable = false;
     image = FileDescriptor(::open(imagePath.c_str(), O_RDONLY | O_CLOEXEC));
   }
-  if (!image.valid()) {
-    return DosError::notReady;
-  }
-  struct ::stat info {};
-  std::uint8_t first[512] = {};
-  auto start = static_cast<off_t>(place.offset);
-  if (::fstat(image.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-      static_cast<std::uint64_t>(info.st_size) < place.offset ||
-      ::pread(image.get(), first, 512, start) != 512) {
-    return DosError::notReady;
-  }
-  // The FAT of an early DOS starts right after its one-sector boot sector.
-  std::uint8_t fatStart[3] = {};
-  if (::pread(image.get(), fatStart, 3, start + 512) != 3) {
-    return DosError::notReady;
+  return image;
+}
+
+// The layout of the volume at its place in the open image, which must hold
+// it whole.
+std::optional<FatLayout> layoutAt(int image, const struct ::stat& info,
+                                  const FatVolumePlace& place) {
+  // The boot sector and the FAT's first bytes in one read: the FAT of an
+  // early DOS starts right after its one-sector boot sector.
+  std::uint8_t first[512 + 3] = {};
+  if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) < place.offset ||
+      ::pread(image, first, sizeof first, static_cast<off_t>(place.offset)) != sizeof first) {
+    return std::nullopt;
   }
   std::uint64_t rest = static_cast<std::uint64_t>(info.st_size) - place.offset;
   std::uint64_t room = place.bytes != 0 ? std::min(place.bytes, rest) : rest;
-  auto layout = FatLayout::read(first, fatStart, room, place.hardDisk);
+  std::optional<FatLayout> layout = FatLayout::read(first, first + 512, room, place.hardDisk);
+  if (layout && rest < layout->bytes()) {
+    return std::nullopt;
+  }
+  return layout;
+}
+
+}  // namespace
+
+std::optional<FatLayout> FatVolume::probe(const std::string& imagePath,
+                                          const FatVolumePlace& place) {
+  bool writable = false;
+  FileDescriptor image = openImage(imagePath, writable);
+  struct ::stat info {};
+  if (!image.valid() || ::fstat(image.get(), &info) != 0) {
+    return std::nullopt;
+  }
+  return layoutAt(image.get(), info, place);
+}
+
+DosError FatVolume::open(const std::string& imagePath, std::unique_ptr<FatVolume>& volume,
+                         const FatVolumePlace& place, std::uint32_t* changes) {
+  bool writable = false;
+  FileDescriptor image = openImage(imagePath, writable);
+  struct ::stat info {};
+  if (!image.valid() || ::fstat(image.get(), &info) != 0) {
+    return DosError::notReady;
+  }
+  std::optional<FatLayout> layout = layoutAt(image.get(), info, place);
   if (!layout) {
     return DosError::notReady;
   }
@@ -96,7 +124,8 @@ DosError FatVolume::open(const std::string& imagePath, std::unique_ptr<FatVolume
   volume->device_ = info.st_dev;
   volume->inode_ = info.st_ino;
   volume->changes_ = changes;
-  KV_RETURN_IF_ERROR(volume->load());
+  // The image's size was taken just now.
+  KV_RETURN_IF_ERROR(volume->readFat());
   volume->damaged_ = volume->findDamage();
   return DosError::none;
 }

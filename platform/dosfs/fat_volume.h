@@ -140,6 +140,10 @@ class FatVolume {
   // holds, what the check for damage reads is kept (see keepWhileHeld).
   static DosError open(const std::string& imagePath, std::unique_ptr<FatVolume>& volume,
                        const FatVolumePlace& place = {}, std::uint32_t* changes = nullptr);
+  // The layout open would find there, read from the boot sector alone: the
+  // volume is neither loaded nor checked.
+  static std::optional<FatLayout> probe(const std::string& imagePath,
+                                        const FatVolumePlace& place = {});
   // Makes a freshly formatted image of the kind at imagePath, which must not
   // exist; the image appears whole or not at all.
   static bool format(const std::string& imagePath, DisketteKind kind);
@@ -215,12 +219,17 @@ class FatVolume {
             std::shared_ptr<FatOpenFiles> openFiles);
 
   DosError load();
+  // Reads the FAT afresh, the image's size known to hold the volume.
+  DosError readFat();
   // What a check of the disk finds that a write could make worse: a chain out
   // of range, looping, crossing another or running through a free cluster; a
   // file size its chain does not hold; a name no DOS could have written.
   bool findDamage();
   DosError writeRefusal() const;
   DosError flushFat();
+  std::size_t fatCopyBytes() const {
+    return std::size_t{layout_.sectorsPerFat} * layout_.bytesPerSector;
+  }
   std::uint16_t next(std::uint16_t cluster) const;
   void link(std::uint16_t cluster, std::uint16_t value);
   bool inRange(std::uint32_t cluster) const;
@@ -284,7 +293,7 @@ class FatVolume {
   FatLayout layout_;
   std::uint32_t clusterCount_;               // of the layout, asked for at every step of a chain
   std::shared_ptr<FatOpenFiles> openFiles_;  // of every volume of the image in this process
-  std::vector<std::uint8_t> fat_;
+  std::vector<std::uint8_t> fat_;  // every copy, as on the image but for the first's changes
   std::size_t dirtyFrom_ = 0;
   std::size_t dirtyTo_ = 0;  // one past the last changed byte of the FAT
   std::uint32_t freeCount_ = 0;

@@ -178,6 +178,38 @@ TEST_F(FatVolumeTest, FilesWrittenRemovedAndWrittenAgainPassTheCheckAndReadBack)
   }
 }
 
+// Each FAT copy changes in the sectors a write touched and nowhere else: a
+// copy that differs from the first elsewhere keeps its own bytes.
+TEST_F(FatVolumeTest, EachFatCopyChangesOnlyInTheSectorsAWriteTouched) {
+  std::string image = makeImage("copies.img", "1440");
+  {
+    auto volume = mount(image);
+    ASSERT_TRUE(volume);
+    makeFile(*volume, kRootDirectory, "BIG.DAT", std::string(400 * 512, 'b'));
+  }
+  const std::uint64_t fat = 512;
+  const std::size_t sector = 512;
+  const std::size_t copy = 9 * sector;
+  patch(image, fat + copy + 100, "\x5A");  // in the second copy's first sector
+  const std::string before = readBytes(image, fat, 2 * copy);
+  {
+    auto volume = mount(image);
+    ASSERT_TRUE(volume);
+    // Clusters 402 to 411, whose entries lie in the FAT's second sector.
+    makeFile(*volume, kRootDirectory, "SMALL.DAT", std::string(10 * sector, 's'));
+  }
+  const std::string after = readBytes(image, fat, 2 * copy);
+  for (std::size_t at = 0; at < 2 * copy; at += sector) {
+    SCOPED_TRACE(at);
+    if (at % copy == sector) {
+      EXPECT_NE(after.substr(at, sector), before.substr(at, sector));
+      EXPECT_EQ(after.substr(at, sector), after.substr(sector, sector));
+    } else {
+      EXPECT_EQ(after.substr(at, sector), before.substr(at, sector));
+    }
+  }
+}
+
 TEST_F(FatVolumeTest, WhileHeldAFreedClusterIsTheFirstANewFileTakes) {
   std::string image = makeImage("h.img", "1440");
   auto volume = mount(image);
