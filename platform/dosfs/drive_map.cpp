@@ -391,9 +391,13 @@ int logicalDriveCount() {
 }
 
 std::uint32_t disketteInsertion(int drive) {
-  Machine::Lock lock(Machine::instance());
-  makeBoxIfDue(drive);
-  return dosState().drives[drive - 1].insertions;
+  const DriveSlot& slot = dosState().drives[drive - 1];
+  // Once no box is due it stays so: nothing is left to make under the lock.
+  if (slot.makeBoxOnUse) {
+    Machine::Lock lock(Machine::instance());
+    makeBoxIfDue(drive);
+  }
+  return slot.insertions;
 }
 
 std::string driveRootDirectory(int drive) {

@@ -134,11 +134,14 @@ void FatVolume::link(std::uint16_t cluster, std::uint16_t value) {
   std::uint16_t before = next(cluster);
   freeCount_ += (before != 0 && value == 0) ? 1 : 0;
   freeCount_ -= (before == 0 && value != 0) ? 1 : 0;
-  // A kept directory whose chain changes is read again.
-  std::erase_if(directories_, [cluster](const auto& each) {
-    const std::vector<std::uint16_t>& clusters = each.second.clusters;
-    return std::find(clusters.begin(), clusters.end(), cluster) != clusters.end();
-  });
+  // A kept directory whose chain changes is read again; a free cluster is in
+  // no chain.
+  if (before != 0) {
+    std::erase_if(directories_, [cluster](const auto& each) {
+      const std::vector<std::uint16_t>& clusters = each.second.clusters;
+      return std::find(clusters.begin(), clusters.end(), cluster) != clusters.end();
+    });
+  }
   std::size_t at = layout_.fat16 ? 2u * cluster : cluster + cluster / 2u;
   if (layout_.fat16) {
     put16(fat_.data() + at, value);
@@ -199,6 +202,7 @@ void FatVolume::skipUsed() {
 std::vector<std::uint16_t> FatVolume::takeFree(std::uint32_t count, std::uint16_t after) const {
   std::vector<std::uint16_t> found;
   std::uint32_t total = clusterCount_;
+  found.reserve(std::min(count, total));
   std::uint32_t start = inRange(after) ? after + 1u - 2u : 0;
   for (std::uint32_t step = 0; step < total && found.size() < count; ++step) {
     std::uint32_t index = (start + step) % total;

@@ -230,17 +230,18 @@ DosError FatVolume::storeEntry(const FatEntry& entry) {
 
 DosError FatVolume::freeSlot(std::uint16_t directory, std::uint64_t& offset,
                              std::uint32_t spareClusters) {
-  Directory read;
-  KV_RETURN_IF_ERROR(readDirectory(directory, read));
-  for (std::size_t i = 0; i < read.offsets.size(); ++i) {
-    std::uint8_t first = read.bytes[i * kEntryBytes];
+  Directory scratch;
+  const Directory* read = nullptr;
+  KV_RETURN_IF_ERROR(viewDirectory(directory, scratch, read));
+  for (std::size_t i = 0; i < read->offsets.size(); ++i) {
+    std::uint8_t first = read->bytes[i * kEntryBytes];
     if (first == kDeleted || first == 0) {
-      if (first == 0 && i + 1 < read.offsets.size() && read.bytes[(i + 1) * kEntryBytes] != 0) {
+      if (first == 0 && i + 1 < read->offsets.size() && read->bytes[(i + 1) * kEntryBytes] != 0) {
         // What lies past the end mark must not come to light behind the new entry.
         const std::uint8_t end = 0;
-        KV_RETURN_IF_ERROR(writeAt(read.offsets[i + 1], &end, 1));
+        KV_RETURN_IF_ERROR(writeAt(read->offsets[i + 1], &end, 1));
       }
-      offset = read.offsets[i];
+      offset = read->offsets[i];
       endOpenFiles(offset);  // what they held is gone, whoever removed it
       return DosError::none;
     }
@@ -248,7 +249,9 @@ DosError FatVolume::freeSlot(std::uint16_t directory, std::uint64_t& offset,
   if (directory == kRootDirectory) {
     return DosError::accessDenied;  // DOS's answer for a full root directory
   }
-  std::vector<std::uint16_t> grown = takeFree(1, read.clusters.back());
+  // The directory's chain changes below, and a kept one is read again.
+  const std::uint16_t last = read->clusters.back();
+  std::vector<std::uint16_t> grown = takeFree(1, last);
   if (grown.empty() || freeCount_ < 1 + spareClusters) {
     return DosError::accessDenied;
   }
@@ -256,7 +259,7 @@ DosError FatVolume::freeSlot(std::uint16_t directory, std::uint64_t& offset,
   std::vector<std::uint8_t> zeros(layout_.clusterBytes(), 0);
   KV_RETURN_IF_ERROR(writeAt(clusterOffset(grown[0]), zeros.data(), zeros.size()));
   link(grown[0], kEndOfChain);
-  link(read.clusters.back(), grown[0]);
+  link(last, grown[0]);
   KV_RETURN_IF_ERROR(flushFat());
   offset = clusterOffset(grown[0]);
   endOpenFiles(offset);
