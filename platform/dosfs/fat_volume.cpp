@@ -56,9 +56,9 @@ FatVolume::FatVolume(int descriptor, std::uint64_t base, bool writable, const Fa
 
 FatVolume::~FatVolume() { ::close(descriptor_); }
 
-bool FatVolume::isFileOf(const struct ::stat& pathStatus) const {
+bool FatVolume::isFileOf(dev_t device, ino_t inode) const {
   // A path that still names the inode held open shows it is not removed.
-  return device_ == pathStatus.st_dev && inode_ == pathStatus.st_ino;
+  return device_ == device && inode_ == inode;
 }
 
 namespace {

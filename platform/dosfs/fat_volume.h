@@ -163,9 +163,9 @@ class FatVolume {
   bool damaged() const { return damaged_; }
   // Whether writes may reach the image: neither damaged nor read-only on the host.
   bool writable() const { return writable_ && !damaged_; }
-  // True while the image is still the host file of that path's status: the
-  // same file, not removed meanwhile.
-  bool isFileOf(const struct ::stat& pathStatus) const;
+  // True while the image is still the host file a path names (its device and
+  // inode): the same file, not removed meanwhile.
+  bool isFileOf(dev_t device, ino_t inode) const;
 
   // The live entries of a directory in their order (. and .. and the label
   // included, long-name entries left out); given a matcher, only those whose

@@ -1,6 +1,8 @@
 #include "platform/dosfs/image_drive.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -120,14 +122,17 @@ ImageDrive::ImageDrive(int drive, std::string imagePath, const FatVolumePlace& p
     : drive_(drive), imagePath_(std::move(imagePath)), place_(place) {}
 
 DosError ImageDrive::mount() {
-  struct ::stat info {};
-  if (::stat(imagePath_.c_str(), &info) != 0) {
+  // The file's identity alone: a look at its times would make the host stamp
+  // the next write anew, which costs that write more than the look.
+  struct ::statx info {};
+  if (::statx(AT_FDCWD, imagePath_.c_str(), 0, STATX_INO, &info) != 0) {
     volume_.reset();
     hold_.reset();
     return DosError::notReady;
   }
   // Another file put at the path on the host is another diskette.
-  if (volume_ && volume_->isFileOf(info)) {
+  if (volume_ && volume_->isFileOf(makedev(info.stx_dev_major, info.stx_dev_minor),
+                                   static_cast<ino_t>(info.stx_ino))) {
     volume_->keepWhileHeld(hold_->changes());
     return DosError::none;
   }
