@@ -16,6 +16,18 @@ using namespace fat;
 namespace {
 
 constexpr std::size_t kTransferChunk = 64 * 1024;
+// A cluster's FAT entry, a 12-bit mark widened to the 16-bit one; the walks
+// over free clusters here take it inline.
+inline std::uint16_t fatEntry(const std::uint8_t* fat, bool fat16, std::uint16_t cluster) {
+  if (fat16) {
+    return get16(fat + 2u * cluster);
+  }
+  std::size_t at = cluster + cluster / 2;
+  std::uint16_t pair = get16(fat + at);
+  auto value = static_cast<std::uint16_t>((cluster & 1) != 0 ? pair >> 4 : pair & 0xFFF);
+  return value >= kFat12Marks ? static_cast<std::uint16_t>(value | 0xF000) : value;
+}
+
 // The most bytes one write of the FAT copies may span: the host copies about
 // that many in the time a second write takes.
 constexpr std::size_t kOneFatWrite = 8 * 1024;
@@ -121,13 +133,7 @@ DosError FatVolume::flushFat() {
 }
 
 std::uint16_t FatVolume::next(std::uint16_t cluster) const {
-  if (layout_.fat16) {
-    return get16(fat_.data() + 2u * cluster);
-  }
-  std::size_t at = cluster + cluster / 2;
-  std::uint16_t pair = get16(fat_.data() + at);
-  auto value = static_cast<std::uint16_t>((cluster & 1) != 0 ? pair >> 4 : pair & 0xFFF);
-  return value >= kFat12Marks ? static_cast<std::uint16_t>(value | 0xF000) : value;
+  return fatEntry(fat_.data(), layout_.fat16, cluster);
 }
 
 void FatVolume::link(std::uint16_t cluster, std::uint16_t value) {
@@ -188,13 +194,14 @@ DosError FatVolume::chain(std::uint16_t first, std::vector<std::uint16_t>& clust
 std::uint32_t FatVolume::countFree() const {
   std::uint32_t count = 0;
   for (std::uint32_t cluster = 2; inRange(cluster); ++cluster) {
-    count += next(static_cast<std::uint16_t>(cluster)) == 0 ? 1 : 0;
+    count += fatEntry(fat_.data(), layout_.fat16, static_cast<std::uint16_t>(cluster)) == 0 ? 1 : 0;
   }
   return count;
 }
 
 void FatVolume::skipUsed() {
-  while (inRange(lowestFree_) && next(static_cast<std::uint16_t>(lowestFree_)) != 0) {
+  while (inRange(lowestFree_) &&
+         fatEntry(fat_.data(), layout_.fat16, static_cast<std::uint16_t>(lowestFree_)) != 0) {
     ++lowestFree_;
   }
 }
@@ -213,7 +220,7 @@ std::vector<std::uint16_t> FatVolume::takeFree(std::uint32_t count, std::uint16_
       continue;
     }
     auto cluster = static_cast<std::uint16_t>(index + 2);
-    if (next(cluster) == 0) {
+    if (fatEntry(fat_.data(), layout_.fat16, cluster) == 0) {
       found.push_back(cluster);
     }
   }

@@ -20,6 +20,7 @@ DosError FatVolume::readDirectory(std::uint16_t directory, Directory& out) const
   out = Directory{};
   if (directory == kRootDirectory) {
     out.bytes.resize(std::size_t{layout_.rootEntries} * kEntryBytes);
+    out.offsets.reserve(layout_.rootEntries);
     for (std::uint32_t i = 0; i < layout_.rootEntries; ++i) {
       out.offsets.push_back(layout_.rootOffset() + std::uint64_t{i} * kEntryBytes);
     }
@@ -32,6 +33,7 @@ DosError FatVolume::readDirectory(std::uint16_t directory, Directory& out) const
   KV_RETURN_IF_ERROR(chain(directory, out.clusters));
   std::uint32_t clusterBytes = layout_.clusterBytes();
   out.bytes.resize(out.clusters.size() * clusterBytes);
+  out.offsets.reserve(out.bytes.size() / kEntryBytes);
   KV_RETURN_IF_ERROR(transfer(out.clusters, 0, out.bytes.data(), out.bytes.size(), false));
   for (std::uint16_t cluster : out.clusters) {
     for (std::uint32_t at = 0; at < clusterBytes; at += kEntryBytes) {
