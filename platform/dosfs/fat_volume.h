@@ -30,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/dosfs/dos_attributes.h"
@@ -205,10 +206,14 @@ class FatVolume {
   DosError resize(FatFile& file, std::uint64_t size);
 
  private:
+  // The slot of the first file or directory entry of each name, upper-cased.
+  using NameSlots = std::unordered_map<std::string, std::size_t>;
   struct Directory {
     std::vector<std::uint64_t> offsets;  // of each 32-byte slot
     std::vector<std::uint8_t> bytes;
     std::vector<std::uint16_t> clusters;  // empty for the root
+    // Of a kept directory, made at its first find and dropped by a write into it.
+    mutable std::shared_ptr<const NameSlots> names;
   };
 
   FatVolume(int descriptor, std::uint64_t base, bool writable, const FatLayout& layout,
@@ -242,6 +247,8 @@ class FatVolume {
   DosError readDirectory(std::uint16_t directory, Directory& out) const;
   // The directory as kept while the image is held, else as read into scratch.
   DosError viewDirectory(std::uint16_t directory, Directory& scratch, const Directory*& view) const;
+  // The names of a kept directory, made when first asked for.
+  static const NameSlots& namesOf(const Directory& directory);
   // Calls visit(raw, offset) for each live short entry of the directory, up
   // to its end or until visit returns false.
   template <typename Visit>
