@@ -16,6 +16,10 @@ using namespace fat;
 namespace {
 
 constexpr std::size_t kTransferChunk = 64 * 1024;
+// Small reads of the data area are served from one read of this many bytes:
+// a copy of many small files, laid out one after another, reads the image in
+// few calls.
+constexpr std::size_t kReadAhead = 64 * 1024;
 
 }  // namespace
 
@@ -47,10 +51,35 @@ DosError FatVolume::writeAt(std::uint64_t offset, const void* buffer, std::size_
     current_ = false;  // what is kept may be ahead of the image now
     return DosError::accessDenied;
   }
+  readAhead_.clear();
   if (keeping()) {
     followWrite(offset, bytes, count);
     seenChanges_ = ++*changes_;
   }
+  return DosError::none;
+}
+
+DosError FatVolume::readData(std::uint64_t offset, std::uint8_t* bytes, std::size_t count) const {
+  // Only while the image is held: nobody else writes it then.
+  if (!keeping() || !current_ || count >= kReadAhead) {
+    return readAt(offset, bytes, count);
+  }
+  if (offset + count > layout_.bytes()) {
+    return kDamagedImage;
+  }
+  bool held = !readAhead_.empty() && offset >= readAheadOffset_ &&
+              offset + count <= readAheadOffset_ + readAhead_.size();
+  if (!held) {
+    readAhead_.resize(
+        static_cast<std::size_t>(std::min<std::uint64_t>(kReadAhead, layout_.bytes() - offset)));
+    if (DosError error = readAt(offset, readAhead_.data(), readAhead_.size());
+        error != DosError::none) {
+      readAhead_.clear();
+      return error;
+    }
+    readAheadOffset_ = offset;
+  }
+  std::memcpy(bytes, readAhead_.data() + (offset - readAheadOffset_), count);
   return DosError::none;
 }
 
@@ -67,6 +96,7 @@ DosError FatVolume::load() {
   }
   current_ = false;
   directories_.clear();
+  readAhead_.clear();
   struct ::stat info {};
   if (::fstat(descriptor_, &info) != 0 ||
       static_cast<std::uint64_t>(info.st_size) < base_ + layout_.bytes()) {
@@ -220,7 +250,7 @@ DosError FatVolume::transfer(const std::vector<std::uint16_t>& clusters, std::ui
     std::size_t length = std::min(run, count - done);
     std::uint64_t offset = clusterOffset(clusters[index]) + within;
     DosError error =
-        writing ? writeAt(offset, bytes + done, length) : readAt(offset, bytes + done, length);
+        writing ? writeAt(offset, bytes + done, length) : readData(offset, bytes + done, length);
     if (error != DosError::none) {
       return error;
     }

@@ -239,6 +239,8 @@ class FatVolume {
 
   DosError readAt(std::uint64_t offset, void* buffer, std::size_t count) const;
   DosError writeAt(std::uint64_t offset, const void* buffer, std::size_t count) const;
+  // Reads bytes of the data area, a small read from the bytes read ahead.
+  DosError readData(std::uint64_t offset, std::uint8_t* bytes, std::size_t count) const;
   // Reads or writes bytes of a file's clusters from position; they must cover it.
   DosError transfer(const std::vector<std::uint16_t>& clusters, std::uint64_t position,
                     std::uint8_t* bytes, std::size_t count, bool writing) const;
@@ -301,6 +303,8 @@ class FatVolume {
   mutable bool current_ = false;  // the FAT and kept directories are the image's
   mutable std::map<std::uint16_t, Directory> directories_;     // by first cluster, root 0
   mutable std::uint16_t lastEntryDirectory_ = kRootDirectory;  // where readEntry last found one
+  mutable std::vector<std::uint8_t> readAhead_;  // data area bytes from readAheadOffset_
+  mutable std::uint64_t readAheadOffset_ = 0;
 };
 
 }  // namespace kv

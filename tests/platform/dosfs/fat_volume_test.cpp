@@ -247,6 +247,34 @@ TEST_F(FatVolumeTest, WhileHeldFindsFollowEveryChangeOfTheDirectory) {
   EXPECT_EQ(check(image), "");
 }
 
+// While held, a small read brings the files after it along: whatever is
+// written after that, here or by another volume of the machine, reads back.
+TEST_F(FatVolumeTest, WhileHeldReadsFollowEveryWriteOfTheData) {
+  std::string image = makeImage("data.img", "1440");
+  auto volume = mount(image);
+  auto other = mount(image);
+  ASSERT_TRUE(volume && other);
+  std::uint32_t changes = 0;
+  volume->keepWhileHeld(&changes);
+  other->keepWhileHeld(&changes);
+  FatEntry first = makeFile(*volume, kRootDirectory, "FIRST.TXT", "first");
+  makeFile(*volume, kRootDirectory, "SECOND.TXT", "second");
+  auto rewrite = [&](FatVolume& writer, const std::string& contents) {
+    unsigned done = 0;
+    EXPECT_EQ(writer.write(*open(writer, entry(writer, kRootDirectory, "SECOND.TXT")), 0,
+                           contents.data(), static_cast<unsigned>(contents.size()), done),
+              DosError::none);
+  };
+  EXPECT_EQ(readAll(*volume, first), "first");
+  EXPECT_EQ(readAll(*volume, entry(*volume, kRootDirectory, "SECOND.TXT")), "second");
+  rewrite(*volume, "SECOND");
+  EXPECT_EQ(readAll(*volume, first), "first");
+  EXPECT_EQ(readAll(*volume, entry(*volume, kRootDirectory, "SECOND.TXT")), "SECOND");
+  rewrite(*other, "2nd");
+  EXPECT_EQ(readAll(*volume, first), "first");
+  EXPECT_EQ(readAll(*volume, entry(*volume, kRootDirectory, "SECOND.TXT")), "2ndOND");
+}
+
 // Finds match the stored bytes without building names: they must match as the
 // names those bytes read as.
 TEST(FatNames, StoredNamesMatchAndAreFoundAsTheNamesTheyReadAs) {
