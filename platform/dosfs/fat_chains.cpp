@@ -16,9 +16,9 @@ using namespace fat;
 namespace {
 
 constexpr std::size_t kTransferChunk = 64 * 1024;
-// Small reads of the data area are served from one read of this many bytes:
-// a copy of many small files, laid out one after another, reads the image in
-// few calls.
+// Small reads of the data area, one after another, are served from one read
+// of this many bytes: a copy of many small files laid out in a row reads the
+// image in few calls.
 constexpr std::size_t kReadAhead = 64 * 1024;
 
 }  // namespace
@@ -61,14 +61,21 @@ DosError FatVolume::writeAt(std::uint64_t offset, const void* buffer, std::size_
 
 DosError FatVolume::readData(std::uint64_t offset, std::uint8_t* bytes, std::size_t count) const {
   // Only while the image is held: nobody else writes it then.
-  if (!keeping() || !current_ || count >= kReadAhead) {
+  if (!keeping() || !current_ || count > kReadAhead / 4) {
     return readAt(offset, bytes, count);
   }
   if (offset + count > layout_.bytes()) {
     return kDamagedImage;
   }
+  // Read ahead only where a read follows the last (past the rest of its
+  // cluster at most), as a copy of files laid out one after another reads.
+  bool following = offset >= lastReadEnd_ && offset - lastReadEnd_ <= layout_.clusterBytes();
+  lastReadEnd_ = offset + count;
   bool held = !readAhead_.empty() && offset >= readAheadOffset_ &&
               offset + count <= readAheadOffset_ + readAhead_.size();
+  if (!held && !following) {
+    return readAt(offset, bytes, count);
+  }
   if (!held) {
     readAhead_.resize(
         static_cast<std::size_t>(std::min<std::uint64_t>(kReadAhead, layout_.bytes() - offset)));

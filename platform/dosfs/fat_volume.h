@@ -239,7 +239,7 @@ class FatVolume {
 
   DosError readAt(std::uint64_t offset, void* buffer, std::size_t count) const;
   DosError writeAt(std::uint64_t offset, const void* buffer, std::size_t count) const;
-  // Reads bytes of the data area, a small read from the bytes read ahead.
+  // Reads bytes of the data area; small reads one after another from bytes read ahead.
   DosError readData(std::uint64_t offset, std::uint8_t* bytes, std::size_t count) const;
   // Reads or writes bytes of a file's clusters from position; they must cover it.
   DosError transfer(const std::vector<std::uint16_t>& clusters, std::uint64_t position,
@@ -305,6 +305,7 @@ class FatVolume {
   mutable std::uint16_t lastEntryDirectory_ = kRootDirectory;  // where readEntry last found one
   mutable std::vector<std::uint8_t> readAhead_;  // data area bytes from readAheadOffset_
   mutable std::uint64_t readAheadOffset_ = 0;
+  mutable std::uint64_t lastReadEnd_ = 0;  // of the last small read of the data area
 };
 
 }  // namespace kv
