@@ -20,6 +20,8 @@ constexpr std::size_t kTransferChunk = 64 * 1024;
 // of this many bytes: a copy of many small files laid out in a row reads the
 // image in few calls.
 constexpr std::size_t kReadAhead = 64 * 1024;
+// Larger reads cost more in the copy out of the bytes read ahead than a call saves.
+constexpr std::size_t kSmallRead = 8 * 1024;
 
 }  // namespace
 
@@ -61,7 +63,7 @@ DosError FatVolume::writeAt(std::uint64_t offset, const void* buffer, std::size_
 
 DosError FatVolume::readData(std::uint64_t offset, std::uint8_t* bytes, std::size_t count) const {
   // Only while the image is held: nobody else writes it then.
-  if (!keeping() || !current_ || count > kReadAhead / 4) {
+  if (!keeping() || !current_ || count > kSmallRead) {
     return readAt(offset, bytes, count);
   }
   if (offset + count > layout_.bytes()) {
