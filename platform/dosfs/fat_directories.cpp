@@ -2,6 +2,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/dosfs/fat_format.h"
@@ -34,36 +35,34 @@ bool isFileOrDirectory(const std::uint8_t* raw) {
 
 }  // namespace
 
-DosError FatVolume::readDirectory(std::uint16_t directory, Directory& out) const {
-  if (keeping() && current_) {
-    if (auto kept = directories_.find(directory); kept != directories_.end()) {
-      out = kept->second;
-      return DosError::none;
-    }
-  }
+DosError FatVolume::readFromImage(std::uint16_t directory, Directory& out) const {
   out = Directory{};
   if (directory == kRootDirectory) {
     out.bytes.resize(std::size_t{layout_.rootEntries} * kEntryBytes);
+    out.offsets.reserve(layout_.rootEntries);
     for (std::uint32_t i = 0; i < layout_.rootEntries; ++i) {
       out.offsets.push_back(layout_.rootOffset() + std::uint64_t{i} * kEntryBytes);
     }
-    DosError error = readAt(layout_.rootOffset(), out.bytes.data(), out.bytes.size());
-    if (error == DosError::none && keeping() && current_) {
-      directories_[directory] = out;
-    }
-    return error;
+    return readAt(layout_.rootOffset(), out.bytes.data(), out.bytes.size());
   }
   KV_RETURN_IF_ERROR(chain(directory, out.clusters));
   std::uint32_t clusterBytes = layout_.clusterBytes();
   out.bytes.resize(out.clusters.size() * clusterBytes);
   KV_RETURN_IF_ERROR(transfer(out.clusters, 0, out.bytes.data(), out.bytes.size(), false));
+  out.offsets.reserve(out.bytes.size() / kEntryBytes);
   for (std::uint16_t cluster : out.clusters) {
     for (std::uint32_t at = 0; at < clusterBytes; at += kEntryBytes) {
       out.offsets.push_back(clusterOffset(cluster) + at);
     }
   }
-  if (keeping() && current_) {
-    directories_[directory] = out;
+  return DosError::none;
+}
+
+DosError FatVolume::readDirectory(std::uint16_t directory, Directory& out) const {
+  const Directory* view = nullptr;
+  KV_RETURN_IF_ERROR(viewDirectory(directory, out, view));
+  if (view != &out) {
+    out = *view;
   }
   return DosError::none;
 }
@@ -98,16 +97,15 @@ void FatVolume::followWrite(std::uint64_t offset, const std::uint8_t* bytes,
 DosError FatVolume::viewDirectory(std::uint16_t directory, Directory& scratch,
                                   const Directory*& view) const {
   view = &scratch;
-  if (!keeping() || !current_) {
-    return readDirectory(directory, scratch);
+  if (keeping() && current_) {
+    if (auto kept = directories_.find(directory); kept != directories_.end()) {
+      view = &kept->second;
+      return DosError::none;
+    }
   }
-  auto kept = directories_.find(directory);
-  if (kept == directories_.end()) {
-    KV_RETURN_IF_ERROR(readDirectory(directory, scratch));
-    kept = directories_.find(directory);
-  }
-  if (kept != directories_.end()) {
-    view = &kept->second;
+  KV_RETURN_IF_ERROR(readFromImage(directory, scratch));
+  if (keeping() && current_) {
+    view = &(directories_[directory] = std::move(scratch));
   }
   return DosError::none;
 }

@@ -246,6 +246,9 @@ class FatVolume {
                     std::uint8_t* bytes, std::size_t count, bool writing) const;
   DosError zero(const std::vector<std::uint16_t>& clusters, std::uint64_t from, std::uint64_t to);
 
+  // The directory as the image holds it.
+  DosError readFromImage(std::uint16_t directory, Directory& out) const;
+  // A copy of the directory, kept while the image is held.
   DosError readDirectory(std::uint16_t directory, Directory& out) const;
   // The directory as kept while the image is held, else as read into scratch.
   DosError viewDirectory(std::uint16_t directory, Directory& scratch, const Directory*& view) const;
