@@ -16,8 +16,10 @@ constexpr int kWideColumns = 5;
 int pausing;
 int lines_shown;
 
-void EndLine() {
-  dos::printf("\n");
+// Each line goes out in one piece: a listing of hundreds of entries costs
+// one console write per line.
+void ShowLine(const char* text) {
+  dos::printf("%s\n", text);
   if (pausing && ++lines_shown == kLinesPerPage) {
     dos::printf("Strike a key when ready . . .");
     if (ReadKey() == keys::kControlC) {
@@ -28,27 +30,44 @@ void EndLine() {
   }
 }
 
-// "NOTES    TXT" as the directory held it; . and .. stay whole.
-void NameColumns(const char* name, char* out) {
+// A name's two columns, "NOTES    TXT", as the directory held it: the base
+// (of length characters) and the extension; . and .. stay whole.
+struct NameParts {
+  int length;
+  const char* extension;
+};
+
+NameParts PartsOf(const char* name) {
   const char* dot = name[0] == '.' ? nullptr : std::strchr(name, '.');
   int length = dot != nullptr ? static_cast<int>(dot - name) : static_cast<int>(std::strlen(name));
-  std::snprintf(out, 13, "%-8.*s %-3s", length, name, dot != nullptr ? dot + 1 : "");
+  return {length, dot != nullptr ? dot + 1 : ""};
+}
+
+void NameColumns(const char* name, char* out) {
+  NameParts parts = PartsOf(name);
+  std::snprintf(out, 13, "%-8.*s %-3s", parts.length, name, parts.extension);
 }
 
 void ShowEntry(const dos::find_t& found) {
-  char columns[13];
-  NameColumns(found.name, columns);
-  if ((found.attrib & dos::_A_SUBDIR) != 0) {
-    dos::printf("%s <DIR>   ", columns);
-  } else {
-    dos::printf("%s%9lu", columns, static_cast<unsigned long>(found.size));
-  }
+  NameParts parts = PartsOf(found.name);
   int hour = found.wr_time >> 11;
   int minute = (found.wr_time >> 5) & 0x3F;
   int twelve = hour % 12 == 0 ? 12 : hour % 12;
-  dos::printf("  %2d-%02d-%02d  %2d:%02d%c", (found.wr_date >> 5) & 0x0F, found.wr_date & 0x1F,
-              (80 + (found.wr_date >> 9)) % 100, twelve, minute, hour < 12 ? 'a' : 'p');
-  EndLine();
+  int month = (found.wr_date >> 5) & 0x0F;
+  int day = found.wr_date & 0x1F;
+  int year = (80 + (found.wr_date >> 9)) % 100;
+  char noon = hour < 12 ? 'a' : 'p';
+  char line[80];
+  if ((found.attrib & dos::_A_SUBDIR) != 0) {
+    std::snprintf(line, sizeof line, "%-8.*s %-3s <DIR>     %2d-%02d-%02d  %2d:%02d%c",
+                  parts.length, found.name, parts.extension, month, day, year, twelve, minute,
+                  noon);
+  } else {
+    std::snprintf(line, sizeof line, "%-8.*s %-3s%9lu  %2d-%02d-%02d  %2d:%02d%c", parts.length,
+                  found.name, parts.extension, static_cast<unsigned long>(found.size), month, day,
+                  year, twelve, minute, noon);
+  }
+  ShowLine(line);
 }
 
 }  // namespace
@@ -78,12 +97,14 @@ int CmdDir(const char* args) {
 
   dos::printf("\n");
   ShowVolume(drive);
-  dos::printf(" Directory of  %s", directory);
-  EndLine();
-  EndLine();
+  char heading[kMaxPath + 16];
+  std::snprintf(heading, sizeof heading, " Directory of  %s", directory);
+  ShowLine(heading);
+  ShowLine("");
   char search[kJoinSize];
   JoinPath(directory, pattern, search);
   int count = 0;
+  char row[kWideColumns * 16 + 1] = "";  // of the wide listing
   dos::find_t found;
   for (unsigned more = dos::_dos_findfirst(search, dos::_A_SUBDIR, &found); more == 0;
        more = dos::_dos_findnext(&found)) {
@@ -97,15 +118,16 @@ int CmdDir(const char* args) {
     }
     char columns[13];
     NameColumns(found.name, columns);
-    dos::printf("%s", columns);
+    std::strcat(row, columns);
     if (count % kWideColumns == 0) {
-      EndLine();
+      ShowLine(row);
+      row[0] = '\0';
     } else {
-      dos::printf("    ");
+      std::strcat(row, "    ");
     }
   }
   if (wide && count % kWideColumns != 0) {
-    EndLine();
+    ShowLine(row);
   }
   if (count == 0) {
     dos::printf("%s\n", messages::kFileNotFound);

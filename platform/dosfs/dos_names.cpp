@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -63,60 +63,62 @@ std::string aliasPart(const std::string& part, std::size_t width) {
 
 }  // namespace
 
-bool isDosNameCharacter(char c) {
-  unsigned char byte = static_cast<unsigned char>(c);
-  if (byte <= ' ' || byte >= 0x7F) {
-    return false;
-  }
-  return std::strchr("\"*+,./:;<=>?[\\]|", c) == nullptr;
-}
+namespace {
 
-std::optional<std::string> canonicalDosName(const std::string& name, bool wildcards) {
+// Every path of every DOS call is checked character by character.
+constexpr std::array<bool, 256> kNameCharacters = [] {
+  std::array<bool, 256> table{};
+  for (int byte = '!'; byte < 0x7F; ++byte) {
+    table[byte] = true;
+  }
+  for (char c : std::string_view("\"*+,./:;<=>?[\\]|")) {
+    table[static_cast<unsigned char>(c)] = false;
+  }
+  return table;
+}();
+
+// The name upper-cased, its parts (the base before the first dot, the
+// extension after it) cut to their widths when cut is set; nothing when the
+// base is empty, a part too long (unless cut) or a character, even one cut
+// away, is none DOS takes.
+std::optional<std::string> upperCaseName(const std::string& name, bool wildcards, bool cut) {
   std::size_t dot = name.find('.');
-  std::string base = name.substr(0, dot);
-  std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
-  auto valid = [wildcards](const std::string& part, std::size_t width) {
-    if (part.size() > width) {
-      return false;
-    }
-    return std::all_of(part.begin(), part.end(), [wildcards](char c) {
-      return isDosNameCharacter(c) || (wildcards && (c == '*' || c == '?'));
-    });
-  };
-  if (base.empty() || !valid(base, kBaseLength) || !valid(extension, kExtensionLength)) {
+  std::size_t baseLength = std::min(dot, name.size());
+  std::size_t extensionLength = dot == std::string::npos ? 0 : name.size() - dot - 1;
+  if (baseLength == 0 ||
+      (!cut && (baseLength > kBaseLength || extensionLength > kExtensionLength))) {
     return std::nullopt;
   }
-  std::string canonical;
-  for (char c : base) {
-    canonical += upper(c);
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (i != dot && !isDosNameCharacter(c) && !(wildcards && (c == '*' || c == '?'))) {
+      return std::nullopt;
+    }
   }
-  if (!extension.empty()) {
+  std::string canonical;
+  for (std::size_t i = 0; i < std::min(baseLength, kBaseLength); ++i) {
+    canonical += upper(name[i]);
+  }
+  extensionLength = std::min(extensionLength, kExtensionLength);
+  if (extensionLength > 0) {
     canonical += '.';
-    for (char c : extension) {
-      canonical += upper(c);
+    for (std::size_t i = dot + 1; i <= dot + extensionLength; ++i) {
+      canonical += upper(name[i]);
     }
   }
   return canonical;
 }
 
+}  // namespace
+
+bool isDosNameCharacter(char c) { return kNameCharacters[static_cast<unsigned char>(c)]; }
+
+std::optional<std::string> canonicalDosName(const std::string& name, bool wildcards) {
+  return upperCaseName(name, wildcards, false);
+}
+
 std::optional<std::string> dosNameAsTyped(const std::string& name, bool wildcards) {
-  std::size_t dot = name.find('.');
-  std::string base = name.substr(0, dot);
-  std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
-  auto acceptable = [wildcards](char c) {
-    return isDosNameCharacter(c) || (wildcards && (c == '*' || c == '?'));
-  };
-  // Every character must be one DOS takes, even in the part that is cut away.
-  if (!std::all_of(base.begin(), base.end(), acceptable) ||
-      !std::all_of(extension.begin(), extension.end(), acceptable)) {
-    return std::nullopt;
-  }
-  std::string cut = base.substr(0, kBaseLength);
-  if (dot != std::string::npos) {
-    cut += '.';
-    cut += extension.substr(0, kExtensionLength);
-  }
-  return canonicalDosName(cut, wildcards);
+  return upperCaseName(name, wildcards, true);
 }
 
 bool isPlainDosName(const std::string& hostName) {

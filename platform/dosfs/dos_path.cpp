@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <optional>
+#include <string_view>
+#include <utility>
 
 #include "platform/core/machine.h"
 #include "platform/dosfs/dos_names.h"
@@ -11,19 +13,26 @@ namespace kv {
 
 namespace {
 
-std::vector<std::string> splitDosPath(const std::string& text) {
-  std::vector<std::string> parts;
-  std::string part;
-  for (char c : text) {
-    if (c == '\\' || c == '/') {
-      parts.push_back(part);
-      part.clear();
-    } else {
-      part += c;
+// Calls visit(part, last) for each part of text between separators.
+template <typename Visit>
+void forEachPart(std::string_view text, Visit visit) {
+  for (std::size_t start = 0;;) {
+    std::size_t end = text.find_first_of("\\/", start);
+    bool last = end == std::string_view::npos;
+    if (!visit(text.substr(start, last ? std::string_view::npos : end - start), last) || last) {
+      return;
     }
+    start = end + 1;
   }
-  parts.push_back(part);
-  return parts;
+}
+
+// The length of joinDosComponents(components, count).
+std::size_t joinedLength(const std::vector<std::string>& components, std::size_t count) {
+  std::size_t length = count > 0 ? count - 1 : 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    length += components[i].size();
+  }
+  return length;
 }
 
 }  // namespace
@@ -44,7 +53,7 @@ DosError parseDosPath(const char* path, bool wildcards, DosPath& out) {
   if (path == nullptr || path[0] == '\0') {
     return DosError::pathNotFound;
   }
-  std::string text = path;
+  std::string_view text = path;
   DosState& dos = machine().dos;
   out.drive = dos.currentDrive;
   if (text.size() >= 2 && text[1] == ':') {
@@ -53,48 +62,54 @@ DosError parseDosPath(const char* path, bool wildcards, DosPath& out) {
       return DosError::invalidDrive;
     }
     out.drive = letter - 'A' + 1;
-    text = text.substr(2);
+    text.remove_prefix(2);
   }
   if (driveSlot(out.drive) == nullptr) {
     return DosError::invalidDrive;
   }
   bool absolute = !text.empty() && (text[0] == '\\' || text[0] == '/');
-  if (!absolute) {
-    const char* current = dos.currentDirectory[out.drive - 1];
-    if (current[0] != '\0') {
-      out.components = splitDosPath(current);
-    }
+  if (absolute) {
+    text.remove_prefix(1);
+  } else if (const char* current = dos.currentDirectory[out.drive - 1]; current[0] != '\0') {
+    forEachPart(current, [&out](std::string_view part, bool) {
+      out.components.emplace_back(part);
+      return true;
+    });
   }
-  std::vector<std::string> parts = splitDosPath(absolute ? text.substr(1) : text);
-  out.endsWithSeparator = parts.size() > 1 && parts.back().empty();
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    const std::string& part = parts[i];
-    bool last = i + 1 == parts.size();
+  out.endsWithSeparator = !text.empty() && (text.back() == '\\' || text.back() == '/');
+  bool first = true;
+  DosError error = DosError::none;
+  forEachPart(text, [&](std::string_view part, bool last) {
+    bool leading = std::exchange(first, false);
     if (part.empty()) {
-      if (last || i == 0) {
-        continue;  // "C:" alone or a trailing backslash
+      if (last || leading) {
+        return true;  // "C:" alone or a trailing backslash
       }
-      return DosError::pathNotFound;
+      error = DosError::pathNotFound;
+      return false;
     }
     if (part == ".") {
-      continue;
+      return true;
     }
     if (part == "..") {
       // The root's parent is the root: no path leaves the drive.
       if (!out.components.empty()) {
         out.components.pop_back();
       }
-      continue;
+      return true;
     }
-    std::optional<std::string> name = dosNameAsTyped(part, wildcards && last);
+    std::optional<std::string> name = dosNameAsTyped(std::string(part), wildcards && last);
     if (!name) {
-      return DosError::pathNotFound;
+      error = DosError::pathNotFound;
+      return false;
     }
-    out.components.push_back(*name);
-  }
-  std::string directory = "\\" + joinDosComponents(out.components, out.parentCount());
-  std::string whole = "X:\\" + joinDosComponents(out.components, out.components.size());
-  if (directory.size() > kMaxDosDirectory || whole.size() > kMaxDosPathText) {
+    out.components.push_back(std::move(*name));
+    return true;
+  });
+  KV_RETURN_IF_ERROR(error);
+  std::size_t directory = 1 + joinedLength(out.components, out.parentCount());
+  std::size_t whole = 3 + joinedLength(out.components, out.components.size());
+  if (directory > kMaxDosDirectory || whole > kMaxDosPathText) {
     return DosError::pathNotFound;
   }
   return DosError::none;

@@ -31,6 +31,12 @@ inline std::uint16_t fatEntry(const std::uint8_t* fat, bool fat16, std::uint16_t
 // The most bytes one write of the FAT copies may span: the host copies about
 // that many in the time a second write takes.
 constexpr std::size_t kOneFatWrite = 8 * 1024;
+// Small reads of the data area, one after another, are served from one read
+// of this many bytes: a copy of many small files laid out in a row reads the
+// image in few calls.
+constexpr std::size_t kReadAhead = 64 * 1024;
+// Larger reads cost more in the copy out of the bytes read ahead than a call saves.
+constexpr std::size_t kSmallRead = 8 * 1024;
 
 }  // namespace
 
@@ -62,10 +68,42 @@ DosError FatVolume::writeAt(std::uint64_t offset, const void* buffer, std::size_
     current_ = false;  // what is kept may be ahead of the image now
     return DosError::accessDenied;
   }
+  readAhead_.clear();
   if (keeping()) {
     followWrite(offset, bytes, count);
     seenChanges_ = ++*changes_;
   }
+  return DosError::none;
+}
+
+DosError FatVolume::readData(std::uint64_t offset, std::uint8_t* bytes, std::size_t count) const {
+  // Only while the image is held: nobody else writes it then.
+  if (!keeping() || !current_ || count > kSmallRead) {
+    return readAt(offset, bytes, count);
+  }
+  if (offset + count > layout_.bytes()) {
+    return kDamagedImage;
+  }
+  // Read ahead only where a read follows the last (past the rest of its
+  // cluster at most), as a copy of files laid out one after another reads.
+  bool following = offset >= lastReadEnd_ && offset - lastReadEnd_ <= layout_.clusterBytes();
+  lastReadEnd_ = offset + count;
+  bool held = !readAhead_.empty() && offset >= readAheadOffset_ &&
+              offset + count <= readAheadOffset_ + readAhead_.size();
+  if (!held && !following) {
+    return readAt(offset, bytes, count);
+  }
+  if (!held) {
+    readAhead_.resize(
+        static_cast<std::size_t>(std::min<std::uint64_t>(kReadAhead, layout_.bytes() - offset)));
+    if (DosError error = readAt(offset, readAhead_.data(), readAhead_.size());
+        error != DosError::none) {
+      readAhead_.clear();
+      return error;
+    }
+    readAheadOffset_ = offset;
+  }
+  std::memcpy(bytes, readAhead_.data() + (offset - readAheadOffset_), count);
   return DosError::none;
 }
 
@@ -82,6 +120,7 @@ DosError FatVolume::load() {
   }
   current_ = false;
   directories_.clear();
+  readAhead_.clear();
   struct ::stat info {};
   if (::fstat(descriptor_, &info) != 0 ||
       static_cast<std::uint64_t>(info.st_size) < base_ + layout_.bytes()) {
@@ -251,7 +290,7 @@ DosError FatVolume::transfer(const std::vector<std::uint16_t>& clusters, std::ui
     std::size_t length = std::min(run, count - done);
     std::uint64_t offset = clusterOffset(clusters[index]) + within;
     DosError error =
-        writing ? writeAt(offset, bytes + done, length) : readAt(offset, bytes + done, length);
+        writing ? writeAt(offset, bytes + done, length) : readData(offset, bytes + done, length);
     if (error != DosError::none) {
       return error;
     }

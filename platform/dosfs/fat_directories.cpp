@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/dosfs/fat_format.h"
@@ -10,13 +12,30 @@ namespace kv {
 
 using namespace fat;
 
-DosError FatVolume::readDirectory(std::uint16_t directory, Directory& out) const {
-  if (keeping() && current_) {
-    if (auto kept = directories_.find(directory); kept != directories_.end()) {
-      out = kept->second;
-      return DosError::none;
+namespace {
+
+// Calls visit(raw, slot) for each live short entry of a directory read, up to
+// its end or until visit returns false.
+template <typename Visit>
+void visitLive(const std::vector<std::uint8_t>& bytes, std::size_t slots, Visit visit) {
+  for (std::size_t i = 0; i < slots; ++i) {
+    const std::uint8_t* raw = bytes.data() + i * kEntryBytes;
+    if (raw[0] == 0) {
+      break;  // the end of the directory
+    }
+    if (isLiveShortEntry(raw) && !visit(raw, i)) {
+      break;
     }
   }
+}
+
+bool isFileOrDirectory(const std::uint8_t* raw) {
+  return (raw[entryField::kAttributes] & kFatVolume) == 0;
+}
+
+}  // namespace
+
+DosError FatVolume::readFromImage(std::uint16_t directory, Directory& out) const {
   out = Directory{};
   if (directory == kRootDirectory) {
     out.bytes.resize(std::size_t{layout_.rootEntries} * kEntryBytes);
@@ -24,24 +43,27 @@ DosError FatVolume::readDirectory(std::uint16_t directory, Directory& out) const
     for (std::uint32_t i = 0; i < layout_.rootEntries; ++i) {
       out.offsets.push_back(layout_.rootOffset() + std::uint64_t{i} * kEntryBytes);
     }
-    DosError error = readAt(layout_.rootOffset(), out.bytes.data(), out.bytes.size());
-    if (error == DosError::none && keeping() && current_) {
-      directories_[directory] = out;
-    }
-    return error;
+    return readAt(layout_.rootOffset(), out.bytes.data(), out.bytes.size());
   }
   KV_RETURN_IF_ERROR(chain(directory, out.clusters));
   std::uint32_t clusterBytes = layout_.clusterBytes();
   out.bytes.resize(out.clusters.size() * clusterBytes);
   out.offsets.reserve(out.bytes.size() / kEntryBytes);
   KV_RETURN_IF_ERROR(transfer(out.clusters, 0, out.bytes.data(), out.bytes.size(), false));
+  out.offsets.reserve(out.bytes.size() / kEntryBytes);
   for (std::uint16_t cluster : out.clusters) {
     for (std::uint32_t at = 0; at < clusterBytes; at += kEntryBytes) {
       out.offsets.push_back(clusterOffset(cluster) + at);
     }
   }
-  if (keeping() && current_) {
-    directories_[directory] = out;
+  return DosError::none;
+}
+
+DosError FatVolume::readDirectory(std::uint16_t directory, Directory& out) const {
+  const Directory* view = nullptr;
+  KV_RETURN_IF_ERROR(viewDirectory(directory, out, view));
+  if (view != &out) {
+    out = *view;
   }
   return DosError::none;
 }
@@ -51,33 +73,57 @@ void FatVolume::followWrite(std::uint64_t offset, const std::uint8_t* bytes,
   auto copyInto = [&](std::uint8_t* kept, std::uint64_t from, std::uint64_t length) {
     std::uint64_t start = std::max(offset, from);
     std::uint64_t end = std::min(offset + count, from + length);
-    if (start < end) {
-      std::memcpy(kept + (start - from), bytes + (start - offset), end - start);
+    if (start >= end) {
+      return false;
     }
+    std::memcpy(kept + (start - from), bytes + (start - offset), end - start);
+    return true;
   };
   for (auto& [first, directory] : directories_) {
+    bool changed = false;
     if (first == kRootDirectory) {
-      copyInto(directory.bytes.data(), layout_.rootOffset(), directory.bytes.size());
-      continue;
+      changed = copyInto(directory.bytes.data(), layout_.rootOffset(), directory.bytes.size());
     }
     std::uint32_t clusterBytes = layout_.clusterBytes();
     for (std::size_t i = 0; i < directory.clusters.size(); ++i) {
-      copyInto(directory.bytes.data() + i * clusterBytes, clusterOffset(directory.clusters[i]),
-               clusterBytes);
+      changed |= copyInto(directory.bytes.data() + i * clusterBytes,
+                          clusterOffset(directory.clusters[i]), clusterBytes);
+    }
+    if (changed) {
+      directory.names.reset();
     }
   }
 }
 
 DosError FatVolume::viewDirectory(std::uint16_t directory, Directory& scratch,
                                   const Directory*& view) const {
+  view = &scratch;
   if (keeping() && current_) {
     if (auto kept = directories_.find(directory); kept != directories_.end()) {
       view = &kept->second;
       return DosError::none;
     }
   }
-  view = &scratch;
-  return readDirectory(directory, scratch);
+  KV_RETURN_IF_ERROR(readFromImage(directory, scratch));
+  if (keeping() && current_) {
+    view = &(directories_[directory] = std::move(scratch));
+  }
+  return DosError::none;
+}
+
+const FatVolume::NameSlots& FatVolume::namesOf(const Directory& directory) {
+  if (!directory.names) {
+    auto names = std::make_shared<NameSlots>();
+    visitLive(directory.bytes, directory.offsets.size(),
+              [&](const std::uint8_t* raw, std::size_t slot) {
+                if (isFileOrDirectory(raw)) {
+                  names->emplace(upperCase(decodeName(raw)), slot);  // the first of a name counts
+                }
+                return true;
+              });
+    directory.names = std::move(names);
+  }
+  return *directory.names;
 }
 
 DosError FatVolume::readEntry(std::uint64_t offset, std::uint8_t* raw) const {
@@ -150,15 +196,9 @@ DosError FatVolume::visitLiveEntries(std::uint16_t directory, Visit visit) {
   Directory scratch;
   const Directory* read = nullptr;
   KV_RETURN_IF_ERROR(viewDirectory(directory, scratch, read));
-  for (std::size_t i = 0; i < read->offsets.size(); ++i) {
-    const std::uint8_t* raw = read->bytes.data() + i * kEntryBytes;
-    if (raw[0] == 0) {
-      break;  // the end of the directory
-    }
-    if (isLiveShortEntry(raw) && !visit(raw, read->offsets[i])) {
-      break;
-    }
-  }
+  visitLive(read->bytes, read->offsets.size(), [&](const std::uint8_t* raw, std::size_t slot) {
+    return visit(raw, read->offsets[slot]);
+  });
   return DosError::none;
 }
 
@@ -176,13 +216,30 @@ DosError FatVolume::list(std::uint16_t directory, std::vector<FatEntry>& entries
 DosError FatVolume::find(std::uint16_t directory, const std::string& name,
                          std::optional<FatEntry>& found) {
   found.reset();
-  return visitLiveEntries(directory, [&](const std::uint8_t* raw, std::uint64_t offset) {
-    if ((raw[entryField::kAttributes] & kFatVolume) == 0 && namedAs(raw, name)) {
-      found = decodeEntry(raw, offset);
-      return false;
+  KV_RETURN_IF_ERROR(load());
+  Directory scratch;
+  const Directory* read = nullptr;
+  KV_RETURN_IF_ERROR(viewDirectory(directory, scratch, read));
+  std::optional<std::size_t> at;
+  if (read != &scratch) {
+    // A kept directory is asked for one name after another (a copy of a
+    // whole directory asks for each), so its names are looked up.
+    const NameSlots& names = namesOf(*read);
+    if (auto slot = names.find(name); slot != names.end()) {
+      at = slot->second;
     }
-    return true;
-  });
+  } else {
+    visitLive(read->bytes, read->offsets.size(), [&](const std::uint8_t* raw, std::size_t slot) {
+      if (isFileOrDirectory(raw) && namedAs(raw, name)) {
+        at = slot;
+      }
+      return !at;
+    });
+  }
+  if (at) {
+    found = decodeEntry(read->bytes.data() + *at * kEntryBytes, read->offsets[*at]);
+  }
+  return DosError::none;
 }
 
 DosError FatVolume::volumeLabel(std::optional<FatEntry>& label) {

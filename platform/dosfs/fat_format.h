@@ -92,17 +92,27 @@ inline std::uint8_t shortNameChecksum(const std::uint8_t* name) {
 }
 
 inline std::string decodeName(const std::uint8_t* raw) {
-  auto part = [raw](std::size_t from, std::size_t width) {
-    std::string text(reinterpret_cast<const char*>(raw) + from, width);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
+  // Each part ends where only blanks follow within it.
+  auto partEnd = [raw](std::size_t from, std::size_t width) {
+    std::size_t end = from + width;
+    while (end > from && raw[end - 1] == ' ') {
+      --end;
+    }
+    return end;
   };
-  std::string base = part(entryField::kName, 8);
-  if (!base.empty() && static_cast<std::uint8_t>(base[0]) == 0x05) {
-    base[0] = static_cast<char>(kDeleted);  // a name starting with E5h is kept as 05h
+  char text[12];
+  std::size_t length = partEnd(entryField::kName, 8);
+  std::memcpy(text, raw, length);
+  if (length > 0 && raw[0] == 0x05) {
+    text[0] = static_cast<char>(kDeleted);  // a name starting with E5h is kept as 05h
   }
-  std::string extension = part(entryField::kName + 8, 3);
-  return extension.empty() ? base : base + "." + extension;
+  std::size_t extensionEnd = partEnd(entryField::kName + 8, 3);
+  if (extensionEnd > entryField::kName + 8) {
+    text[length++] = '.';
+    std::memcpy(text + length, raw + 8, extensionEnd - 8);
+    length += extensionEnd - 8;
+  }
+  return std::string(text, length);
 }
 
 // The entry form a name matcher compares of decodeName(raw), mostly without

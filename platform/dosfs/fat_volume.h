@@ -30,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/dosfs/dos_attributes.h"
@@ -209,10 +210,14 @@ class FatVolume {
   DosError resize(FatFile& file, std::uint64_t size);
 
  private:
+  // The slot of the first file or directory entry of each name, upper-cased.
+  using NameSlots = std::unordered_map<std::string, std::size_t>;
   struct Directory {
     std::vector<std::uint64_t> offsets;  // of each 32-byte slot
     std::vector<std::uint8_t> bytes;
     std::vector<std::uint16_t> clusters;  // empty for the root
+    // Of a kept directory, made at its first find and dropped by a write into it.
+    mutable std::shared_ptr<const NameSlots> names;
   };
 
   FatVolume(int descriptor, std::uint64_t base, bool writable, const FatLayout& layout,
@@ -243,14 +248,21 @@ class FatVolume {
 
   DosError readAt(std::uint64_t offset, void* buffer, std::size_t count) const;
   DosError writeAt(std::uint64_t offset, const void* buffer, std::size_t count) const;
+  // Reads bytes of the data area; small reads one after another from bytes read ahead.
+  DosError readData(std::uint64_t offset, std::uint8_t* bytes, std::size_t count) const;
   // Reads or writes bytes of a file's clusters from position; they must cover it.
   DosError transfer(const std::vector<std::uint16_t>& clusters, std::uint64_t position,
                     std::uint8_t* bytes, std::size_t count, bool writing) const;
   DosError zero(const std::vector<std::uint16_t>& clusters, std::uint64_t from, std::uint64_t to);
 
+  // The directory as the image holds it.
+  DosError readFromImage(std::uint16_t directory, Directory& out) const;
+  // A copy of the directory, kept while the image is held.
   DosError readDirectory(std::uint16_t directory, Directory& out) const;
   // The directory as kept while the image is held, else as read into scratch.
   DosError viewDirectory(std::uint16_t directory, Directory& scratch, const Directory*& view) const;
+  // The names of a kept directory, made when first asked for.
+  static const NameSlots& namesOf(const Directory& directory);
   // Calls visit(raw, offset) for each live short entry of the directory, up
   // to its end or until visit returns false.
   template <typename Visit>
@@ -303,6 +315,9 @@ class FatVolume {
   mutable bool current_ = false;  // the FAT and kept directories are the image's
   mutable std::map<std::uint16_t, Directory> directories_;     // by first cluster, root 0
   mutable std::uint16_t lastEntryDirectory_ = kRootDirectory;  // where readEntry last found one
+  mutable std::vector<std::uint8_t> readAhead_;  // data area bytes from readAheadOffset_
+  mutable std::uint64_t readAheadOffset_ = 0;
+  mutable std::uint64_t lastReadEnd_ = 0;  // of the last small read of the data area
 };
 
 }  // namespace kv

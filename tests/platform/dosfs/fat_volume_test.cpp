@@ -231,6 +231,82 @@ TEST_F(FatVolumeTest, WhileHeldAFreedClusterIsTheFirstANewFileTakes) {
   EXPECT_EQ(mtype(image, "::FOUR.TXT"), std::string(3000, '4'));
 }
 
+// While held, a directory's names are looked up rather than read through:
+// every change to it, by this volume or another of the machine, must show.
+TEST_F(FatVolumeTest, WhileHeldFindsFollowEveryChangeOfTheDirectory) {
+  std::string image = makeImage("names.img", "1440");
+  auto volume = mount(image);
+  auto other = mount(image);
+  ASSERT_TRUE(volume && other);
+  std::uint32_t changes = 0;
+  volume->keepWhileHeld(&changes);
+  other->keepWhileHeld(&changes);
+  auto has = [&](std::uint16_t directory, const std::string& name) {
+    std::optional<FatEntry> found;
+    EXPECT_EQ(volume->find(directory, name, found), DosError::none);
+    return found.has_value();
+  };
+  ASSERT_EQ(volume->makeDirectory(kRootDirectory, "SUB"), DosError::none);
+  std::uint16_t sub = entry(*volume, kRootDirectory, "SUB").firstCluster;
+  makeFile(*volume, kRootDirectory, "ONE.TXT", "1");
+  makeFile(*volume, kRootDirectory, "TWO.TXT", "2");
+  makeFile(*volume, sub, "INNER.TXT", "3");
+  EXPECT_TRUE(has(kRootDirectory, "ONE.TXT") && has(sub, "INNER.TXT"));
+  EXPECT_FALSE(has(kRootDirectory, "INNER.TXT"));
+
+  ASSERT_EQ(volume->rename(kRootDirectory, entry(*volume, kRootDirectory, "ONE.TXT"),
+                           kRootDirectory, "UNO.TXT"),
+            DosError::none);
+  EXPECT_FALSE(has(kRootDirectory, "ONE.TXT"));
+  EXPECT_TRUE(has(kRootDirectory, "UNO.TXT"));
+  ASSERT_EQ(
+      volume->rename(kRootDirectory, entry(*volume, kRootDirectory, "TWO.TXT"), sub, "DOS.TXT"),
+      DosError::none);
+  EXPECT_FALSE(has(kRootDirectory, "TWO.TXT"));
+  EXPECT_TRUE(has(sub, "DOS.TXT"));
+  ASSERT_EQ(volume->remove(sub, entry(*volume, sub, "INNER.TXT")), DosError::none);
+  EXPECT_FALSE(has(sub, "INNER.TXT"));
+  // The freed slot goes to the next new name.
+  makeFile(*volume, sub, "AGAIN.TXT", "4");
+  EXPECT_TRUE(has(sub, "AGAIN.TXT"));
+  EXPECT_EQ(entry(*volume, sub, "AGAIN.TXT").offset, entry(*volume, sub, "DOS.TXT").offset - 32);
+
+  FatEntry made;
+  ASSERT_EQ(other->create(kRootDirectory, "OTHER.TXT", 0, made), DosError::none);
+  EXPECT_TRUE(has(kRootDirectory, "OTHER.TXT"));
+  ASSERT_EQ(other->remove(kRootDirectory, made), DosError::none);
+  EXPECT_FALSE(has(kRootDirectory, "OTHER.TXT"));
+  EXPECT_EQ(check(image), "");
+}
+
+// While held, a small read brings the files after it along: whatever is
+// written after that, here or by another volume of the machine, reads back.
+TEST_F(FatVolumeTest, WhileHeldReadsFollowEveryWriteOfTheData) {
+  std::string image = makeImage("data.img", "1440");
+  auto volume = mount(image);
+  auto other = mount(image);
+  ASSERT_TRUE(volume && other);
+  std::uint32_t changes = 0;
+  volume->keepWhileHeld(&changes);
+  other->keepWhileHeld(&changes);
+  FatEntry first = makeFile(*volume, kRootDirectory, "FIRST.TXT", "first");
+  makeFile(*volume, kRootDirectory, "SECOND.TXT", "second");
+  auto rewrite = [&](FatVolume& writer, const std::string& contents) {
+    unsigned done = 0;
+    EXPECT_EQ(writer.write(*open(writer, entry(writer, kRootDirectory, "SECOND.TXT")), 0,
+                           contents.data(), static_cast<unsigned>(contents.size()), done),
+              DosError::none);
+  };
+  EXPECT_EQ(readAll(*volume, first), "first");
+  EXPECT_EQ(readAll(*volume, entry(*volume, kRootDirectory, "SECOND.TXT")), "second");
+  rewrite(*volume, "SECOND");
+  EXPECT_EQ(readAll(*volume, first), "first");
+  EXPECT_EQ(readAll(*volume, entry(*volume, kRootDirectory, "SECOND.TXT")), "SECOND");
+  rewrite(*other, "2nd");
+  EXPECT_EQ(readAll(*volume, first), "first");
+  EXPECT_EQ(readAll(*volume, entry(*volume, kRootDirectory, "SECOND.TXT")), "2ndOND");
+}
+
 // Finds match the stored bytes without building names: they must match as the
 // names those bytes read as.
 TEST(FatNames, StoredNamesMatchAndAreFoundAsTheNamesTheyReadAs) {
