@@ -17,12 +17,20 @@ constexpr std::uint32_t kFarBehind = 1u << 30;
 }  // namespace
 
 void markCellsChanged(VideoMemory& video, CellRect cells) {
-  const std::uint32_t generation = ++video.generation;
+  stampCells(video, cells, ++video.generation);
+}
+
+void stampCells(VideoMemory& video, CellRect cells, std::uint32_t generation) {
   const int top = std::max(cells.top, 0), bottom = std::min(cells.bottom, kGridRows - 1);
   const int left = std::max(cells.left, 0), right = std::min(cells.right, kGridColumns - 1);
   for (int row = top; row <= bottom; ++row) {
-    std::fill(&video.cellGenerations[row][left], &video.cellGenerations[row][right] + 1,
-              generation);
+    std::uint32_t* cells = video.cellGenerations[row];
+    if (left == 0 && right == kGridColumns - 1) {
+      // A count known here becomes wide stores (a scroll stamps the grid).
+      std::fill_n(cells, kGridColumns, generation);
+    } else {
+      std::fill(cells + left, cells + right + 1, generation);
+    }
     video.rowGenerations[row] = generation;
   }
 }
