@@ -123,4 +123,25 @@ TEST(ScrollCells, WholeRowsScrollAsTheirHalvesWould) {
   }
 }
 
+// A change of the top rows noted once for all of them leaves the rows below
+// them reported as changed by what changed them before.
+TEST(ChangedCells, ALaterChangeOfFewerTopRowsKeepsWhatTheRestSaw) {
+  auto video = std::make_unique<VideoMemory>();
+  std::memset(video.get(), 0, sizeof(VideoMemory));
+  const std::uint32_t beforeMode = video->generation;
+  kv::setMode(*video, 18);
+  const std::uint32_t afterMode = video->generation;
+  kv::writeCell(*video, 27, 5, 'x', 15);
+  const std::uint32_t afterCell = video->generation;
+  kv::scrollCells(*video, 0, 0, 24, kv::kGridColumns - 1, 1, true, 0);
+
+  EXPECT_TRUE(kv::ChangedCells(*video, beforeMode).all());
+  const kv::ChangedCells sinceMode(*video, afterMode);
+  EXPECT_TRUE(sinceMode.cell(24, 79) && sinceMode.cell(27, 5));
+  EXPECT_FALSE(sinceMode.cell(25, 0) || sinceMode.cell(27, 4) || sinceMode.cell(29, 79));
+  const kv::ChangedCells sinceCell(*video, afterCell);
+  EXPECT_EQ(sinceCell.lastRow(), 24);
+  EXPECT_TRUE(sinceCell.cell(0, 0));
+}
+
 }  // namespace
