@@ -160,7 +160,9 @@ void scrollText(VideoMemory& video, int top, int left, int bottom, int right, in
     std::uint16_t* text = &video.text[0][0];
     std::memmove(text + rows.to * kGridColumns, text + rows.from * kGridColumns,
                  sizeof(std::uint16_t) * kGridColumns * rows.kept);
-    std::fill_n(text + rows.vacated * kGridColumns, kGridColumns * lines, blank);
+    for (int row = rows.vacated; row < rows.vacated + lines; ++row) {
+      std::fill_n(video.text[row], kGridColumns, blank);  // a count known here: wide stores
+    }
     return;
   }
   int height = bottom - top + 1;
@@ -285,10 +287,7 @@ TeletypeRun::TeletypeRun(VideoMemory& video, int page, std::uint8_t colour)
       textMode_(isTextMode(video.mode)),
       colour_(colour),
       row_(std::min<int>(cursor_.row, rows_ - 1)),
-      column_(std::min<int>(cursor_.column, kGridColumns - 1)) {
-  std::fill(std::begin(firstWritten_), std::end(firstWritten_), kGridColumns);
-  std::fill(std::begin(lastWritten_), std::end(lastWritten_), -1);
-}
+      column_(std::min<int>(cursor_.column, kGridColumns - 1)) {}
 
 void TeletypeRun::put(std::uint8_t character) {
   used_ = true;
@@ -343,8 +342,14 @@ void TeletypeRun::writeStretch(const char* text, std::size_t length) {
         drawGlyph(video_, row_, column_ + i, static_cast<std::uint8_t>(text[i]), colour_ & 15);
       }
     }
-    firstWritten_[row_] = std::min(firstWritten_[row_], column_);
-    lastWritten_[row_] = std::max(lastWritten_[row_], column_ + count - 1);
+    const int last = column_ + count - 1;
+    if (writtenRows_ > 0 && written_[writtenRows_ - 1].row == row_) {
+      Written& span = written_[writtenRows_ - 1];
+      span.first = std::min(span.first, column_);
+      span.last = std::max(span.last, last);
+    } else if (!scrolled_) {
+      written_[writtenRows_++] = {row_, column_, last};
+    }
   }
   column_ += count;
   if (column_ == kGridColumns) {
@@ -381,10 +386,9 @@ TeletypeRun::~TeletypeRun() {
     stampCells(video_, {0, 0, rows_ - 1, kGridColumns - 1}, generation);
     return;
   }
-  for (int row = 0; row < rows_; ++row) {
-    if (firstWritten_[row] <= lastWritten_[row]) {
-      stampCells(video_, {row, firstWritten_[row], row, lastWritten_[row]}, generation);
-    }
+  for (int i = 0; i < writtenRows_; ++i) {
+    stampCells(video_, {written_[i].row, written_[i].first, written_[i].row, written_[i].last},
+               generation);
   }
 }
 

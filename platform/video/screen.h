@@ -97,9 +97,15 @@ class TeletypeRun {
   int column_;
   bool used_ = false;
   bool scrolled_ = false;
-  // The columns written in each row, first > last when none.
-  int firstWritten_[kGridRows];
-  int lastWritten_[kGridRows];
+  // The cells written, a span of columns per row. Until a scroll the
+  // cursor only moves down, so the rows come in order, each once.
+  struct Written {
+    int row;
+    int first;
+    int last;
+  };
+  Written written_[kGridRows];
+  int writtenRows_ = 0;
 };
 
 // Scrolls the cells from (top, left) to (bottom, right) up (or down) by
