@@ -210,6 +210,12 @@ int vprintf(const char* format, va_list args) {
     errno = EINVAL;
     return -1;
   }
+  if (std::strchr(format, '%') == nullptr) {
+    // Nothing to convert (an end of line, a fixed message): the text as it is.
+    const std::size_t length = std::strlen(format);
+    kv::consoleWrite(format, length, true);
+    return static_cast<int>(length);
+  }
   // Most output is a line or less: formatted once, on the stack.
   char line[256];
   va_list again;
