@@ -81,20 +81,18 @@ class TextLines {
     while (end > 0 && (cells_[end - 1] == ' ' || cells_[end - 1] == '\0')) {
       --end;
     }
-    for (std::size_t i = 0; i < end;) {
-      std::size_t ascii = i;
-      while (ascii < end && isAscii(cells_[ascii])) {
-        ++ascii;
+    // Written in place: a code page glyph takes at most three bytes.
+    const std::size_t start = out_.size();
+    out_.resize(start + 3 * end);
+    char* to = out_.data() + start;
+    for (std::size_t i = 0; i < end; ++i) {
+      if (isAscii(cells_[i])) {
+        *to++ = cells_[i];
+      } else {
+        to = appendUtf8(to, cp437ToUnicode(static_cast<std::uint8_t>(cells_[i])));
       }
-      out_.append(cells_, i, ascii - i);
-      if (ascii < end) {
-        char utf8[4];
-        out_.append(utf8,
-                    appendUtf8(utf8, cp437ToUnicode(static_cast<std::uint8_t>(cells_[ascii]))));
-        ++ascii;
-      }
-      i = ascii;
     }
+    out_.resize(static_cast<std::size_t>(to - out_.data()));
     cells_.clear();
     column_ = 0;
   }
