@@ -15,82 +15,98 @@
 #include "platform/dosfs/standard_input.h"
 #include "platform/input/input_process.h"
 #include "platform/programs/programs.h"
+#include "platform/video/screen.h"
 
 namespace kv {
 
 namespace {
 
-constexpr unsigned char kGraphicsMode = 18;
 constexpr unsigned char kTextColour = 7;       // light grey, as DOS left the text modes
 constexpr unsigned char kGraphicsColour = 15;  // white in the default palette
 
-struct Teletype {
-  unsigned char page;
-  unsigned char colour;
-};
-
-Teletype currentTeletype() {
-  dos::REGS regs{};
-  regs.h.ah = 0x0F;  // read mode and active page
-  dos::int86(0x10, &regs, &regs);
-  return {regs.h.bh, regs.h.al == kGraphicsMode ? kGraphicsColour : kTextColour};
-}
-
-void teletype(const Teletype& target, char c) {
-  dos::REGS regs{};
-  regs.h.ah = 0x0E;
-  regs.h.al = static_cast<unsigned char>(c);
-  regs.h.bh = target.page;
-  regs.h.bl = target.colour;
-  dos::int86(0x10, &regs, &regs);
-}
-
 constexpr char kBell = 7;
 constexpr char kBackspace = 8;
+
+bool actedOn(char c) { return c == '\n' || c == '\r' || c == kBackspace || c == kBell; }
+
+// Printable ASCII: the same in UTF-8.
+bool isAscii(char c) { return c >= 0x20 && c < 0x7F; }
 
 // What the teletype shows, kept as plain lines for a host standard output
 // that is no terminal: characters in UTF-8, the cursor moves of CR and
 // backspace applied within the line, the bell dropped.
 class TextLines {
  public:
-  void put(char c) {
-    if (c == '\n') {
-      write();
-      std::fputc('\n', stdout);
-    } else if (c == '\r') {
-      column_ = 0;
-    } else if (c == kBackspace) {
-      column_ = column_ > 0 ? column_ - 1 : 0;
-    } else if (c != kBell) {
-      if (column_ == cells_.size()) {
-        cells_.push_back(U' ');
+  void put(const char* text, std::size_t length) {
+    std::size_t at = 0;
+    while (at < length) {
+      const char c = text[at];
+      if (c == '\n') {
+        finishLine();
+        out_ += '\n';
+      } else if (c == '\r') {
+        column_ = 0;
+      } else if (c == kBackspace) {
+        column_ = column_ > 0 ? column_ - 1 : 0;
+      } else if (c != kBell) {
+        // Characters up to the next control code overwrite the line from
+        // the column on, lengthening it as far as they reach.
+        std::size_t end = at + 1;
+        while (end < length && !actedOn(text[end])) {
+          ++end;
+        }
+        const std::size_t count = end - at;
+        cells_.replace(column_, std::min(count, cells_.size() - column_), text + at, count);
+        column_ += count;
+        at = end;
+        continue;
       }
-      cells_[column_++] = cp437ToUnicode(static_cast<std::uint8_t>(c));
+      ++at;
     }
+    hand();
   }
   // Writes the line so far (a prompt waits for its answer).
   void flush() {
-    write();
+    finishLine();
+    hand();
     std::fflush(stdout);
   }
 
  private:
-  // Hands the line so far to the stream, blanks at its end dropped.
-  void write() {
+  // Moves the line so far, in UTF-8 and its blanks at its end dropped, to
+  // what goes to the stream.
+  void finishLine() {
     std::size_t end = cells_.size();
-    while (end > 0 && cells_[end - 1] == U' ') {
+    // Code 0 shows as a blank too.
+    while (end > 0 && (cells_[end - 1] == ' ' || cells_[end - 1] == '\0')) {
       --end;
     }
-    char utf8[4];
+    // Written in place: a code page glyph takes at most three bytes.
+    const std::size_t start = out_.size();
+    out_.resize(start + 3 * end);
+    char* to = out_.data() + start;
     for (std::size_t i = 0; i < end; ++i) {
-      std::fwrite(utf8, 1, static_cast<std::size_t>(appendUtf8(utf8, cells_[i]) - utf8), stdout);
+      if (isAscii(cells_[i])) {
+        *to++ = cells_[i];
+      } else {
+        to = appendUtf8(to, cp437ToUnicode(static_cast<std::uint8_t>(cells_[i])));
+      }
     }
+    out_.resize(static_cast<std::size_t>(to - out_.data()));
     cells_.clear();
     column_ = 0;
   }
+  // Hands what is ready to the stream in one piece.
+  void hand() {
+    if (!out_.empty()) {
+      std::fwrite(out_.data(), 1, out_.size(), stdout);
+      out_.clear();
+    }
+  }
 
-  std::vector<char32_t> cells_;
+  std::string cells_;  // the line's codes
   std::size_t column_ = 0;
+  std::string out_;
 };
 
 TextLines* hostLines() {
@@ -134,16 +150,26 @@ void consoleWrite(const char* text, std::size_t length, bool newlines) {
   }
   // One piece of output stays together when several programs share the screen.
   Machine::Lock lock(Machine::instance());
-  Teletype target = currentTeletype();
-  TextLines* lines = hostLines();
-  for (std::size_t i = 0; i < length; ++i) {
-    if (newlines && text[i] == '\n') {
-      teletype(target, '\r');
+  VideoMemory& video = machine().video;
+  {
+    TeletypeRun run(video, video.activePage,
+                    video.mode == kGraphicsMode ? kGraphicsColour : kTextColour);
+    std::size_t at = 0;
+    while (newlines && at < length) {
+      const void* found = std::memchr(text + at, '\n', length - at);
+      if (found == nullptr) {
+        break;
+      }
+      const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(found) - text);
+      run.write(text + at, end - at);
+      run.put('\r');
+      run.put('\n');
+      at = end + 1;
     }
-    teletype(target, text[i]);
-    if (lines != nullptr) {
-      lines->put(text[i]);
-    }
+    run.write(text + at, length - at);
+  }
+  if (TextLines* lines = hostLines()) {
+    lines->put(text, length);
   }
 }
 
@@ -182,16 +208,25 @@ int vprintf(const char* format, va_list args) {
     errno = EINVAL;
     return -1;
   }
-  va_list measure;
-  va_copy(measure, args);
-  int length = std::vsnprintf(nullptr, 0, format, measure);
-  va_end(measure);
-  if (length < 0) {
-    return length;
+  if (std::strchr(format, '%') == nullptr) {
+    // Nothing to convert (an end of line, a fixed message): the text as it is.
+    const std::size_t length = std::strlen(format);
+    kv::consoleWrite(format, length, true);
+    return static_cast<int>(length);
   }
-  std::vector<char> text(static_cast<std::size_t>(length) + 1);
-  std::vsnprintf(text.data(), text.size(), format, args);
-  kv::consoleWrite(text.data(), static_cast<std::size_t>(length), true);
+  // Most output is a line or less: formatted once, on the stack.
+  char line[256];
+  va_list again;
+  va_copy(again, args);
+  int length = std::vsnprintf(line, sizeof line, format, args);
+  if (length >= 0 && static_cast<std::size_t>(length) >= sizeof line) {
+    std::vector<char> text(static_cast<std::size_t>(length) + 1);
+    std::vsnprintf(text.data(), text.size(), format, again);
+    kv::consoleWrite(text.data(), static_cast<std::size_t>(length), true);
+  } else if (length >= 0) {
+    kv::consoleWrite(line, static_cast<std::size_t>(length), true);
+  }
+  va_end(again);
   return length;
 }
 

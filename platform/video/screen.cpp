@@ -88,8 +88,45 @@ void drawGlyph(VideoMemory& video, int row, int column, std::uint8_t character,
   cell.trackedPixels = static_cast<std::uint8_t>(ink);
 }
 
+// The rows of a scroll: kept rows move from `from` to `to`, `lines` rows
+// from `vacated` on are emptied.
+struct ScrollRows {
+  int kept;
+  int from;
+  int to;
+  int vacated;
+};
+
+ScrollRows scrollRows(int top, int bottom, int lines, bool up) {
+  return {bottom - top + 1 - lines, up ? top + lines : top, up ? top : top + lines,
+          up ? bottom - lines + 1 : top};
+}
+
+bool wholeRows(int left, int right) { return left == 0 && right == kGridColumns - 1; }
+
+// The control codes the teletype acts on rather than shows.
+bool actedOn(std::uint8_t character) {
+  return character == '\a' || character == '\b' || character == '\r' || character == '\n';
+}
+
 void scrollPixels(VideoMemory& video, int top, int left, int bottom, int right, int lines, bool up,
                   std::uint8_t colour) {
+  const ScrollRows rows = scrollRows(top, bottom, lines, up);
+  if (wholeRows(left, right)) {
+    // Whole rows lie one after another: each part moves or empties at once.
+    constexpr int kRowPixels = kCellHeight * kScreenWidth;
+    std::uint8_t* frame = &video.frame[0][0];
+    TextViewCell* view = &video.view[0][0];
+    std::memmove(frame + rows.to * kRowPixels, frame + rows.from * kRowPixels,
+                 static_cast<std::size_t>(rows.kept) * kRowPixels);
+    std::memmove(view + rows.to * kGridColumns, view + rows.from * kGridColumns,
+                 sizeof(TextViewCell) * kGridColumns * rows.kept);
+    std::memset(frame + rows.vacated * kRowPixels, colour,
+                static_cast<std::size_t>(lines) * kRowPixels);
+    // Emptied cells know no character.
+    std::memset(view + rows.vacated * kGridColumns, 0, sizeof(TextViewCell) * kGridColumns * lines);
+    return;
+  }
   int height = bottom - top + 1;
   int x = left * kCellWidth;
   int width = (right - left + 1) * kCellWidth;
@@ -117,6 +154,17 @@ void scrollPixels(VideoMemory& video, int top, int left, int bottom, int right, 
 
 void scrollText(VideoMemory& video, int top, int left, int bottom, int right, int lines, bool up,
                 std::uint8_t attribute) {
+  const auto blank = static_cast<std::uint16_t>(' ' | attribute << 8);
+  if (wholeRows(left, right)) {
+    const ScrollRows rows = scrollRows(top, bottom, lines, up);
+    std::uint16_t* text = &video.text[0][0];
+    std::memmove(text + rows.to * kGridColumns, text + rows.from * kGridColumns,
+                 sizeof(std::uint16_t) * kGridColumns * rows.kept);
+    for (int row = rows.vacated; row < rows.vacated + lines; ++row) {
+      std::fill_n(video.text[row], kGridColumns, blank);  // a count known here: wide stores
+    }
+    return;
+  }
   int height = bottom - top + 1;
   int kept = height - lines;
   for (int i = 0; i < kept; ++i) {
@@ -127,8 +175,7 @@ void scrollText(VideoMemory& video, int top, int left, int bottom, int right, in
   }
   for (int i = kept; i < height; ++i) {
     int row = up ? top + i : bottom - i;
-    std::fill(&video.text[row][left], &video.text[row][right] + 1,
-              static_cast<std::uint16_t>(' ' | attribute << 8));
+    std::fill(&video.text[row][left], &video.text[row][right] + 1, blank);
   }
 }
 
@@ -229,47 +276,120 @@ void scrollCells(VideoMemory& video, int top, int left, int bottom, int right, i
 }
 
 void teletype(VideoMemory& video, int page, std::uint8_t character, std::uint8_t colour) {
-  CursorPosition& cursor = video.cursor[page];
-  int rows = textRows(video.mode);
-  int row = std::min<int>(cursor.row, rows - 1);
-  int column = std::min<int>(cursor.column, kGridColumns - 1);
-  bool shown = page == video.activePage;
+  TeletypeRun(video, page, colour).put(character);
+}
+
+TeletypeRun::TeletypeRun(VideoMemory& video, int page, std::uint8_t colour)
+    : video_(video),
+      cursor_(video.cursor[page]),
+      rows_(textRows(video.mode)),
+      shown_(page == video.activePage),
+      textMode_(isTextMode(video.mode)),
+      colour_(colour),
+      row_(std::min<int>(cursor_.row, rows_ - 1)),
+      column_(std::min<int>(cursor_.column, kGridColumns - 1)) {}
+
+void TeletypeRun::put(std::uint8_t character) {
+  used_ = true;
   switch (character) {
     case '\a':
       break;
     case '\b':
-      column = std::max(column - 1, 0);
+      column_ = std::max(column_ - 1, 0);
       break;
     case '\r':
-      column = 0;
+      column_ = 0;
       break;
     case '\n':
-      ++row;
+      nextRow();
       break;
     default:
-      if (shown) {
-        std::uint8_t attribute = colour;
-        if (isTextMode(video.mode)) {
-          attribute = static_cast<std::uint8_t>(video.text[row][column] >> 8);  // BIOS keeps it
-        }
-        writeCell(video, row, column, character, attribute);
-      }
-      if (++column == kGridColumns) {
-        column = 0;
-        ++row;
-      }
+      writeStretch(reinterpret_cast<const char*>(&character), 1);
       break;
   }
-  if (row == rows) {
-    row = rows - 1;
-    if (shown) {
-      scrollCells(video, 0, 0, rows - 1, kGridColumns - 1, 1, true,
-                  isTextMode(video.mode) ? 0x07 : 0);
+}
+
+void TeletypeRun::write(const char* text, std::size_t length) {
+  std::size_t at = 0;
+  while (at < length) {
+    if (actedOn(static_cast<std::uint8_t>(text[at]))) {
+      put(static_cast<std::uint8_t>(text[at++]));
+      continue;
+    }
+    const std::size_t room = at + static_cast<std::size_t>(kGridColumns - column_);
+    std::size_t end = at + 1;
+    while (end < length && end < room && !actedOn(static_cast<std::uint8_t>(text[end]))) {
+      ++end;
+    }
+    writeStretch(text + at, end - at);
+    at = end;
+  }
+}
+
+void TeletypeRun::writeStretch(const char* text, std::size_t length) {
+  used_ = true;
+  const int count = static_cast<int>(length);
+  if (shown_) {
+    if (textMode_) {
+      std::uint16_t* cells = &video_.text[row_][column_];
+      for (int i = 0; i < count; ++i) {
+        // The BIOS keeps each cell's attribute.
+        cells[i] =
+            static_cast<std::uint16_t>((cells[i] & 0xFF00) | static_cast<std::uint8_t>(text[i]));
+      }
+    } else {
+      for (int i = 0; i < count; ++i) {
+        drawGlyph(video_, row_, column_ + i, static_cast<std::uint8_t>(text[i]), colour_ & 15);
+      }
+    }
+    const int last = column_ + count - 1;
+    if (writtenRows_ > 0 && written_[writtenRows_ - 1].row == row_) {
+      Written& span = written_[writtenRows_ - 1];
+      span.first = std::min(span.first, column_);
+      span.last = std::max(span.last, last);
+    } else if (!scrolled_) {
+      written_[writtenRows_++] = {row_, column_, last};
     }
   }
-  cursor.row = static_cast<std::uint8_t>(row);
-  cursor.column = static_cast<std::uint8_t>(column);
-  ++video.generation;
+  column_ += count;
+  if (column_ == kGridColumns) {
+    column_ = 0;
+    nextRow();
+  }
+}
+
+void TeletypeRun::nextRow() {
+  if (++row_ < rows_) {
+    return;
+  }
+  row_ = rows_ - 1;
+  if (!shown_) {
+    return;
+  }
+  if (textMode_) {
+    scrollText(video_, 0, 0, rows_ - 1, kGridColumns - 1, 1, true, 0x07);
+  } else {
+    scrollPixels(video_, 0, 0, rows_ - 1, kGridColumns - 1, 1, true, 0);
+  }
+  scrolled_ = true;
+}
+
+TeletypeRun::~TeletypeRun() {
+  if (!used_) {
+    return;
+  }
+  cursor_.row = static_cast<std::uint8_t>(row_);
+  cursor_.column = static_cast<std::uint8_t>(column_);
+  const std::uint32_t generation = ++video_.generation;
+  if (scrolled_) {
+    // A scroll changed every cell of the grid.
+    stampCells(video_, {0, 0, rows_ - 1, kGridColumns - 1}, generation);
+    return;
+  }
+  for (int i = 0; i < writtenRows_; ++i) {
+    stampCells(video_, {written_[i].row, written_[i].first, written_[i].row, written_[i].last},
+               generation);
+  }
 }
 
 void setCursorShape(VideoMemory& video, std::uint16_t shape) {

@@ -2,6 +2,7 @@
 // library. Callers hold the machine lock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/video/video_memory.h"
@@ -66,6 +67,46 @@ void writeCell(VideoMemory& video, int row, int column, std::uint8_t character,
 // Teletype: the character at the cursor of the page, or CR, LF, BS and BEL
 // acted on; the cursor advances, wraps and scrolls the grid at its bottom.
 void teletype(VideoMemory& video, int page, std::uint8_t character, std::uint8_t colour);
+
+// Teletype output of many characters, shown as teletype() would show them
+// one by one; what they changed counts as one change, noted when the run
+// ends, so the run must end before the machine lock is let go.
+class TeletypeRun {
+ public:
+  TeletypeRun(VideoMemory& video, int page, std::uint8_t colour);
+  ~TeletypeRun();
+  TeletypeRun(const TeletypeRun&) = delete;
+  TeletypeRun& operator=(const TeletypeRun&) = delete;
+
+  void put(std::uint8_t character);
+  void write(const char* text, std::size_t length);
+
+ private:
+  // Characters that are no control codes, no more than the row holds from
+  // the cursor on.
+  void writeStretch(const char* text, std::size_t length);
+  void nextRow();
+
+  VideoMemory& video_;
+  CursorPosition& cursor_;
+  const int rows_;
+  const bool shown_;
+  const bool textMode_;
+  const std::uint8_t colour_;
+  int row_;
+  int column_;
+  bool used_ = false;
+  bool scrolled_ = false;
+  // The cells written, a span of columns per row. Until a scroll the
+  // cursor only moves down, so the rows come in order, each once.
+  struct Written {
+    int row;
+    int first;
+    int last;
+  };
+  Written written_[kGridRows];
+  int writtenRows_ = 0;
+};
 
 // Scrolls the cells from (top, left) to (bottom, right) up (or down) by
 // lines, 0 meaning clear; vacated cells get the fill attribute (its colour

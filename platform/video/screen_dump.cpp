@@ -1,14 +1,17 @@
 // Headless screen dumps: the text view as text and colours, the screen as PNG.
+#include <dlfcn.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/host_io.h"
@@ -71,29 +74,87 @@ std::string viewColours(const VideoMemory& video) {
   });
 }
 
+#define KV_TEXT(x) #x
+#define KV_NUMBER_TEXT(x) KV_TEXT(x)
+
+// libpng, loaded at the first dump: the many runs that write none map
+// neither it nor the compression and maths libraries it brings.
+struct PngLibrary {
+  decltype(&png_create_write_struct) createWriteStruct;
+  decltype(&png_create_info_struct) createInfoStruct;
+  decltype(&png_destroy_write_struct) destroyWriteStruct;
+  decltype(&png_set_longjmp_fn) setLongjmpFn;
+  decltype(&png_init_io) initIo;
+  decltype(&png_set_compression_level) setCompressionLevel;
+  decltype(&png_set_IHDR) setIhdr;
+  decltype(&png_write_info) writeInfo;
+  decltype(&png_write_image) writeImage;
+  decltype(&png_write_end) writeEnd;
+};
+
+// The library the headers were made for; null, with the reason told once,
+// when it cannot be had.
+const PngLibrary* pngLibrary() {
+  static PngLibrary library;  // entry points only: nothing to let go at the end
+  static const bool loaded = [] {
+    constexpr const char* kName =
+        "libpng" KV_NUMBER_TEXT(PNG_LIBPNG_VER_DLLNUM) ".so." KV_NUMBER_TEXT(PNG_LIBPNG_VER_SONUM);
+    void* handle = ::dlopen(kName, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      std::fprintf(stderr, "screen dump: %s\n", ::dlerror());
+      return false;
+    }
+    bool complete = true;
+    auto resolve = [&](auto& entry, const char* symbol) {
+      entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(::dlsym(handle, symbol));
+      complete = complete && entry != nullptr;
+    };
+    resolve(library.createWriteStruct, "png_create_write_struct");
+    resolve(library.createInfoStruct, "png_create_info_struct");
+    resolve(library.destroyWriteStruct, "png_destroy_write_struct");
+    resolve(library.setLongjmpFn, "png_set_longjmp_fn");
+    resolve(library.initIo, "png_init_io");
+    resolve(library.setCompressionLevel, "png_set_compression_level");
+    resolve(library.setIhdr, "png_set_IHDR");
+    resolve(library.writeInfo, "png_write_info");
+    resolve(library.writeImage, "png_write_image");
+    resolve(library.writeEnd, "png_write_end");
+    if (!complete) {
+      std::fprintf(stderr, "screen dump: %s lacks a function it needs\n", kName);
+    }
+    return complete;
+  }();
+  return loaded ? &library : nullptr;
+}
+
 bool writePng(std::FILE* file, const Image& image) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  const PngLibrary* library = pngLibrary();
+  if (library == nullptr) {
+    return false;
+  }
+  png_structp png = library->createWriteStruct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? library->createInfoStruct(png) : nullptr;
   if (info == nullptr) {
-    png_destroy_write_struct(&png, nullptr);
+    library->destroyWriteStruct(&png, nullptr);
     return false;
   }
   std::vector<png_bytep> rows(image.height);
   for (int y = 0; y < image.height; ++y) {
     rows[y] = const_cast<png_bytep>(&image.rgb[static_cast<std::size_t>(y) * image.width * 3]);
   }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
+  // What png_jmpbuf() does, through the loaded library.
+  if (setjmp(*library->setLongjmpFn(png, std::longjmp, sizeof(std::jmp_buf)))) {
+    library->destroyWriteStruct(&png, &info);
     return false;
   }
-  png_init_io(png, file);
-  png_set_compression_level(png, 1);  // dumps are frequent; size matters little
-  png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  png_write_image(png, rows.data());
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
+  library->initIo(png, file);
+  library->setCompressionLevel(png, 1);  // dumps are frequent; size matters little
+  library->setIhdr(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                   PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  library->writeInfo(png, info);
+  library->writeImage(png, rows.data());
+  library->writeEnd(png, nullptr);
+  library->destroyWriteStruct(&png, &info);
   return true;
 }
 

@@ -25,6 +25,9 @@ struct CellRect {
 void markCellsChanged(VideoMemory& video, CellRect cells);
 // Notes a change of everything shown: a mode, a palette or a whole screen.
 void markScreenChanged(VideoMemory& video);
+// Stamps the cells as changed at a generation already counted, for a change
+// that spans several rectangles.
+void stampCells(VideoMemory& video, CellRect cells, std::uint32_t generation);
 
 // The cells that changed after a generation.
 class ChangedCells {

@@ -47,6 +47,10 @@ struct VideoMemory {
   // from 25 on are unused in the text modes.
   std::uint32_t cellGenerations[kGridRows][kGridColumns];
   std::uint32_t rowGenerations[kGridRows];  // the latest of each row's cells
+  // A change of every cell of the rows from the top down to topRows (a
+  // scroll, a clear), noted once here rather than in each of their cells.
+  std::uint32_t topRowsGeneration;
+  std::uint8_t topRows;
   // Screen dumps are numbered across all processes of the machine.
   std::uint32_t dumpCount;
 };

@@ -127,6 +127,8 @@ TEST_F(Shell, ThePromptEditsAsDosDid) {
       // F3 takes the rest of the last line, F1 (and Right) one character of it.
       {"VER{ENTER}{F3}{ENTER}", "C:\\>VER\n\nDOS Version 3.30\n\nC:\\>VER\n\nDOS Version 3.30\n"},
       {"VEX{ENTER}{F1}{RIGHT}R{ENTER}", "C:\\>VER\n\nDOS Version 3.30\n"},
+      // Backspace rubs out on the screen; the plain line keeps what is left.
+      {"VEXX{BKSP}{BKSP}R{ENTER}", "C:\\>VER\n\nDOS Version 3.30\n"},
       {"VOL{ENTER}V{F3}{ENTER}", "C:\\>VOL\n\n Volume in drive C"},
       // Up and Down step through the lines typed before.
       {"VER{ENTER}CD{ENTER}{UP}{UP}{DOWN}{ENTER}", "C:\\>CD\nC:\\\n\nC:\\>CD\nC:\\\n"},
