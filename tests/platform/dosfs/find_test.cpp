@@ -1,5 +1,6 @@
 #include "tests/platform/dosfs/dosfs_test_support.h"
 // The machine's own headers after the host's.
+#include <fcntl.h>
 #include <utime.h>
 
 #include <ctime>
@@ -238,6 +239,29 @@ TEST_F(DosFind, HostChangesShowAtOnce) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(found("C:\\DIR\\*.*", 0), (Names{"B1", "C1"}));
+}
+
+// A process that ends watching directories leaves nothing of its own open
+// behind: once it has been waited for, its pipe reads the end.
+TEST_F(DosFind, EndingWhileWatchingKeepsNothingOpen) {
+  writeHostFile("c/dir/a1", 1);
+  startStandardDrives();
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ends[0]);
+    std::exit(found("C:\\DIR\\*.*", 0) == Names{"A1"} ? 0 : 1);
+  }
+  ::close(ends[1]);
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(::fcntl(ends[0], F_SETFL, O_NONBLOCK), 0);
+  char byte = 0;
+  EXPECT_EQ(::read(ends[0], &byte, 1), 0);
+  ::close(ends[0]);
 }
 
 // More news of the host than one read of the watch takes: all of it shows.
