@@ -44,7 +44,8 @@ struct Listing {
   bool modifiedKnown = true;  // until a change of its names moves the time
   int watch = -1;             // the host tells of changes to the directory through this watch
   std::uint64_t lastUse = 0;
-  Names names;  // by DOS name, in order
+  std::size_t countedNames = 0;  // the names it held when it was remembered
+  Names names;                   // by DOS name, in order
   std::unordered_map<std::string_view, Names::iterator> byHostName;
   // The details of its plain files, by host name, kept until the watch tells
   // of a change to one. A file with a second name elsewhere can change
@@ -67,7 +68,15 @@ struct Listing {
   }
 };
 
-constexpr std::size_t kCachedListings = 1024;
+// As many listings as a walk of a large tree comes back to, and no more names
+// in all than a few large directories hold.
+constexpr std::size_t kCachedListings = 4096;
+constexpr std::size_t kCachedNames = std::size_t{1} << 18;
+
+std::size_t& cachedNames() {
+  static std::size_t count = 0;
+  return count;
+}
 
 std::unordered_map<std::string, Listing>& listingCache() {
   static std::unordered_map<std::string, Listing> cache;
@@ -103,6 +112,7 @@ std::optional<std::string> tookOwnChange(int watch, const std::string& hostName)
 void dropListing(std::unordered_map<std::string, Listing>::iterator listing) {
   int watch = listing->second.watch;
   DirectoryWatch::instance().release(watch);
+  cachedNames() -= listing->second.countedNames;
   listingCache().erase(listing);
   auto& expected = ownChanges();
   expected.erase(expected.lower_bound({watch, ""}), expected.lower_bound({watch + 1, ""}));
@@ -114,6 +124,7 @@ void dropAllListings() {
     DirectoryWatch::instance().release(listing.watch);
   }
   cache.clear();
+  cachedNames() = 0;
   ownChanges().clear();
 }
 
@@ -294,9 +305,6 @@ Listing& listingOf(const std::string& hostDirectory, int* opened = nullptr) {
     }
     dropListing(found);
   }
-  if (cache.size() >= kCachedListings) {
-    dropLeastUsed();
-  }
   // Watched before it is read, so a change made while it is read is not missed.
   int watch = DirectoryWatch::instance().add(hostDirectory);
   Listing listing = readListing(directory.get(), info);
@@ -312,6 +320,12 @@ Listing& listingOf(const std::string& hostDirectory, int* opened = nullptr) {
     uncached = std::move(listing);
     return uncached;
   }
+  while (!cache.empty() &&
+         (cache.size() >= kCachedListings || cachedNames() + listing.names.size() > kCachedNames)) {
+    dropLeastUsed();
+  }
+  listing.countedNames = listing.names.size();
+  cachedNames() += listing.countedNames;
   return cache[hostDirectory] = std::move(listing);
 }
 

@@ -264,6 +264,24 @@ TEST_F(DosFind, EndingWhileWatchingKeepsNothingOpen) {
   ::close(ends[0]);
 }
 
+// A walk through more directories than are remembered at once still sees
+// the host's changes in each, forgotten or remembered.
+TEST_F(DosFind, WalkBeyondWhatIsRememberedSeesHostChanges) {
+  constexpr int kDirectories = 4200;
+  for (int i = 0; i < kDirectories; ++i) {
+    makeDirectory("c/d" + std::to_string(i));
+  }
+  startStandardDrives();
+  auto pattern = [](int i) { return "C:\\D" + std::to_string(i) + "\\*.*"; };
+  for (int i = 0; i < kDirectories; ++i) {
+    ASSERT_EQ(found(pattern(i).c_str(), 0), Names{}) << i;
+  }
+  for (int i : {0, kDirectories - 1}) {
+    writeHostFile("c/d" + std::to_string(i) + "/a", 1);
+    EXPECT_EQ(found(pattern(i).c_str(), 0), Names{"A"}) << i;
+  }
+}
+
 // More news of the host than one read of the watch takes: all of it shows.
 TEST_F(DosFind, ManyHostChangesAtOnceAllShow) {
   writeHostFile("c/dir/a1", 1);
