@@ -1,8 +1,11 @@
 #include "platform/dosfs/directory_watch.h"
 
 #include <pthread.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,17 +21,32 @@ constexpr std::uint32_t kSelfChanges = IN_DELETE_SELF | IN_MOVE_SELF;
 constexpr std::uint32_t kDetailChanges = IN_MODIFY | IN_ATTRIB;
 constexpr std::uint32_t kChanges = kNameChanges | kSelfChanges | kDetailChanges | IN_ONLYDIR;
 
-// Closes every descriptor but the two given.
-void closeAllBut(int one, int other) {
-  const unsigned low = static_cast<unsigned>(std::min(one, other));
-  const unsigned high = static_cast<unsigned>(std::max(one, other));
+// What the holder below keeps of its parent's descriptors.
+struct Held {
+  int watch;
+  int pairEnd;  // told when the holder is ready, closed when the parent has let go
+};
+
+// The holder shares its parent's memory, so it touches nothing of it and asks
+// the host directly; its signals stay blocked from before it was made.
+__attribute__((no_sanitize("address", "undefined"))) int holdWatch(void* given) {
+  const Held held = *static_cast<const Held*>(given);
+  const unsigned low = static_cast<unsigned>(std::min(held.watch, held.pairEnd));
+  const unsigned high = static_cast<unsigned>(std::max(held.watch, held.pairEnd));
   if (low > 0) {
-    ::close_range(0, low - 1, 0);
+    ::syscall(SYS_close_range, 0u, low - 1, 0u);
   }
   if (high > low + 1) {
-    ::close_range(low + 1, high - 1, 0);
+    ::syscall(SYS_close_range, low + 1, high - 1, 0u);
   }
-  ::close_range(high + 1, ~0U, 0);
+  ::syscall(SYS_close_range, high + 1, ~0u, 0u);
+  char byte = 0;
+  if (::syscall(SYS_write, held.pairEnd, &byte, 1) == 1) {
+    while (::syscall(SYS_read, held.pairEnd, &byte, 1) > 0) {
+    }
+  }
+  ::syscall(SYS_exit, 0);  // the watch closes here
+  return 0;
 }
 
 // Closing the last descriptor of a watch that holds marks waits for the host
@@ -43,16 +61,15 @@ void closeOutOfTheWay(FileDescriptor& watch) {
   }
   FileDescriptor parentEnd(ends[0]);
   FileDescriptor holderEnd(ends[1]);
-  const pid_t holder = ::fork();
-  if (holder == 0) {
-    closeAllBut(watch.get(), holderEnd.get());
-    char byte = 0;
-    if (::write(holderEnd.get(), &byte, 1) == 1) {
-      while (readSome(holderEnd.get(), &byte, 1) > 0) {
-      }
-    }
-    ::_exit(0);  // the watch closes here
-  }
+  // Its own stack, in memory that stays while it runs: it shares the parent's.
+  alignas(16) static char stack[16384];
+  Held held{watch.get(), holderEnd.get()};
+  sigset_t all;
+  sigset_t before;
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &before);
+  const pid_t holder = ::clone(holdWatch, stack + sizeof stack, CLONE_VM | SIGCHLD, &held);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   holderEnd = FileDescriptor();
   char ready = 0;
   if (holder > 0 && readSome(parentEnd.get(), &ready, 1) == 1) {
