@@ -275,18 +275,50 @@ Listing* heldListing(const std::string& hostDirectory) {
 // within the last moments may change again within the same tick of it. A
 // directory read afresh stays open for the caller that asks for it, to read
 // its entries through (-1 when it is not).
+std::uint64_t nextUse() {
+  static std::uint64_t uses = 0;
+  return ++uses;
+}
+
+// The listing of the open directory, read now, kept under the watch given.
+Listing freshListing(int descriptor, const struct ::stat& info, int watch) {
+  Listing listing = readListing(descriptor, info);
+  listing.device = info.st_dev;
+  listing.inode = info.st_ino;
+  listing.modified = info.st_mtim;
+  listing.watch = watch;
+  listing.lastUse = nextUse();
+  return listing;
+}
+
+// Whether one more listing of that many names is remembered without
+// forgetting another.
+bool roomFor(const Listing& listing) {
+  return listingCache().size() < kCachedListings &&
+         cachedNames() + listing.names.size() <= kCachedNames;
+}
+
+Listing& remember(const std::string& hostDirectory, Listing listing) {
+  auto& cache = listingCache();
+  while (!cache.empty() && !roomFor(listing)) {
+    dropLeastUsed();
+  }
+  listing.countedNames = listing.names.size();
+  cachedNames() += listing.countedNames;
+  return cache[hostDirectory] = std::move(listing);
+}
+
 Listing& listingOf(const std::string& hostDirectory, int* opened = nullptr) {
   static Listing uncached;
   auto& cache = listingCache();
   DirectoryWatch::instance().listen(takeHostChange);
   DirectoryWatch::instance().collect();
-  static std::uint64_t uses = 0;
   if (opened != nullptr) {
     *opened = -1;
   }
   auto found = cache.find(hostDirectory);
   if (found != cache.end() && found->second.watch >= 0) {
-    found->second.lastUse = ++uses;
+    found->second.lastUse = nextUse();
     return found->second;
   }
   FileDescriptor directory(
@@ -307,26 +339,15 @@ Listing& listingOf(const std::string& hostDirectory, int* opened = nullptr) {
   }
   // Watched before it is read, so a change made while it is read is not missed.
   int watch = DirectoryWatch::instance().add(hostDirectory);
-  Listing listing = readListing(directory.get(), info);
+  Listing listing = freshListing(directory.get(), info, watch);
   if (opened != nullptr) {
     *opened = directory.release();
   }
-  listing.device = info.st_dev;
-  listing.inode = info.st_ino;
-  listing.modified = info.st_mtim;
-  listing.watch = watch;
-  listing.lastUse = ++uses;
   if (watch < 0 && std::time(nullptr) - info.st_mtim.tv_sec < 2) {
     uncached = std::move(listing);
     return uncached;
   }
-  while (!cache.empty() &&
-         (cache.size() >= kCachedListings || cachedNames() + listing.names.size() > kCachedNames)) {
-    dropLeastUsed();
-  }
-  listing.countedNames = listing.names.size();
-  cachedNames() += listing.countedNames;
-  return cache[hostDirectory] = std::move(listing);
+  return remember(hostDirectory, std::move(listing));
 }
 
 std::string realPath(const std::string& path) {
@@ -361,6 +382,15 @@ bool isInside(const std::string& path, const std::string& root) {
   return root == "/" || path == root ||
          (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
           path[root.size()] == '/');
+}
+
+void takeStatus(DosEntry& entry, const std::string& hostName, const struct ::stat& info) {
+  entry.dotFile = hostName[0] == '.';
+  entry.ownerWritable = (info.st_mode & S_IWUSR) != 0;
+  entry.size = entry.directory ? 0 : static_cast<std::uint64_t>(info.st_size);
+  entry.modified = info.st_mtim.tv_sec;
+  entry.inode = info.st_ino;
+  entry.changed = info.st_ctim.tv_sec * 1000000000LL + info.st_ctim.tv_nsec;
 }
 
 // One entry's details, read through the directory's descriptor when one is
@@ -401,17 +431,49 @@ std::optional<DosEntry> describe(const HostDirectory& directory, const std::stri
       return std::nullopt;
     }
   }
-  entry.dotFile = hostName[0] == '.';
-  entry.ownerWritable = (info.st_mode & S_IWUSR) != 0;
-  entry.size = entry.directory ? 0 : static_cast<std::uint64_t>(info.st_size);
-  entry.modified = info.st_mtim.tv_sec;
-  entry.inode = info.st_ino;
-  entry.changed = info.st_ctim.tv_sec * 1000000000LL + info.st_ctim.tv_nsec;
+  takeStatus(entry, hostName, info);
   if (keepable != nullptr) {
     *keepable = !link && !entry.directory && info.st_nlink == 1;
   }
   return entry;
 }
+
+// A find of directories alone is a walk's: it goes on into each. A
+// sub-directory's details are then read through a descriptor of its own, and
+// its listing with them, remembered for the walk to find ready: the host is
+// asked of it once. Nothing is read ahead when the listing could not be
+// remembered without forgetting another (the caller holds its parent's).
+std::optional<DosEntry> describeEntering(const HostDirectory& directory, const std::string& dosName,
+                                         const std::string& hostName, int descriptor) {
+  std::string hostPath = directory.hostPath + "/" + hostName;
+  if (descriptor < 0 || !roomFor(Listing{}) || listingCache().count(hostPath) != 0) {
+    return std::nullopt;
+  }
+  FileDescriptor inner(::openat(descriptor, hostName.c_str(),
+                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct ::stat info {};
+  if (!inner.valid() || ::fstat(inner.get(), &info) != 0) {
+    return std::nullopt;
+  }
+  DosEntry entry;
+  entry.dosName = dosName;
+  entry.hostPath = std::move(hostPath);
+  entry.directory = true;
+  takeStatus(entry, hostName, info);
+  if (int watch = DirectoryWatch::instance().add(entry.hostPath); watch >= 0) {
+    Listing listing = freshListing(inner.get(), info, watch);
+    if (roomFor(listing)) {
+      remember(entry.hostPath, std::move(listing));
+    } else {
+      DirectoryWatch::instance().release(watch);
+    }
+  }
+  return entry;
+}
+
+// How many sub-directories one find reads ahead: a walk that does not go on
+// into a directory of thousands pays for a few hundred.
+constexpr int kEnteredAhead = 256;
 
 }  // namespace
 
@@ -523,6 +585,7 @@ std::vector<DosEntry> HostPathResolver::list(const HostDirectory& directory,
   FileDescriptor descriptor(kept);
   // The directory, just read or once an entry must be read from the host.
   bool opened = descriptor.valid();
+  int enteredAhead = 0;
   // A name without wild cards is looked up, not matched against every name.
   auto first = listing.names.begin();
   auto last = listing.names.end();
@@ -546,8 +609,14 @@ std::vector<DosEntry> HostPathResolver::list(const HostDirectory& directory,
       opened = true;
     }
     bool keepable = false;
-    std::optional<DosEntry> entry =
-        describe(directory, dosName, name.hostName, descriptor.get(), &keepable);
+    std::optional<DosEntry> entry;
+    if (onlyDirectories && name.directory() && enteredAhead < kEnteredAhead) {
+      entry = describeEntering(directory, dosName, name.hostName, descriptor.get());
+      enteredAhead += entry ? 1 : 0;
+    }
+    if (!entry) {
+      entry = describe(directory, dosName, name.hostName, descriptor.get(), &keepable);
+    }
     if (!entry || (entry->directory ? !directories : onlyDirectories)) {
       continue;
     }

@@ -265,7 +265,8 @@ TEST_F(DosFind, EndingWhileWatchingKeepsNothingOpen) {
 }
 
 // A walk through more directories than are remembered at once still sees
-// the host's changes in each, forgotten or remembered.
+// the host's changes in each, forgotten or remembered, and a find of
+// directories alone made then still gives them all.
 TEST_F(DosFind, WalkBeyondWhatIsRememberedSeesHostChanges) {
   constexpr int kDirectories = 4200;
   for (int i = 0; i < kDirectories; ++i) {
@@ -276,10 +277,31 @@ TEST_F(DosFind, WalkBeyondWhatIsRememberedSeesHostChanges) {
   for (int i = 0; i < kDirectories; ++i) {
     ASSERT_EQ(found(pattern(i).c_str(), 0), Names{}) << i;
   }
+  EXPECT_EQ(found("C:\\*.*", 0x1010).size(), static_cast<std::size_t>(kDirectories));
   for (int i : {0, kDirectories - 1}) {
     writeHostFile("c/d" + std::to_string(i) + "/a", 1);
     EXPECT_EQ(found(pattern(i).c_str(), 0), Names{"A"}) << i;
   }
+}
+
+// A find of directories alone reads their listings ahead for the walk: what
+// the host does in them before the walk comes shows, and hidden ones stay
+// hidden.
+TEST_F(DosFind, DirectoriesReadAheadFollowTheHost) {
+  makeDirectory("c/top/shown");
+  makeDirectory("c/top/hidden");
+  writeHostFile("c/top/file.txt", 1);
+  startStandardDrives();
+  const bool attributesKept =
+      ::setxattr(host("c/top/hidden").c_str(), "user.DOSATTRIB", "0x02", 4, 0) == 0;
+  EXPECT_EQ(found("C:\\TOP\\*.*", 0x1012), (Names{".", "..", "HIDDEN", "SHOWN"}));
+  if (attributesKept) {
+    EXPECT_EQ(found("C:\\TOP\\*.*", 0x1010), (Names{".", "..", "SHOWN"}));
+  }
+  writeHostFile("c/top/shown/new.txt", 1);
+  makeDirectory("c/top/hidden/sub");
+  EXPECT_EQ(found("C:\\TOP\\SHOWN\\*.*", 0), Names{"NEW.TXT"});
+  EXPECT_EQ(found("C:\\TOP\\HIDDEN\\*.*", 0x1010), (Names{".", "..", "SUB"}));
 }
 
 // More news of the host than one read of the watch takes: all of it shows.
