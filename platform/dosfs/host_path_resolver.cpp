@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -222,10 +224,27 @@ void takeHostChange(int watch, const std::string& name, bool contentsOnly) {
 
 // The names of the open directory, read straight through its descriptor: a
 // stream over it would ask the host again what the caller knows already.
+// Whether the file system of the open directory gives all it has left in one
+// read of its names, as far as the buffer takes: then a read that left room
+// for the longest name took the last of them. Asked once a device.
+bool readsWhole(int descriptor, dev_t device) {
+  static std::unordered_map<dev_t, bool> known;
+  auto found = known.find(device);
+  if (found == known.end()) {
+    struct ::statfs system {};
+    const bool whole = ::fstatfs(descriptor, &system) == 0 &&
+                       (system.f_type == EXT4_SUPER_MAGIC || system.f_type == TMPFS_MAGIC);
+    found = known.emplace(device, whole).first;
+  }
+  return found->second;
+}
+
 Listing readListing(int descriptor, const struct ::stat& info) {
   Listing listing;
   std::vector<std::pair<std::string, unsigned char>> found;  // host name, its type
   alignas(dirent64) char buffer[32768];
+  constexpr std::size_t kLongestEntry = (offsetof(dirent64, d_name) + NAME_MAX + 1 + 7) / 8 * 8;
+  const bool whole = readsWhole(descriptor, info.st_dev);
   ssize_t length = 0;
   while ((length = ::getdents64(descriptor, buffer, sizeof buffer)) > 0) {
     for (ssize_t offset = 0; offset < length;) {
@@ -235,6 +254,9 @@ Listing readListing(int descriptor, const struct ::stat& info) {
       if (name != "." && name != "..") {
         found.emplace_back(std::move(name), entry->d_type);
       }
+    }
+    if (whole && static_cast<std::size_t>(length) + kLongestEntry <= sizeof buffer) {
+      break;
     }
   }
   std::sort(found.begin(), found.end());
