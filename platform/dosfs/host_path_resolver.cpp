@@ -80,8 +80,10 @@ std::size_t& cachedNames() {
   return count;
 }
 
+// Never destroyed: a program that ends has no need to take apart what it
+// remembered, thousands of listings after a walk.
 std::unordered_map<std::string, Listing>& listingCache() {
-  static std::unordered_map<std::string, Listing> cache;
+  static auto& cache = *new std::unordered_map<std::string, Listing>;
   return cache;
 }
 
@@ -460,6 +462,21 @@ std::optional<DosEntry> describe(const HostDirectory& directory, const std::stri
   return entry;
 }
 
+// Makes the directory the sub-directory the entry names.
+void stepInto(HostDirectory& directory, const DosEntry& entry) {
+  // Below a real directory a real sub-directory's real path is known without asking the host.
+  std::string real;
+  if (entry.link) {
+    real = realPath(entry.hostPath);
+  } else {
+    real = directory.realChain.back();
+    real.append(entry.hostPath, directory.hostPath.size());
+  }
+  directory.components.push_back(entry.dosName);
+  directory.hostPath = entry.hostPath;
+  directory.realChain.push_back(std::move(real));
+}
+
 // A find of directories alone is a walk's: it goes on into each. A
 // sub-directory's details are then read through a descriptor of its own, and
 // its listing with them, remembered for the walk to find ready: the host is
@@ -530,19 +547,14 @@ DosError HostPathResolver::openDirectory(int drive, const std::vector<std::strin
     } else {
       return DosError::pathNotFound;
     }
-    out = enter(out, entry);
+    stepInto(out, entry);
   }
   return DosError::none;
 }
 
 HostDirectory HostPathResolver::enter(const HostDirectory& directory, const DosEntry& entry) {
   HostDirectory inner = directory;
-  inner.components.push_back(entry.dosName);
-  inner.hostPath = entry.hostPath;
-  // Below a real directory a real sub-directory's real path is known without asking the host.
-  inner.realChain.push_back(entry.link ? realPath(entry.hostPath)
-                                       : directory.realChain.back() +
-                                             entry.hostPath.substr(directory.hostPath.size()));
+  stepInto(inner, entry);
   return inner;
 }
 
