@@ -261,11 +261,14 @@ Listing readListing(int descriptor, const struct ::stat& info) {
       break;
     }
   }
+  if (found.empty()) {
+    return listing;  // no names to hand out
+  }
   std::sort(found.begin(), found.end());
   std::vector<std::string> hostNames;
   hostNames.reserve(found.size());
-  for (const auto& [name, isDirectory] : found) {
-    hostNames.push_back(name);
+  for (auto& [name, type] : found) {
+    hostNames.push_back(std::move(name));
   }
   Machine::Lock lock(Machine::instance());
   KeptNames kept(info.st_dev, info.st_ino);
