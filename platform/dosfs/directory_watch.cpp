@@ -68,7 +68,8 @@ void closeOutOfTheWay(FileDescriptor& watch) {
   sigset_t before;
   ::sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &before);
-  const pid_t holder = ::clone(holdWatch, stack + sizeof stack, CLONE_VM | SIGCHLD, &held);
+  // No signal when it ends: a wait of the parent's for its own children never meets it.
+  const pid_t holder = ::clone(holdWatch, stack + sizeof stack, CLONE_VM, &held);
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   holderEnd = FileDescriptor();
   char ready = 0;
