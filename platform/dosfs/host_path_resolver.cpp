@@ -224,8 +224,6 @@ void takeHostChange(int watch, const std::string& name, bool contentsOnly) {
   }
 }
 
-// The names of the open directory, read straight through its descriptor: a
-// stream over it would ask the host again what the caller knows already.
 // Whether the file system of the open directory gives all it has left in one
 // read of its names, as far as the buffer takes: then a read that left room
 // for the longest name took the last of them. Asked once a device.
@@ -241,6 +239,8 @@ bool readsWhole(int descriptor, dev_t device) {
   return found->second;
 }
 
+// The names of the open directory, read straight through its descriptor: a
+// stream over it would ask the host again what the caller knows already.
 Listing readListing(int descriptor, const struct ::stat& info) {
   Listing listing;
   std::vector<std::pair<std::string, unsigned char>> found;  // host name, its type
@@ -296,12 +296,6 @@ Listing* heldListing(const std::string& hostDirectory) {
   return found == cache.end() ? nullptr : &found->second;
 }
 
-// A listing is remembered while the host watches its directory for changes,
-// and used as it is while the watch is quiet. Without a watch only a settled
-// directory is remembered, and only while its time stamp stays: one changed
-// within the last moments may change again within the same tick of it. A
-// directory read afresh stays open for the caller that asks for it, to read
-// its entries through (-1 when it is not).
 std::uint64_t nextUse() {
   static std::uint64_t uses = 0;
   return ++uses;
@@ -335,6 +329,12 @@ Listing& remember(const std::string& hostDirectory, Listing listing) {
   return cache[hostDirectory] = std::move(listing);
 }
 
+// A listing is remembered while the host watches its directory for changes,
+// and used as it is while the watch is quiet. Without a watch only a settled
+// directory is remembered, and only while its time stamp stays: one changed
+// within the last moments may change again within the same tick of it. A
+// directory read afresh stays open for the caller that asks for it, to read
+// its entries through (-1 when it is not).
 Listing& listingOf(const std::string& hostDirectory, int* opened = nullptr) {
   static Listing uncached;
   auto& cache = listingCache();
