@@ -1,11 +1,9 @@
 #include "platform/dosfs/directory_watch.h"
 
 #include <pthread.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,39 +19,27 @@ constexpr std::uint32_t kSelfChanges = IN_DELETE_SELF | IN_MOVE_SELF;
 constexpr std::uint32_t kDetailChanges = IN_MODIFY | IN_ATTRIB;
 constexpr std::uint32_t kChanges = kNameChanges | kSelfChanges | kDetailChanges | IN_ONLYDIR;
 
-// What the holder below keeps of its parent's descriptors.
-struct Held {
-  int watch;
-  int pairEnd;  // told when the holder is ready, closed when the parent has let go
-};
-
-// The holder shares its parent's memory, so it touches nothing of it and asks
-// the host directly; its signals stay blocked from before it was made.
-__attribute__((no_sanitize("address", "undefined"))) int holdWatch(void* given) {
-  const Held held = *static_cast<const Held*>(given);
-  const unsigned low = static_cast<unsigned>(std::min(held.watch, held.pairEnd));
-  const unsigned high = static_cast<unsigned>(std::max(held.watch, held.pairEnd));
+// Closes every descriptor but the two given.
+void closeAllBut(int one, int other) {
+  const unsigned low = static_cast<unsigned>(std::min(one, other));
+  const unsigned high = static_cast<unsigned>(std::max(one, other));
   if (low > 0) {
-    ::syscall(SYS_close_range, 0u, low - 1, 0u);
+    ::close_range(0, low - 1, 0);
   }
   if (high > low + 1) {
-    ::syscall(SYS_close_range, low + 1, high - 1, 0u);
+    ::close_range(low + 1, high - 1, 0);
   }
-  ::syscall(SYS_close_range, high + 1, ~0u, 0u);
-  char byte = 0;
-  if (::syscall(SYS_write, held.pairEnd, &byte, 1) == 1) {
-    while (::syscall(SYS_read, held.pairEnd, &byte, 1) > 0) {
-    }
-  }
-  ::syscall(SYS_exit, 0);  // the watch closes here
-  return 0;
+  ::close_range(high + 1, ~0U, 0);
 }
 
 // Closing the last descriptor of a watch that holds marks waits for the host
 // to retire them: a grace period of its own, often milliseconds, at times
 // twenty. A process that ends hands that wait to a small process of its own,
 // which has let go of everything else of its parent's (pipes, locks) before
-// the parent goes on, and closes the watch once the parent has.
+// the parent goes on, and closes the watch once the parent has. Its signals
+// stay blocked: the parent's handlers are not its to run. (A copy by fork, not
+// a process sharing the parent's memory: tools that run a program under
+// their eye, such as valgrind, follow only forks and threads.)
 void closeOutOfTheWay(FileDescriptor& watch) {
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
@@ -61,15 +47,20 @@ void closeOutOfTheWay(FileDescriptor& watch) {
   }
   FileDescriptor parentEnd(ends[0]);
   FileDescriptor holderEnd(ends[1]);
-  // Its own stack, in memory that stays while it runs: it shares the parent's.
-  alignas(16) static char stack[16384];
-  Held held{watch.get(), holderEnd.get()};
   sigset_t all;
   sigset_t before;
   ::sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &before);
-  // No signal when it ends: a wait of the parent's for its own children never meets it.
-  const pid_t holder = ::clone(holdWatch, stack + sizeof stack, CLONE_VM, &held);
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    closeAllBut(watch.get(), holderEnd.get());
+    char byte = 0;
+    if (::write(holderEnd.get(), &byte, 1) == 1) {
+      while (::read(holderEnd.get(), &byte, 1) > 0) {
+      }
+    }
+    ::_exit(0);  // the watch closes here
+  }
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   holderEnd = FileDescriptor();
   char ready = 0;
