@@ -75,6 +75,9 @@ DirectoryWatch::~DirectoryWatch() {
   // A copy made by fork that has not looked since shares its parent's watch:
   // its close costs nothing.
   if (opened_ && !forked_ && descriptor_.valid() && !users_.empty()) {
+    // Taken apart first: each page the parent writes after the fork is copied.
+    users_ = {};
+    listeners_ = {};
     closeOutOfTheWay(descriptor_);
   }
 }
