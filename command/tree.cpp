@@ -10,6 +10,8 @@ namespace {
 
 constexpr int kMaxPrefix = 4 * kMaxPath;
 constexpr unsigned kShown = dos::_A_HIDDEN | dos::_A_SYSTEM;
+// Directories alone: the files beside them are never read.
+constexpr unsigned kDirectoriesOnly = kShown | dos::_A_SUBDIR | dos::_A_SUBDIR << 8;
 
 // The lines of the drawing: in the code page's box characters, or plain.
 struct Lines {
@@ -31,8 +33,8 @@ int IsSubdirectory(const dos::find_t& found) {
 // The first (or the next) subdirectory of a find into found; 0 when there
 // are no more.
 int FindSubdirectory(const char* pattern, int first, dos::find_t* found) {
-  unsigned more = first ? dos::_dos_findfirst(pattern, kShown | dos::_A_SUBDIR, found)
-                        : dos::_dos_findnext(found);
+  unsigned more =
+      first ? dos::_dos_findfirst(pattern, kDirectoriesOnly, found) : dos::_dos_findnext(found);
   while (more == 0 && !IsSubdirectory(*found)) {
     more = dos::_dos_findnext(found);
   }

@@ -1,7 +1,9 @@
 #include "platform/dosfs/directory_watch.h"
 
 #include <pthread.h>
+#include <signal.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,7 +19,68 @@ constexpr std::uint32_t kSelfChanges = IN_DELETE_SELF | IN_MOVE_SELF;
 constexpr std::uint32_t kDetailChanges = IN_MODIFY | IN_ATTRIB;
 constexpr std::uint32_t kChanges = kNameChanges | kSelfChanges | kDetailChanges | IN_ONLYDIR;
 
+// Closes every descriptor but the two given.
+void closeAllBut(int one, int other) {
+  const unsigned low = static_cast<unsigned>(std::min(one, other));
+  const unsigned high = static_cast<unsigned>(std::max(one, other));
+  if (low > 0) {
+    ::close_range(0, low - 1, 0);
+  }
+  if (high > low + 1) {
+    ::close_range(low + 1, high - 1, 0);
+  }
+  ::close_range(high + 1, ~0U, 0);
+}
+
+// Closing the last descriptor of a watch that holds marks waits for the host
+// to retire them: a grace period of its own, often milliseconds, at times
+// twenty. A process that ends hands that wait to a small process of its own,
+// which has let go of everything else of its parent's (pipes, locks) before
+// the parent goes on, and closes the watch once the parent has. Its signals
+// stay blocked: the parent's handlers are not its to run. (A copy by fork, not
+// a process sharing the parent's memory: tools that run a program under
+// their eye, such as valgrind, follow only forks and threads.)
+void closeOutOfTheWay(FileDescriptor& watch) {
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    return;
+  }
+  FileDescriptor parentEnd(ends[0]);
+  FileDescriptor holderEnd(ends[1]);
+  sigset_t all;
+  sigset_t before;
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &before);
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    closeAllBut(watch.get(), holderEnd.get());
+    char byte = 0;
+    if (::write(holderEnd.get(), &byte, 1) == 1) {
+      while (::read(holderEnd.get(), &byte, 1) > 0) {
+      }
+    }
+    ::_exit(0);  // the watch closes here
+  }
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  holderEnd = FileDescriptor();
+  char ready = 0;
+  if (holder > 0 && readSome(parentEnd.get(), &ready, 1) == 1) {
+    watch = FileDescriptor();
+  }
+}
+
 }  // namespace
+
+DirectoryWatch::~DirectoryWatch() {
+  // A copy made by fork that has not looked since shares its parent's watch:
+  // its close costs nothing.
+  if (opened_ && !forked_ && descriptor_.valid() && !users_.empty()) {
+    // Taken apart first: each page the parent writes after the fork is copied.
+    users_ = {};
+    listeners_ = {};
+    closeOutOfTheWay(descriptor_);
+  }
+}
 
 DirectoryWatch& DirectoryWatch::instance() {
   static DirectoryWatch watch;

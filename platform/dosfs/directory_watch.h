@@ -18,6 +18,7 @@ class DirectoryWatch {
   using Listener = void (*)(int watch, const std::string& name, bool contentsOnly);
 
   static DirectoryWatch& instance();
+  ~DirectoryWatch();
 
   // A watch for the directory, or -1 when the host cannot watch it. One
   // directory added twice has one watch, kept until both have released it.

@@ -125,18 +125,20 @@ DosError HostDirectoryDrive::find(const DosPath& path, unsigned mask,
     }
     return DosError::none;
   }
+  Stamps stamps;
   if (!directory.isRoot() && (mask & kAttributeDirectory) != 0) {
     if (matcher.matches(".")) {
-      entries.push_back(driveEntryOf(".", kAttributeDirectory, 0, modifiedOf(directory, 0)));
+      entries.push_back(
+          driveEntryOf(".", kAttributeDirectory, 0, modifiedOf(directory, 0), stamps));
     }
     if (matcher.matches("..")) {
-      entries.push_back(driveEntryOf("..", kAttributeDirectory, 0, modifiedOf(directory, 1)));
+      entries.push_back(
+          driveEntryOf("..", kAttributeDirectory, 0, modifiedOf(directory, 1), stamps));
     }
   }
   // No need to read what the mask would leave out anyway.
   const bool directories = (mask & kAttributeDirectory) != 0;
   const bool onlyDirectories = directories && (required & kAttributeDirectory) != 0;
-  Stamps stamps;
   for (const DosEntry& entry :
        HostPathResolver::list(directory, matcher, directories, onlyDirectories)) {
     unsigned attributes = readAttributes(entry);

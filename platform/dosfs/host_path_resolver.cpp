@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,7 +46,8 @@ struct Listing {
   bool modifiedKnown = true;  // until a change of its names moves the time
   int watch = -1;             // the host tells of changes to the directory through this watch
   std::uint64_t lastUse = 0;
-  Names names;  // by DOS name, in order
+  std::size_t countedNames = 0;  // the names it held when it was remembered
+  Names names;                   // by DOS name, in order
   std::unordered_map<std::string_view, Names::iterator> byHostName;
   // The details of its plain files, by host name, kept until the watch tells
   // of a change to one. A file with a second name elsewhere can change
@@ -67,10 +70,20 @@ struct Listing {
   }
 };
 
-constexpr std::size_t kCachedListings = 1024;
+// As many listings as a walk of a large tree comes back to, and no more names
+// in all than a few large directories hold.
+constexpr std::size_t kCachedListings = 4096;
+constexpr std::size_t kCachedNames = std::size_t{1} << 18;
 
+std::size_t& cachedNames() {
+  static std::size_t count = 0;
+  return count;
+}
+
+// Never destroyed: a program that ends has no need to take apart what it
+// remembered, thousands of listings after a walk.
 std::unordered_map<std::string, Listing>& listingCache() {
-  static std::unordered_map<std::string, Listing> cache;
+  static auto& cache = *new std::unordered_map<std::string, Listing>;
   return cache;
 }
 
@@ -103,6 +116,7 @@ std::optional<std::string> tookOwnChange(int watch, const std::string& hostName)
 void dropListing(std::unordered_map<std::string, Listing>::iterator listing) {
   int watch = listing->second.watch;
   DirectoryWatch::instance().release(watch);
+  cachedNames() -= listing->second.countedNames;
   listingCache().erase(listing);
   auto& expected = ownChanges();
   expected.erase(expected.lower_bound({watch, ""}), expected.lower_bound({watch + 1, ""}));
@@ -114,6 +128,7 @@ void dropAllListings() {
     DirectoryWatch::instance().release(listing.watch);
   }
   cache.clear();
+  cachedNames() = 0;
   ownChanges().clear();
 }
 
@@ -209,12 +224,29 @@ void takeHostChange(int watch, const std::string& name, bool contentsOnly) {
   }
 }
 
+// Whether the file system of the open directory gives all it has left in one
+// read of its names, as far as the buffer takes: then a read that left room
+// for the longest name took the last of them. Asked once a device.
+bool readsWhole(int descriptor, dev_t device) {
+  static std::unordered_map<dev_t, bool> known;
+  auto found = known.find(device);
+  if (found == known.end()) {
+    struct ::statfs system {};
+    const bool whole = ::fstatfs(descriptor, &system) == 0 &&
+                       (system.f_type == EXT4_SUPER_MAGIC || system.f_type == TMPFS_MAGIC);
+    found = known.emplace(device, whole).first;
+  }
+  return found->second;
+}
+
 // The names of the open directory, read straight through its descriptor: a
 // stream over it would ask the host again what the caller knows already.
 Listing readListing(int descriptor, const struct ::stat& info) {
   Listing listing;
   std::vector<std::pair<std::string, unsigned char>> found;  // host name, its type
   alignas(dirent64) char buffer[32768];
+  constexpr std::size_t kLongestEntry = (offsetof(dirent64, d_name) + NAME_MAX + 1 + 7) / 8 * 8;
+  const bool whole = readsWhole(descriptor, info.st_dev);
   ssize_t length = 0;
   while ((length = ::getdents64(descriptor, buffer, sizeof buffer)) > 0) {
     for (ssize_t offset = 0; offset < length;) {
@@ -225,12 +257,18 @@ Listing readListing(int descriptor, const struct ::stat& info) {
         found.emplace_back(std::move(name), entry->d_type);
       }
     }
+    if (whole && static_cast<std::size_t>(length) + kLongestEntry <= sizeof buffer) {
+      break;
+    }
+  }
+  if (found.empty()) {
+    return listing;  // no names to hand out
   }
   std::sort(found.begin(), found.end());
   std::vector<std::string> hostNames;
   hostNames.reserve(found.size());
-  for (const auto& [name, isDirectory] : found) {
-    hostNames.push_back(name);
+  for (auto& [name, type] : found) {
+    hostNames.push_back(std::move(name));
   }
   Machine::Lock lock(Machine::instance());
   KeptNames kept(info.st_dev, info.st_ino);
@@ -258,6 +296,39 @@ Listing* heldListing(const std::string& hostDirectory) {
   return found == cache.end() ? nullptr : &found->second;
 }
 
+std::uint64_t nextUse() {
+  static std::uint64_t uses = 0;
+  return ++uses;
+}
+
+// The listing of the open directory, read now, kept under the watch given.
+Listing freshListing(int descriptor, const struct ::stat& info, int watch) {
+  Listing listing = readListing(descriptor, info);
+  listing.device = info.st_dev;
+  listing.inode = info.st_ino;
+  listing.modified = info.st_mtim;
+  listing.watch = watch;
+  listing.lastUse = nextUse();
+  return listing;
+}
+
+// Whether one more listing of that many names is remembered without
+// forgetting another.
+bool roomFor(const Listing& listing) {
+  return listingCache().size() < kCachedListings &&
+         cachedNames() + listing.names.size() <= kCachedNames;
+}
+
+Listing& remember(const std::string& hostDirectory, Listing listing) {
+  auto& cache = listingCache();
+  while (!cache.empty() && !roomFor(listing)) {
+    dropLeastUsed();
+  }
+  listing.countedNames = listing.names.size();
+  cachedNames() += listing.countedNames;
+  return cache[hostDirectory] = std::move(listing);
+}
+
 // A listing is remembered while the host watches its directory for changes,
 // and used as it is while the watch is quiet. Without a watch only a settled
 // directory is remembered, and only while its time stamp stays: one changed
@@ -269,13 +340,12 @@ Listing& listingOf(const std::string& hostDirectory, int* opened = nullptr) {
   auto& cache = listingCache();
   DirectoryWatch::instance().listen(takeHostChange);
   DirectoryWatch::instance().collect();
-  static std::uint64_t uses = 0;
   if (opened != nullptr) {
     *opened = -1;
   }
   auto found = cache.find(hostDirectory);
   if (found != cache.end() && found->second.watch >= 0) {
-    found->second.lastUse = ++uses;
+    found->second.lastUse = nextUse();
     return found->second;
   }
   FileDescriptor directory(
@@ -294,25 +364,17 @@ Listing& listingOf(const std::string& hostDirectory, int* opened = nullptr) {
     }
     dropListing(found);
   }
-  if (cache.size() >= kCachedListings) {
-    dropLeastUsed();
-  }
   // Watched before it is read, so a change made while it is read is not missed.
   int watch = DirectoryWatch::instance().add(hostDirectory);
-  Listing listing = readListing(directory.get(), info);
+  Listing listing = freshListing(directory.get(), info, watch);
   if (opened != nullptr) {
     *opened = directory.release();
   }
-  listing.device = info.st_dev;
-  listing.inode = info.st_ino;
-  listing.modified = info.st_mtim;
-  listing.watch = watch;
-  listing.lastUse = ++uses;
   if (watch < 0 && std::time(nullptr) - info.st_mtim.tv_sec < 2) {
     uncached = std::move(listing);
     return uncached;
   }
-  return cache[hostDirectory] = std::move(listing);
+  return remember(hostDirectory, std::move(listing));
 }
 
 std::string realPath(const std::string& path) {
@@ -347,6 +409,15 @@ bool isInside(const std::string& path, const std::string& root) {
   return root == "/" || path == root ||
          (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
           path[root.size()] == '/');
+}
+
+void takeStatus(DosEntry& entry, const std::string& hostName, const struct ::stat& info) {
+  entry.dotFile = hostName[0] == '.';
+  entry.ownerWritable = (info.st_mode & S_IWUSR) != 0;
+  entry.size = entry.directory ? 0 : static_cast<std::uint64_t>(info.st_size);
+  entry.modified = info.st_mtim.tv_sec;
+  entry.inode = info.st_ino;
+  entry.changed = info.st_ctim.tv_sec * 1000000000LL + info.st_ctim.tv_nsec;
 }
 
 // One entry's details, read through the directory's descriptor when one is
@@ -387,17 +458,64 @@ std::optional<DosEntry> describe(const HostDirectory& directory, const std::stri
       return std::nullopt;
     }
   }
-  entry.dotFile = hostName[0] == '.';
-  entry.ownerWritable = (info.st_mode & S_IWUSR) != 0;
-  entry.size = entry.directory ? 0 : static_cast<std::uint64_t>(info.st_size);
-  entry.modified = info.st_mtim.tv_sec;
-  entry.inode = info.st_ino;
-  entry.changed = info.st_ctim.tv_sec * 1000000000LL + info.st_ctim.tv_nsec;
+  takeStatus(entry, hostName, info);
   if (keepable != nullptr) {
     *keepable = !link && !entry.directory && info.st_nlink == 1;
   }
   return entry;
 }
+
+// Makes the directory the sub-directory the entry names.
+void stepInto(HostDirectory& directory, const DosEntry& entry) {
+  // Below a real directory a real sub-directory's real path is known without asking the host.
+  std::string real;
+  if (entry.link) {
+    real = realPath(entry.hostPath);
+  } else {
+    real = directory.realChain.back();
+    real.append(entry.hostPath, directory.hostPath.size());
+  }
+  directory.components.push_back(entry.dosName);
+  directory.hostPath = entry.hostPath;
+  directory.realChain.push_back(std::move(real));
+}
+
+// A find of directories alone is a walk's: it goes on into each. A
+// sub-directory's details are then read through a descriptor of its own, and
+// its listing with them, remembered for the walk to find ready: the host is
+// asked of it once. Nothing is read ahead when the listing could not be
+// remembered without forgetting another (the caller holds its parent's).
+std::optional<DosEntry> describeEntering(const HostDirectory& directory, const std::string& dosName,
+                                         const std::string& hostName, int descriptor) {
+  std::string hostPath = directory.hostPath + "/" + hostName;
+  if (descriptor < 0 || !roomFor(Listing{}) || listingCache().count(hostPath) != 0) {
+    return std::nullopt;
+  }
+  FileDescriptor inner(::openat(descriptor, hostName.c_str(),
+                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct ::stat info {};
+  if (!inner.valid() || ::fstat(inner.get(), &info) != 0) {
+    return std::nullopt;
+  }
+  DosEntry entry;
+  entry.dosName = dosName;
+  entry.hostPath = std::move(hostPath);
+  entry.directory = true;
+  takeStatus(entry, hostName, info);
+  if (int watch = DirectoryWatch::instance().add(entry.hostPath); watch >= 0) {
+    Listing listing = freshListing(inner.get(), info, watch);
+    if (roomFor(listing)) {
+      remember(entry.hostPath, std::move(listing));
+    } else {
+      DirectoryWatch::instance().release(watch);
+    }
+  }
+  return entry;
+}
+
+// How many sub-directories one find reads ahead: a walk that does not go on
+// into a directory of thousands pays for a few hundred.
+constexpr int kEnteredAhead = 256;
 
 }  // namespace
 
@@ -432,19 +550,14 @@ DosError HostPathResolver::openDirectory(int drive, const std::vector<std::strin
     } else {
       return DosError::pathNotFound;
     }
-    out = enter(out, entry);
+    stepInto(out, entry);
   }
   return DosError::none;
 }
 
 HostDirectory HostPathResolver::enter(const HostDirectory& directory, const DosEntry& entry) {
   HostDirectory inner = directory;
-  inner.components.push_back(entry.dosName);
-  inner.hostPath = entry.hostPath;
-  // Below a real directory a real sub-directory's real path is known without asking the host.
-  inner.realChain.push_back(entry.link ? realPath(entry.hostPath)
-                                       : directory.realChain.back() +
-                                             entry.hostPath.substr(directory.hostPath.size()));
+  stepInto(inner, entry);
   return inner;
 }
 
@@ -509,6 +622,7 @@ std::vector<DosEntry> HostPathResolver::list(const HostDirectory& directory,
   FileDescriptor descriptor(kept);
   // The directory, just read or once an entry must be read from the host.
   bool opened = descriptor.valid();
+  int enteredAhead = 0;
   // A name without wild cards is looked up, not matched against every name.
   auto first = listing.names.begin();
   auto last = listing.names.end();
@@ -532,8 +646,14 @@ std::vector<DosEntry> HostPathResolver::list(const HostDirectory& directory,
       opened = true;
     }
     bool keepable = false;
-    std::optional<DosEntry> entry =
-        describe(directory, dosName, name.hostName, descriptor.get(), &keepable);
+    std::optional<DosEntry> entry;
+    if (onlyDirectories && name.directory() && enteredAhead < kEnteredAhead) {
+      entry = describeEntering(directory, dosName, name.hostName, descriptor.get());
+      enteredAhead += entry ? 1 : 0;
+    }
+    if (!entry) {
+      entry = describe(directory, dosName, name.hostName, descriptor.get(), &keepable);
+    }
     if (!entry || (entry->directory ? !directories : onlyDirectories)) {
       continue;
     }

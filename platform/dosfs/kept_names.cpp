@@ -19,38 +19,89 @@ std::uint64_t mix(std::uint64_t hash, const void* bytes, std::size_t length) {
   return hash;
 }
 
-// The names of one directory have their home slots in one window of the
-// table, so a directory of many names touches a few pages of it, not all.
+// A directory's names first look for a slot near their home in one page of
+// each index, so a small directory touches a page of it, not a page a name.
+// A name whose near slots are all taken goes to the directory's wide window,
+// where a large directory spreads. Slots are never emptied: a name absent
+// near its home when a slot there is empty is absent everywhere.
+constexpr std::uint32_t kPageSlots = 1024;
+constexpr std::uint32_t kNearSlots = 8;
 constexpr std::uint32_t kDirectoryWindow = 1u << 17;
-static_assert(kKeptNameSlots % kDirectoryWindow == 0);
+static_assert(kKeptNameSlots % kDirectoryWindow == 0 && kKeptNameSlots % kPageSlots == 0);
 
-std::uint32_t slotOf(std::uint64_t device, std::uint64_t inode, const std::string& name) {
+// A slot holds the name's number + 1 below kTagShift and bits of its key's hash
+// above, so most names that differ are told apart without reading them.
+constexpr unsigned kTagShift = 21;
+static_assert(kKeptNameCapacity < (1u << kTagShift));
+
+struct Homes {
+  std::uint32_t page;  // the first slot of the directory's page
+  std::uint32_t near;  // within the page
+  std::uint32_t wide;  // a slot of the directory's window
+  std::uint32_t tag;
+};
+
+Homes homesOf(std::uint64_t device, std::uint64_t inode, const std::string& name) {
   std::uint64_t directory = mix(kHashStart, &device, sizeof device);
   directory = mix(directory, &inode, sizeof inode);
-  std::uint64_t window = directory % (kKeptNameSlots / kDirectoryWindow);
-  std::uint64_t within = mix(directory, name.data(), name.size()) % kDirectoryWindow;
-  return static_cast<std::uint32_t>(window * kDirectoryWindow + within);
+  const std::uint64_t key = mix(directory, name.data(), name.size());
+  Homes homes;
+  homes.page = static_cast<std::uint32_t>(directory % (kKeptNameSlots / kPageSlots) * kPageSlots);
+  homes.near = static_cast<std::uint32_t>(key % kPageSlots);
+  const std::uint64_t window = (directory >> 32) % (kKeptNameSlots / kDirectoryWindow);
+  homes.wide =
+      static_cast<std::uint32_t>(window * kDirectoryWindow + (key >> 16) % kDirectoryWindow);
+  homes.tag = static_cast<std::uint32_t>(key >> (64 - (32 - kTagShift)));
+  return homes;
 }
 
-// Walks the slots of a key from its home slot until an empty one.
+std::uint32_t nearSlot(const Homes& homes, std::uint32_t step) {
+  return homes.page + (homes.near + step) % kPageSlots;
+}
+
+// Walks the slots of a key, near its home and then from its wide home, until
+// an empty one.
 template <typename Matches>
-KeptName* probe(KeptNameTable& table, const std::uint32_t* slots, std::uint32_t home,
+KeptName* probe(KeptNameTable& table, const std::uint32_t* slots, const Homes& homes,
                 Matches matches) {
-  for (std::uint32_t slot = home; slots[slot] != 0; slot = (slot + 1) % kKeptNameSlots) {
-    KeptName& name = table.names[slots[slot] - 1];
-    if (matches(name)) {
-      return &name;
+  auto held = [&](std::uint32_t slot) -> KeptName* {
+    if (slots[slot] >> kTagShift != homes.tag) {
+      return nullptr;
+    }
+    KeptName& name = table.names[(slots[slot] & ((1u << kTagShift) - 1)) - 1];
+    return matches(name) ? &name : nullptr;
+  };
+  for (std::uint32_t step = 0; step < kNearSlots; ++step) {
+    const std::uint32_t slot = nearSlot(homes, step);
+    if (slots[slot] == 0) {
+      return nullptr;
+    }
+    if (KeptName* name = held(slot)) {
+      return name;
+    }
+  }
+  for (std::uint32_t slot = homes.wide; slots[slot] != 0; slot = (slot + 1) % kKeptNameSlots) {
+    if (KeptName* name = held(slot)) {
+      return name;
     }
   }
   return nullptr;
 }
 
-void insertSlot(std::uint32_t* slots, std::uint32_t home, std::uint32_t number) {
-  std::uint32_t slot = home;
+void insertSlot(std::uint32_t* slots, const Homes& homes, std::uint32_t number) {
+  const std::uint32_t value = homes.tag << kTagShift | (number + 1);
+  for (std::uint32_t step = 0; step < kNearSlots; ++step) {
+    const std::uint32_t slot = nearSlot(homes, step);
+    if (slots[slot] == 0) {
+      slots[slot] = value;
+      return;
+    }
+  }
+  std::uint32_t slot = homes.wide;
   while (slots[slot] != 0) {
     slot = (slot + 1) % kKeptNameSlots;
   }
-  slots[slot] = number + 1;
+  slots[slot] = value;
 }
 
 }  // namespace
@@ -60,7 +111,7 @@ KeptNames::KeptNames(std::uint64_t device, std::uint64_t inode)
 
 KeptName* KeptNames::findHost(const std::string& hostName) const {
   return probe(
-      table_, table_.byHostName, slotOf(device_, inode_, hostName), [&](const KeptName& name) {
+      table_, table_.byHostName, homesOf(device_, inode_, hostName), [&](const KeptName& name) {
         return name.device == device_ && name.inode == inode_ &&
                name.hostLength == hostName.size() &&
                std::memcmp(table_.text + name.hostName, hostName.data(), hostName.size()) == 0;
@@ -68,7 +119,7 @@ KeptName* KeptNames::findHost(const std::string& hostName) const {
 }
 
 KeptName* KeptNames::findDos(const std::string& dosName) const {
-  return probe(table_, table_.byDosName, slotOf(device_, inode_, dosName),
+  return probe(table_, table_.byDosName, homesOf(device_, inode_, dosName),
                [&](const KeptName& name) {
                  return name.device == device_ && name.inode == inode_ && dosName == name.dosName;
                });
@@ -94,7 +145,7 @@ bool KeptNames::storeHostName(KeptName& name, const std::string& hostName) {
   name.hostName = table_.textUsed;
   name.hostLength = static_cast<std::uint16_t>(hostName.size());
   table_.textUsed += static_cast<std::uint32_t>(hostName.size());
-  insertSlot(table_.byHostName, slotOf(device_, inode_, hostName),
+  insertSlot(table_.byHostName, homesOf(device_, inode_, hostName),
              static_cast<std::uint32_t>(&name - table_.names));
   ++table_.hostSlotsUsed;
   return true;
@@ -112,7 +163,7 @@ bool KeptNames::keep(const std::string& hostName, const std::string& dosName) {
   if (!storeHostName(name, hostName)) {
     return false;
   }
-  insertSlot(table_.byDosName, slotOf(device_, inode_, dosName), table_.count);
+  insertSlot(table_.byDosName, homesOf(device_, inode_, dosName), table_.count);
   ++table_.count;
   return true;
 }

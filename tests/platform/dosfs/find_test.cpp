@@ -1,5 +1,6 @@
 #include "tests/platform/dosfs/dosfs_test_support.h"
 // The machine's own headers after the host's.
+#include <fcntl.h>
 #include <utime.h>
 
 #include <ctime>
@@ -238,6 +239,69 @@ TEST_F(DosFind, HostChangesShowAtOnce) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(found("C:\\DIR\\*.*", 0), (Names{"B1", "C1"}));
+}
+
+// A process that ends watching directories leaves nothing of its own open
+// behind: once it has been waited for, its pipe reads the end.
+TEST_F(DosFind, EndingWhileWatchingKeepsNothingOpen) {
+  writeHostFile("c/dir/a1", 1);
+  startStandardDrives();
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ends[0]);
+    std::exit(found("C:\\DIR\\*.*", 0) == Names{"A1"} ? 0 : 1);
+  }
+  ::close(ends[1]);
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(::fcntl(ends[0], F_SETFL, O_NONBLOCK), 0);
+  char byte = 0;
+  EXPECT_EQ(::read(ends[0], &byte, 1), 0);
+  ::close(ends[0]);
+}
+
+// A walk through more directories than are remembered at once still sees
+// the host's changes in each, forgotten or remembered, and a find of
+// directories alone made then still gives them all.
+TEST_F(DosFind, WalkBeyondWhatIsRememberedSeesHostChanges) {
+  constexpr int kDirectories = 4200;
+  for (int i = 0; i < kDirectories; ++i) {
+    makeDirectory("c/d" + std::to_string(i));
+  }
+  startStandardDrives();
+  auto pattern = [](int i) { return "C:\\D" + std::to_string(i) + "\\*.*"; };
+  for (int i = 0; i < kDirectories; ++i) {
+    ASSERT_EQ(found(pattern(i).c_str(), 0), Names{}) << i;
+  }
+  EXPECT_EQ(found("C:\\*.*", 0x1010).size(), static_cast<std::size_t>(kDirectories));
+  for (int i : {0, kDirectories - 1}) {
+    writeHostFile("c/d" + std::to_string(i) + "/a", 1);
+    EXPECT_EQ(found(pattern(i).c_str(), 0), Names{"A"}) << i;
+  }
+}
+
+// A find of directories alone reads their listings ahead for the walk: what
+// the host does in them before the walk comes shows, and hidden ones stay
+// hidden.
+TEST_F(DosFind, DirectoriesReadAheadFollowTheHost) {
+  makeDirectory("c/top/shown");
+  makeDirectory("c/top/hidden");
+  writeHostFile("c/top/file.txt", 1);
+  startStandardDrives();
+  const bool attributesKept =
+      ::setxattr(host("c/top/hidden").c_str(), "user.DOSATTRIB", "0x02", 4, 0) == 0;
+  EXPECT_EQ(found("C:\\TOP\\*.*", 0x1012), (Names{".", "..", "HIDDEN", "SHOWN"}));
+  if (attributesKept) {
+    EXPECT_EQ(found("C:\\TOP\\*.*", 0x1010), (Names{".", "..", "SHOWN"}));
+  }
+  writeHostFile("c/top/shown/new.txt", 1);
+  makeDirectory("c/top/hidden/sub");
+  EXPECT_EQ(found("C:\\TOP\\SHOWN\\*.*", 0), Names{"NEW.TXT"});
+  EXPECT_EQ(found("C:\\TOP\\HIDDEN\\*.*", 0x1010), (Names{".", "..", "SUB"}));
 }
 
 // More news of the host than one read of the watch takes: all of it shows.

@@ -1,6 +1,7 @@
 #include "tests/platform/dosfs/dosfs_test_support.h"
 // The machine's own headers after the host's.
 #include "platform/dosfs/dos_names.h"
+#include "platform/dosfs/kept_names.h"
 
 namespace dosfstest {
 namespace {
@@ -266,6 +267,29 @@ TEST_F(DosPaths, NamesHandedOutKeepTheirFiles) {
   dos::_dos_close(handle);
   EXPECT_EQ(contentsOf("C:\\LONGFI~1.TXT"), "n");
   EXPECT_EQ(contentsOf("C:\\LONGFI~2.TXT"), "a");
+}
+
+// However many names a directory keeps, far more than its first slots hold,
+// each is found again, and one directory's names are not another's.
+TEST_F(DosPaths, KeptNamesOfCrowdedDirectoriesStayTheirOwn) {
+  startStandardDrives();
+  kv::Machine::Lock lock(kv::Machine::instance());
+  kv::KeptNames first(1, 1);
+  kv::KeptNames second(1, 2);
+  constexpr int kNames = 5000;
+  for (int i = 0; i < kNames; ++i) {
+    const std::string host = "host name " + std::to_string(i);
+    ASSERT_TRUE(first.keep(host, "F" + std::to_string(i)));
+    ASSERT_TRUE(second.keep(host, "S" + std::to_string(i)));
+  }
+  for (int i = 0; i < kNames; ++i) {
+    const std::string host = "host name " + std::to_string(i);
+    EXPECT_EQ(first.dosNameOf(host), "F" + std::to_string(i));
+    EXPECT_EQ(second.dosNameOf(host), "S" + std::to_string(i));
+    EXPECT_TRUE(first.taken("F" + std::to_string(i)));
+    EXPECT_FALSE(first.taken("S" + std::to_string(i)));
+  }
+  EXPECT_EQ(first.dosNameOf("host name " + std::to_string(kNames)), std::nullopt);
 }
 
 // Another program of the machine gives the names its parent handed out.
