@@ -74,6 +74,13 @@ std::unordered_map<std::string, Listing>& listingCache() {
   return cache;
 }
 
+// The held listings by their watch, so news of one directory is not looked
+// for in every listing.
+std::unordered_multimap<int, std::string>& listingsByWatch() {
+  static std::unordered_multimap<int, std::string> byWatch;
+  return byWatch;
+}
+
 // The changes of names the machine has made itself and its watch is still to
 // tell of, by watch and host name, each with the listing it was made to.
 std::map<std::pair<int, std::string>, std::vector<std::string>>& ownChanges() {
@@ -102,6 +109,13 @@ std::optional<std::string> tookOwnChange(int watch, const std::string& hostName)
 
 void dropListing(std::unordered_map<std::string, Listing>::iterator listing) {
   int watch = listing->second.watch;
+  auto [first, last] = listingsByWatch().equal_range(watch);
+  for (auto held = first; held != last; ++held) {
+    if (held->second == listing->first) {
+      listingsByWatch().erase(held);
+      break;
+    }
+  }
   DirectoryWatch::instance().release(watch);
   listingCache().erase(listing);
   auto& expected = ownChanges();
@@ -114,6 +128,7 @@ void dropAllListings() {
     DirectoryWatch::instance().release(listing.watch);
   }
   cache.clear();
+  listingsByWatch().clear();
   ownChanges().clear();
 }
 
@@ -190,22 +205,24 @@ void takeHostChange(int watch, const std::string& name, bool contentsOnly) {
     own = tookOwnChange(watch, name);
   }
   auto& cache = listingCache();
-  for (auto listing = cache.begin(); listing != cache.end();) {
-    auto next = std::next(listing);
+  std::vector<std::string> paths;
+  auto [first, last] = listingsByWatch().equal_range(watch);
+  for (auto held = first; held != last; ++held) {
+    paths.push_back(held->second);
+  }
+  for (const std::string& path : paths) {
+    auto listing = cache.find(path);
     Listing& held = listing->second;
-    if (held.watch == watch) {
-      if (contentsOnly && name.empty()) {
-        held.details.clear();  // the directory's own permissions or times
-        held.modifiedKnown = false;
-      } else if (contentsOnly) {
-        held.details.erase(name);
-      } else if (name.empty()) {
-        dropListing(listing);
-      } else if (listing->first != own) {
-        rereadName(listing->first, held, name);
-      }
+    if (contentsOnly && name.empty()) {
+      held.details.clear();  // the directory's own permissions or times
+      held.modifiedKnown = false;
+    } else if (contentsOnly) {
+      held.details.erase(name);
+    } else if (name.empty()) {
+      dropListing(listing);
+    } else if (path != own) {
+      rereadName(path, held, name);
     }
-    listing = next;
   }
 }
 
@@ -311,6 +328,9 @@ Listing& listingOf(const std::string& hostDirectory, int* opened = nullptr) {
   if (watch < 0 && std::time(nullptr) - info.st_mtim.tv_sec < 2) {
     uncached = std::move(listing);
     return uncached;
+  }
+  if (watch >= 0) {
+    listingsByWatch().emplace(watch, hostDirectory);
   }
   return cache[hostDirectory] = std::move(listing);
 }
