@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "command/diskette_kinds.h"
 #include "command/messages.h"
 #include "command/support.h"
 #include "platform/dos.h"
@@ -18,15 +19,53 @@ unsigned long ClustersFor(unsigned long bytes, unsigned long cluster) {
   return cluster == 0 ? 0 : (bytes + cluster - 1) / cluster;
 }
 
+// The room a command has left on the hard disk it copies to, by its own
+// count: the host is asked once a command, not once a file. The count only
+// lets a new file go ahead, and a disk filled meanwhile fails its write as
+// one without room; a file that would replace another, or the count running
+// out, asks the host again.
+int counted_drive;  // 0: none counted
+unsigned long counted_cluster;
+unsigned long counted_room;
+
+int IsDisketteFigures(const dos::diskfree_t& figures) {
+  for (const DisketteKind& kind : kDisketteKinds) {
+    if (figures.total_clusters == kind.clusters &&
+        figures.sectors_per_cluster == kind.sectors_per_cluster) {
+      return 1;
+    }
+  }
+  return 0;
+}
+
 int HasRoom(const char* target, unsigned long size, int replacing, unsigned long old_size) {
+  int drive = DriveOf(target);
+  if (!replacing && drive == counted_drive) {
+    unsigned long needed = ClustersFor(size, counted_cluster);
+    if (needed <= counted_room) {
+      counted_room -= needed;
+      return 1;
+    }
+  }
+  counted_drive = 0;
   dos::diskfree_t figures;
-  if (dos::_dos_getdiskfree(static_cast<unsigned>(DriveOf(target)), &figures) != 0) {
+  if (dos::_dos_getdiskfree(static_cast<unsigned>(drive), &figures) != 0) {
     return 1;  // the write finds out
   }
   unsigned long cluster =
       static_cast<unsigned long>(figures.sectors_per_cluster) * figures.bytes_per_sector;
   unsigned long room = figures.avail_clusters + (replacing ? ClustersFor(old_size, cluster) : 0);
-  return ClustersFor(size, cluster) <= room;
+  unsigned long needed = ClustersFor(size, cluster);
+  if (needed > room) {
+    return 0;
+  }
+  // A diskette may be changed for another: its room is asked every time.
+  if (!IsDisketteFigures(figures)) {
+    counted_drive = drive;
+    counted_cluster = cluster;
+    counted_room = room - needed;
+  }
+  return 1;
 }
 
 // Reads the target back against the source: for a text copy the source's
@@ -71,6 +110,8 @@ int SameBytes(const char* source, const char* target, int text) {
 }
 
 }  // namespace
+
+void CountRoomAfresh() { counted_drive = 0; }
 
 int TargetHasRoom(const char* target, unsigned long size) {
   dos::find_t old;
@@ -146,7 +187,8 @@ int CopyOneFileAs(const char* source, const char* target, int verify, int text) 
     dos::_dos_setftime(to, date, time);
   }
   if (dos::_dos_close(to) != 0 && result == kCopyDone) {
-    result = kCopyWriteError;
+    // Bytes held back until the close meet a full disk there.
+    result = dos::_doserrno == kDiskFull ? kCopyNoRoom : kCopyWriteError;
   }
   if (result == kCopyDone && verify && !SameBytes(source, target, text)) {
     result = kCopyVerifyError;
