@@ -29,8 +29,9 @@ struct KnownBits {
 };
 constexpr std::size_t kKnownFiles = 16384;
 
+// Left to the end of the process, not taken apart at its exit.
 std::unordered_map<std::string, KnownBits>& knownBits() {
-  static std::unordered_map<std::string, KnownBits> known;
+  static auto& known = *new std::unordered_map<std::string, KnownBits>;
   return known;
 }
 
@@ -48,9 +49,12 @@ bool hostCannotKeep(int error) { return error == ENOTSUP || error == EOPNOTSUPP;
 
 // The stored bits as last read, if the file is unchanged since.
 std::optional<unsigned> bitsKnown(const DosEntry& entry) {
+  if (entry.inode == 0) {
+    return std::nullopt;  // a file just made: nothing read of it yet
+  }
   auto& known = knownBits();
   auto found = known.find(entry.hostPath);
-  if (entry.inode != 0 && found != known.end() && found->second.inode == entry.inode &&
+  if (found != known.end() && found->second.inode == entry.inode &&
       found->second.changed == entry.changed) {
     return found->second.bits;
   }

@@ -69,15 +69,16 @@ struct Listing {
 
 constexpr std::size_t kCachedListings = 1024;
 
+// Left to the end of the process, not taken apart at its exit: the host frees it whole.
 std::unordered_map<std::string, Listing>& listingCache() {
-  static std::unordered_map<std::string, Listing> cache;
+  static auto& cache = *new std::unordered_map<std::string, Listing>;
   return cache;
 }
 
 // The held listings by their watch, so news of one directory is not looked
 // for in every listing.
 std::unordered_multimap<int, std::string>& listingsByWatch() {
-  static std::unordered_multimap<int, std::string> byWatch;
+  static auto& byWatch = *new std::unordered_multimap<int, std::string>;
   return byWatch;
 }
 
