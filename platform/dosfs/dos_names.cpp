@@ -71,52 +71,63 @@ bool isDosNameCharacter(char c) {
   return std::strchr("\"*+,./:;<=>?[\\]|", c) == nullptr;
 }
 
+namespace {
+
+bool acceptableIn(char c, bool wildcards) {
+  return isDosNameCharacter(c) || (wildcards && (c == '*' || c == '?'));
+}
+
+bool allAcceptable(const char* text, std::size_t length, bool wildcards) {
+  return std::all_of(text, text + length,
+                     [wildcards](char c) { return acceptableIn(c, wildcards); });
+}
+
+// BASE.EXT upper-cased from the given lengths of the two parts; no dot for no extension.
+std::string upperName(const char* base, std::size_t baseLength, const char* extension,
+                      std::size_t extensionLength) {
+  std::string name;
+  name.reserve(baseLength + 1 + extensionLength);
+  for (std::size_t i = 0; i < baseLength; ++i) {
+    name += upper(base[i]);
+  }
+  if (extensionLength > 0) {
+    name += '.';
+    for (std::size_t i = 0; i < extensionLength; ++i) {
+      name += upper(extension[i]);
+    }
+  }
+  return name;
+}
+
+}  // namespace
+
 std::optional<std::string> canonicalDosName(const std::string& name, bool wildcards) {
   std::size_t dot = name.find('.');
-  std::string base = name.substr(0, dot);
-  std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
-  auto valid = [wildcards](const std::string& part, std::size_t width) {
-    if (part.size() > width) {
-      return false;
-    }
-    return std::all_of(part.begin(), part.end(), [wildcards](char c) {
-      return isDosNameCharacter(c) || (wildcards && (c == '*' || c == '?'));
-    });
-  };
-  if (base.empty() || !valid(base, kBaseLength) || !valid(extension, kExtensionLength)) {
+  std::size_t baseLength = dot == std::string::npos ? name.size() : dot;
+  const char* extension =
+      dot == std::string::npos ? name.data() + name.size() : name.data() + dot + 1;
+  std::size_t extensionLength = name.data() + name.size() - extension;
+  if (baseLength == 0 || baseLength > kBaseLength || extensionLength > kExtensionLength ||
+      !allAcceptable(name.data(), baseLength, wildcards) ||
+      !allAcceptable(extension, extensionLength, wildcards)) {
     return std::nullopt;
   }
-  std::string canonical;
-  for (char c : base) {
-    canonical += upper(c);
-  }
-  if (!extension.empty()) {
-    canonical += '.';
-    for (char c : extension) {
-      canonical += upper(c);
-    }
-  }
-  return canonical;
+  return upperName(name.data(), baseLength, extension, extensionLength);
 }
 
 std::optional<std::string> dosNameAsTyped(const std::string& name, bool wildcards) {
   std::size_t dot = name.find('.');
-  std::string base = name.substr(0, dot);
-  std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
-  auto acceptable = [wildcards](char c) {
-    return isDosNameCharacter(c) || (wildcards && (c == '*' || c == '?'));
-  };
+  std::size_t baseLength = dot == std::string::npos ? name.size() : dot;
+  const char* extension =
+      dot == std::string::npos ? name.data() + name.size() : name.data() + dot + 1;
+  std::size_t extensionLength = name.data() + name.size() - extension;
   // Every character must be one DOS takes, even in the part that is cut away.
-  if (!std::all_of(base.begin(), base.end(), acceptable) ||
-      !std::all_of(extension.begin(), extension.end(), acceptable)) {
+  if (baseLength == 0 || !allAcceptable(name.data(), baseLength, wildcards) ||
+      !allAcceptable(extension, extensionLength, wildcards)) {
     return std::nullopt;
   }
-  std::string cut = base.substr(0, kBaseLength);
-  if (dot != std::string::npos) {
-    cut += '.';
-    cut += extension.substr(0, kExtensionLength);
-  }
-  return canonicalDosName(cut, wildcards);
+  return upperName(name.data(), std::min(baseLength, kBaseLength), extension,
+                   std::min(extensionLength, kExtensionLength));
 }
 
 bool isPlainDosName(const std::string& hostName) {

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <optional>
+#include <string_view>
 
 #include "platform/core/machine.h"
 #include "platform/dosfs/dos_names.h"
@@ -39,12 +40,25 @@ std::string joinDosComponents(const std::vector<std::string>& components, std::s
   return text;
 }
 
+namespace {
+
+// The length joinDosComponents gives, without making the text.
+std::size_t joinedLength(const std::vector<std::string>& components, std::size_t count) {
+  std::size_t length = count > 0 ? count - 1 : 0;
+  for (std::size_t i = 0; i < count && i < components.size(); ++i) {
+    length += components[i].size();
+  }
+  return length;
+}
+
+}  // namespace
+
 DosError parseDosPath(const char* path, bool wildcards, DosPath& out) {
   out = DosPath{};
   if (path == nullptr || path[0] == '\0') {
     return DosError::pathNotFound;
   }
-  std::string text = path;
+  std::string_view text = path;
   DosState& dos = machine().dos;
   out.drive = dos.currentDrive;
   if (text.size() >= 2 && text[1] == ':') {
@@ -53,48 +67,53 @@ DosError parseDosPath(const char* path, bool wildcards, DosPath& out) {
       return DosError::invalidDrive;
     }
     out.drive = letter - 'A' + 1;
-    text = text.substr(2);
+    text.remove_prefix(2);
   }
   if (driveSlot(out.drive) == nullptr) {
     return DosError::invalidDrive;
   }
   bool absolute = !text.empty() && (text[0] == '\\' || text[0] == '/');
-  if (!absolute) {
+  if (absolute) {
+    text.remove_prefix(1);
+  } else {
     const char* current = dos.currentDirectory[out.drive - 1];
     if (current[0] != '\0') {
       out.components = splitDosPath(current);
     }
   }
-  std::vector<std::string> parts = splitDosPath(absolute ? text.substr(1) : text);
-  out.endsWithSeparator = parts.size() > 1 && parts.back().empty();
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    const std::string& part = parts[i];
-    bool last = i + 1 == parts.size();
+  // Each part between separators in turn: the first, the middle ones, the last.
+  for (std::size_t start = 0, index = 0;; ++index) {
+    std::size_t end = text.find_first_of("\\/", start);
+    bool last = end == std::string_view::npos;
+    std::string_view part = text.substr(start, last ? std::string_view::npos : end - start);
+    if (last) {
+      out.endsWithSeparator = index > 0 && part.empty();
+    }
     if (part.empty()) {
-      if (last || i == 0) {
-        continue;  // "C:" alone or a trailing backslash
+      if (!last && index > 0) {
+        return DosError::pathNotFound;
       }
-      return DosError::pathNotFound;
-    }
-    if (part == ".") {
-      continue;
-    }
-    if (part == "..") {
+      // "C:" alone or a trailing backslash
+    } else if (part == "..") {
       // The root's parent is the root: no path leaves the drive.
       if (!out.components.empty()) {
         out.components.pop_back();
       }
-      continue;
+    } else if (part != ".") {
+      std::optional<std::string> name = dosNameAsTyped(std::string(part), wildcards && last);
+      if (!name) {
+        return DosError::pathNotFound;
+      }
+      out.components.push_back(std::move(*name));
     }
-    std::optional<std::string> name = dosNameAsTyped(part, wildcards && last);
-    if (!name) {
-      return DosError::pathNotFound;
+    if (last) {
+      break;
     }
-    out.components.push_back(*name);
+    start = end + 1;
   }
-  std::string directory = "\\" + joinDosComponents(out.components, out.parentCount());
-  std::string whole = "X:\\" + joinDosComponents(out.components, out.components.size());
-  if (directory.size() > kMaxDosDirectory || whole.size() > kMaxDosPathText) {
+  // "\DIR\SUB" and "X:\DIR\SUB\NAME.EXT" as DOS would write them.
+  if (1 + joinedLength(out.components, out.parentCount()) > kMaxDosDirectory ||
+      3 + joinedLength(out.components, out.components.size()) > kMaxDosPathText) {
     return DosError::pathNotFound;
   }
   return DosError::none;

@@ -453,19 +453,23 @@ DosError HostPathResolver::openDirectory(int drive, const std::vector<std::strin
     } else {
       return DosError::pathNotFound;
     }
-    out = enter(out, entry);
+    descend(out, entry);
   }
   return DosError::none;
 }
 
+void HostPathResolver::descend(HostDirectory& directory, const DosEntry& entry) {
+  directory.components.push_back(entry.dosName);
+  // Below a real directory a real sub-directory's real path is known without asking the host.
+  directory.realChain.push_back(entry.link ? realPath(entry.hostPath)
+                                           : directory.realChain.back() +
+                                                 entry.hostPath.substr(directory.hostPath.size()));
+  directory.hostPath = entry.hostPath;
+}
+
 HostDirectory HostPathResolver::enter(const HostDirectory& directory, const DosEntry& entry) {
   HostDirectory inner = directory;
-  inner.components.push_back(entry.dosName);
-  inner.hostPath = entry.hostPath;
-  // Below a real directory a real sub-directory's real path is known without asking the host.
-  inner.realChain.push_back(entry.link ? realPath(entry.hostPath)
-                                       : directory.realChain.back() +
-                                             entry.hostPath.substr(directory.hostPath.size()));
+  descend(inner, entry);
   return inner;
 }
 
