@@ -38,14 +38,18 @@ int IsDisketteFigures(const dos::diskfree_t& figures) {
   return 0;
 }
 
+// Whether the count takes a new file of size bytes on the target's drive.
+int CountedRoomTakes(const char* target, unsigned long size) {
+  return DriveOf(target) == counted_drive && ClustersFor(size, counted_cluster) <= counted_room;
+}
+
+void TakeCountedRoom(unsigned long size) { counted_room -= ClustersFor(size, counted_cluster); }
+
 int HasRoom(const char* target, unsigned long size, int replacing, unsigned long old_size) {
   int drive = DriveOf(target);
-  if (!replacing && drive == counted_drive) {
-    unsigned long needed = ClustersFor(size, counted_cluster);
-    if (needed <= counted_room) {
-      counted_room -= needed;
-      return 1;
-    }
+  if (!replacing && CountedRoomTakes(target, size)) {
+    TakeCountedRoom(size);
+    return 1;
   }
   counted_drive = 0;
   dos::diskfree_t figures;
@@ -136,22 +140,29 @@ int CopyOneFileAs(const char* source, const char* target, int verify, int text) 
   unsigned time = 0;
   dos::_dos_getftime(from, &date, &time);
 
-  dos::find_t old;
-  int replacing = dos::_dos_findfirst(target, dos::_A_HIDDEN | dos::_A_SYSTEM, &old) == 0;
-  if (replacing && (old.attrib & kKeptOffTarget) != 0) {
-    dos::_dos_close(from);
-    return kCopyCreateError;
-  }
-  if (!HasRoom(target, size + (text ? 1 : 0), replacing, replacing ? old.size : 0)) {
-    dos::_dos_close(from);
-    return kCopyNoRoom;
-  }
+  unsigned long needed = size + (text ? 1 : 0);
   int to = -1;
-  while (dos::_dos_creat(target, dos::_A_ARCH, &to) != 0) {
-    int full = dos::_doserrno == kDiskFull;
-    if (full || DiskErrorAnswer(target, "writing") != 'R') {
+  // A new file the counted room takes is made straight away: only a target
+  // that is there already needs a look first.
+  if (CountedRoomTakes(target, needed) && dos::_dos_creatnew(target, dos::_A_ARCH, &to) == 0) {
+    TakeCountedRoom(needed);
+  } else {
+    dos::find_t old;
+    int replacing = dos::_dos_findfirst(target, dos::_A_HIDDEN | dos::_A_SYSTEM, &old) == 0;
+    if (replacing && (old.attrib & kKeptOffTarget) != 0) {
       dos::_dos_close(from);
-      return full ? kCopyNoRoom : kCopyCreateError;
+      return kCopyCreateError;
+    }
+    if (!HasRoom(target, needed, replacing, replacing ? old.size : 0)) {
+      dos::_dos_close(from);
+      return kCopyNoRoom;
+    }
+    while (dos::_dos_creat(target, dos::_A_ARCH, &to) != 0) {
+      int full = dos::_doserrno == kDiskFull;
+      if (full || DiskErrorAnswer(target, "writing") != 'R') {
+        dos::_dos_close(from);
+        return full ? kCopyNoRoom : kCopyCreateError;
+      }
     }
   }
   int result = kCopyDone;
