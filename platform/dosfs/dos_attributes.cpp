@@ -4,7 +4,6 @@
 #include <sys/xattr.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -129,9 +128,11 @@ DosError writeAttributes(const DosEntry& entry, unsigned attributes, int descrip
   if (!entry.ownerWritable && !entry.directory) {
     KV_RETURN_IF_ERROR(setHostReadOnly(path, false, descriptor));
   }
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", attributes & (kKeptBits | kAttributeReadOnly));
-  const std::size_t length = std::strlen(text);
+  // "0x20" for archive: the form other programs read and write.
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  const unsigned stored = attributes & (kKeptBits | kAttributeReadOnly);
+  const char text[] = {'0', 'x', kDigits[(stored >> 4) & 0xF], kDigits[stored & 0xF]};
+  const std::size_t length = sizeof text;
   DosError result = DosError::none;
   if ((attributes & kKeptBits) == 0) {
     int removed = descriptor >= 0 ? ::fremovexattr(descriptor, kAttributeName)
