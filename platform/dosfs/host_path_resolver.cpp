@@ -433,6 +433,8 @@ DosError HostPathResolver::openDirectory(int drive, const std::vector<std::strin
   if (out.hostPath.empty()) {
     return DosError::notReady;
   }
+  out.components.reserve(count);
+  out.realChain.reserve(count + 1);
   out.realChain.push_back(rootRealPath(out.hostPath));
   for (std::size_t i = 0; i < count; ++i) {
     // A directory the host lists as one needs no look of its own to be entered.
@@ -453,18 +455,24 @@ DosError HostPathResolver::openDirectory(int drive, const std::vector<std::strin
     } else {
       return DosError::pathNotFound;
     }
-    descend(out, entry);
+    descend(out, std::move(entry));
   }
   return DosError::none;
 }
 
-void HostPathResolver::descend(HostDirectory& directory, const DosEntry& entry) {
-  directory.components.push_back(entry.dosName);
+void HostPathResolver::descend(HostDirectory& directory, DosEntry entry) {
   // Below a real directory a real sub-directory's real path is known without asking the host.
-  directory.realChain.push_back(entry.link ? realPath(entry.hostPath)
-                                           : directory.realChain.back() +
-                                                 entry.hostPath.substr(directory.hostPath.size()));
-  directory.hostPath = entry.hostPath;
+  if (entry.link) {
+    directory.realChain.push_back(realPath(entry.hostPath));
+  } else {
+    const std::string& above = directory.realChain.back();
+    std::string real;
+    real.reserve(above.size() + entry.hostPath.size() - directory.hostPath.size());
+    real.append(above).append(entry.hostPath, directory.hostPath.size());
+    directory.realChain.push_back(std::move(real));
+  }
+  directory.components.push_back(std::move(entry.dosName));
+  directory.hostPath = std::move(entry.hostPath);
 }
 
 HostDirectory HostPathResolver::enter(const HostDirectory& directory, const DosEntry& entry) {
