@@ -82,6 +82,22 @@ bool allAcceptable(const char* text, std::size_t length, bool wildcards) {
                      [wildcards](char c) { return acceptableIn(c, wildcards); });
 }
 
+// A name's part before its first dot and the part after it.
+struct NameParts {
+  const char* base;
+  std::size_t baseLength;
+  const char* extension;
+  std::size_t extensionLength;
+};
+
+NameParts partsOf(const std::string& name) {
+  std::size_t dot = name.find('.');
+  if (dot == std::string::npos) {
+    return {name.data(), name.size(), name.data() + name.size(), 0};
+  }
+  return {name.data(), dot, name.data() + dot + 1, name.size() - dot - 1};
+}
+
 // BASE.EXT upper-cased from the given lengths of the two parts; no dot for no extension.
 std::string upperName(const char* base, std::size_t baseLength, const char* extension,
                       std::size_t extensionLength) {
@@ -102,32 +118,25 @@ std::string upperName(const char* base, std::size_t baseLength, const char* exte
 }  // namespace
 
 std::optional<std::string> canonicalDosName(const std::string& name, bool wildcards) {
-  std::size_t dot = name.find('.');
-  std::size_t baseLength = dot == std::string::npos ? name.size() : dot;
-  const char* extension =
-      dot == std::string::npos ? name.data() + name.size() : name.data() + dot + 1;
-  std::size_t extensionLength = name.data() + name.size() - extension;
-  if (baseLength == 0 || baseLength > kBaseLength || extensionLength > kExtensionLength ||
-      !allAcceptable(name.data(), baseLength, wildcards) ||
-      !allAcceptable(extension, extensionLength, wildcards)) {
+  NameParts parts = partsOf(name);
+  if (parts.baseLength == 0 || parts.baseLength > kBaseLength ||
+      parts.extensionLength > kExtensionLength ||
+      !allAcceptable(parts.base, parts.baseLength, wildcards) ||
+      !allAcceptable(parts.extension, parts.extensionLength, wildcards)) {
     return std::nullopt;
   }
-  return upperName(name.data(), baseLength, extension, extensionLength);
+  return upperName(parts.base, parts.baseLength, parts.extension, parts.extensionLength);
 }
 
 std::optional<std::string> dosNameAsTyped(const std::string& name, bool wildcards) {
-  std::size_t dot = name.find('.');
-  std::size_t baseLength = dot == std::string::npos ? name.size() : dot;
-  const char* extension =
-      dot == std::string::npos ? name.data() + name.size() : name.data() + dot + 1;
-  std::size_t extensionLength = name.data() + name.size() - extension;
+  NameParts parts = partsOf(name);
   // Every character must be one DOS takes, even in the part that is cut away.
-  if (baseLength == 0 || !allAcceptable(name.data(), baseLength, wildcards) ||
-      !allAcceptable(extension, extensionLength, wildcards)) {
+  if (parts.baseLength == 0 || !allAcceptable(parts.base, parts.baseLength, wildcards) ||
+      !allAcceptable(parts.extension, parts.extensionLength, wildcards)) {
     return std::nullopt;
   }
-  return upperName(name.data(), std::min(baseLength, kBaseLength), extension,
-                   std::min(extensionLength, kExtensionLength));
+  return upperName(parts.base, std::min(parts.baseLength, kBaseLength), parts.extension,
+                   std::min(parts.extensionLength, kExtensionLength));
 }
 
 bool isPlainDosName(const std::string& hostName) {
