@@ -213,6 +213,9 @@ void takeHostChange(int watch, const std::string& name, bool contentsOnly) {
   }
   for (const std::string& path : paths) {
     auto listing = cache.find(path);
+    if (listing == cache.end()) {
+      continue;
+    }
     Listing& held = listing->second;
     if (contentsOnly && name.empty()) {
       held.details.clear();  // the directory's own permissions or times
