@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
@@ -32,6 +33,12 @@ struct ListedName {
   // Only a link, or a name the host lists without its type, may be a directory too.
   bool maybeDirectory() const { return type == DT_DIR || type == DT_LNK || type == DT_UNKNOWN; }
 };
+
+// Counts every name a held listing has lost and every listing gone: a way
+// through listings opened before is the same while it stays.
+std::uint64_t namesLost = 0;
+// The last use of the listings, so the least used go first.
+std::uint64_t listingUses = 0;
 
 // The DOS names of one host directory, by DOS name, kept while the host's
 // watch on it is quiet. The machine's own changes are made to it in place;
@@ -63,6 +70,7 @@ struct Listing {
       Names::iterator name = found->second;
       byHostName.erase(found);
       names.erase(name);
+      ++namesLost;
     }
   }
 };
@@ -109,6 +117,7 @@ std::optional<std::string> tookOwnChange(int watch, const std::string& hostName)
 }
 
 void dropListing(std::unordered_map<std::string, Listing>::iterator listing) {
+  ++namesLost;
   int watch = listing->second.watch;
   auto [first, last] = listingsByWatch().equal_range(watch);
   for (auto held = first; held != last; ++held) {
@@ -128,6 +137,7 @@ void dropAllListings() {
   for (const auto& [path, listing] : cache) {
     DirectoryWatch::instance().release(listing.watch);
   }
+  ++namesLost;
   cache.clear();
   listingsByWatch().clear();
   ownChanges().clear();
@@ -290,13 +300,12 @@ Listing& listingOf(const std::string& hostDirectory, int* opened = nullptr) {
   auto& cache = listingCache();
   DirectoryWatch::instance().listen(takeHostChange);
   DirectoryWatch::instance().collect();
-  static std::uint64_t uses = 0;
   if (opened != nullptr) {
     *opened = -1;
   }
   auto found = cache.find(hostDirectory);
   if (found != cache.end() && found->second.watch >= 0) {
-    found->second.lastUse = ++uses;
+    found->second.lastUse = ++listingUses;
     return found->second;
   }
   FileDescriptor directory(
@@ -328,7 +337,7 @@ Listing& listingOf(const std::string& hostDirectory, int* opened = nullptr) {
   listing.inode = info.st_ino;
   listing.modified = info.st_mtim;
   listing.watch = watch;
-  listing.lastUse = ++uses;
+  listing.lastUse = ++listingUses;
   if (watch < 0 && std::time(nullptr) - info.st_mtim.tv_sec < 2) {
     uncached = std::move(listing);
     return uncached;
@@ -365,6 +374,43 @@ const std::string& rootRealPath(const std::string& root) {
     found = known.emplace(root, realPath(root)).first;
   }
   return found->second;
+}
+
+// The directories opened last below a root, each with the way it was opened
+// through: the files of one directory come one after another, a source's
+// and a target's in turn, and the way need not be walked again while no
+// listing has lost a name. Only a way through watched listings of real
+// directories is kept; any other is walked afresh each time.
+struct OpenedWay {
+  std::uint64_t namesLostThen = 0;
+  std::string root;
+  std::vector<Listing*> through;
+  HostDirectory directory;
+};
+
+std::array<OpenedWay, 2>& openedWays() {
+  static auto& ways = *new std::array<OpenedWay, 2>;
+  return ways;
+}
+std::size_t nextWay = 0;
+
+// The directory opened before from the same components, if its way stands.
+const HostDirectory* openedBefore(int drive, const std::string& root,
+                                  const std::vector<std::string>& components, std::size_t count) {
+  DirectoryWatch::instance().listen(takeHostChange);
+  DirectoryWatch::instance().collect();  // the host's news first: they may take a name away
+  for (OpenedWay& way : openedWays()) {
+    const HostDirectory& known = way.directory;
+    if (way.namesLostThen == namesLost && known.drive == drive && way.root == root &&
+        known.components.size() == count &&
+        std::equal(known.components.begin(), known.components.end(), components.begin())) {
+      for (Listing* listing : way.through) {
+        listing->lastUse = ++listingUses;
+      }
+      return &known;
+    }
+  }
+  return nullptr;
 }
 
 bool isInside(const std::string& path, const std::string& root) {
@@ -436,12 +482,26 @@ DosError HostPathResolver::openDirectory(int drive, const std::vector<std::strin
   if (out.hostPath.empty()) {
     return DosError::notReady;
   }
+  if (count == 0) {
+    out.realChain.push_back(rootRealPath(out.hostPath));
+    return DosError::none;
+  }
+  if (const HostDirectory* known = openedBefore(drive, out.hostPath, components, count)) {
+    out = *known;
+    return DosError::none;
+  }
+  OpenedWay way;
+  way.root = out.hostPath;
+  way.namesLostThen = namesLost;
+  bool keepable = true;
   out.components.reserve(count);
   out.realChain.reserve(count + 1);
   out.realChain.push_back(rootRealPath(out.hostPath));
   for (std::size_t i = 0; i < count; ++i) {
     // A directory the host lists as one needs no look of its own to be entered.
-    const Listing& listing = listingOf(out.hostPath);
+    Listing& listing = listingOf(out.hostPath);
+    keepable = keepable && listing.watch >= 0;
+    way.through.push_back(&listing);
     auto listed = listing.names.find(components[i]);
     if (listed == listing.names.end()) {
       return DosError::pathNotFound;
@@ -455,10 +515,17 @@ DosError HostPathResolver::openDirectory(int drive, const std::vector<std::strin
                    describe(out, components[i], listed->second.hostName);
                described && described->directory) {
       entry = std::move(*described);
+      keepable = false;  // a link may come to lead elsewhere unseen
     } else {
       return DosError::pathNotFound;
     }
     descend(out, std::move(entry));
+  }
+  // A listing read on the way may have pushed out one passed before it.
+  if (keepable && way.namesLostThen == namesLost) {
+    way.directory = out;
+    openedWays()[nextWay] = std::move(way);
+    nextWay = (nextWay + 1) % openedWays().size();
   }
   return DosError::none;
 }
