@@ -382,6 +382,7 @@ const std::string& rootRealPath(const std::string& root) {
 // listing has lost a name. Only a way through watched listings of real
 // directories is kept; any other is walked afresh each time.
 struct OpenedWay {
+  bool kept = false;
   std::uint64_t namesLostThen = 0;
   std::string root;
   std::vector<Listing*> through;
@@ -401,7 +402,7 @@ const HostDirectory* openedBefore(int drive, const std::string& root,
   DirectoryWatch::instance().collect();  // the host's news first: they may take a name away
   for (OpenedWay& way : openedWays()) {
     const HostDirectory& known = way.directory;
-    if (way.namesLostThen == namesLost && known.drive == drive && way.root == root &&
+    if (way.kept && way.namesLostThen == namesLost && known.drive == drive && way.root == root &&
         known.components.size() == count &&
         std::equal(known.components.begin(), known.components.end(), components.begin())) {
       for (Listing* listing : way.through) {
@@ -490,9 +491,12 @@ DosError HostPathResolver::openDirectory(int drive, const std::vector<std::strin
     out = *known;
     return DosError::none;
   }
-  OpenedWay way;
+  // Walked into the older of the ways kept, whose room it takes over.
+  OpenedWay& way = openedWays()[nextWay];
+  way.kept = false;
   way.root = out.hostPath;
   way.namesLostThen = namesLost;
+  way.through.clear();
   bool keepable = true;
   out.components.reserve(count);
   out.realChain.reserve(count + 1);
@@ -524,7 +528,7 @@ DosError HostPathResolver::openDirectory(int drive, const std::vector<std::strin
   // A listing read on the way may have pushed out one passed before it.
   if (keepable && way.namesLostThen == namesLost) {
     way.directory = out;
-    openedWays()[nextWay] = std::move(way);
+    way.kept = true;
     nextWay = (nextWay + 1) % openedWays().size();
   }
   return DosError::none;
