@@ -498,16 +498,15 @@ class BackupRun {
   // Copies up to wanted bytes of the source file; a full target ends the
   // part early, a source that cannot be read gives kUnreadable.
   int CopyPart(int backup_handle, std::uint32_t wanted, std::uint32_t& copied) {
-    std::vector<unsigned char> buffer(kChunk);
     copied = 0;
     while (copied < wanted) {
       unsigned count = wanted - copied < kChunk ? wanted - copied : kChunk;
       unsigned got = 0;
-      if (dos::_dos_read(source_handle_, buffer.data(), count, &got) != 0 || got != count) {
+      if (dos::_dos_read(source_handle_, buffer_.data(), count, &got) != 0 || got != count) {
         return kUnreadable;
       }
       unsigned put = 0;
-      unsigned error = dos::_dos_write(backup_handle, buffer.data(), got, &put);
+      unsigned error = dos::_dos_write(backup_handle, buffer_.data(), got, &put);
       copied += put;
       if (error != 0 || put != got) {
         // The bytes read but not written are read again for the next part.
@@ -525,11 +524,10 @@ class BackupRun {
       source_handle_ = -1;
       return Fail("Unable to open source file");
     }
-    std::vector<unsigned char> buffer(kChunk);
     while (position > 0) {
       unsigned count = position < kChunk ? position : kChunk;
       unsigned got = 0;
-      if (dos::_dos_read(source_handle_, buffer.data(), count, &got) != 0 || got != count) {
+      if (dos::_dos_read(source_handle_, buffer_.data(), count, &got) != 0 || got != count) {
         return Fail(messages::kUnreadableSource);
       }
       position -= got;
@@ -566,6 +564,9 @@ class BackupRun {
   std::uint32_t done_in_file_ = 0;
   unsigned part_ = 1;
   int skipped_ = 0;  // a source could not be read and is not in the set
+  // The bytes on their way, made once: clearing a fresh one for every file
+  // cost more than copying a small file.
+  std::vector<unsigned char> buffer_ = std::vector<unsigned char>(kChunk);
 };
 
 // The log's full path, X:\BACKUP.LOG on the source drive unless /L names one.

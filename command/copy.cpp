@@ -116,6 +116,7 @@ int CmdCopy(const char* args) {
   if (!ParseArgs(args, "VAB", 1, 2, &parsed)) {
     return 1;
   }
+  CountRoomAfresh();
   int verify = HasSwitch(&parsed, 'V');
   int binary = HasSwitch(&parsed, 'B');
   int text = HasSwitch(&parsed, 'A') && !binary;

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "command/diskette_kinds.h"
 #include "command/messages.h"
 #include "command/support.h"
 #include "platform/dos.h"
@@ -18,15 +19,57 @@ unsigned long ClustersFor(unsigned long bytes, unsigned long cluster) {
   return cluster == 0 ? 0 : (bytes + cluster - 1) / cluster;
 }
 
+// The room a command has left on the hard disk it copies to, by its own
+// count: the host is asked once a command, not once a file. The count only
+// lets a new file go ahead, and a disk filled meanwhile fails its write as
+// one without room; a file that would replace another, or the count running
+// out, asks the host again.
+int counted_drive;  // 0: none counted
+unsigned long counted_cluster;
+unsigned long counted_room;
+
+int IsDisketteFigures(const dos::diskfree_t& figures) {
+  for (const DisketteKind& kind : kDisketteKinds) {
+    if (figures.total_clusters == kind.clusters &&
+        figures.sectors_per_cluster == kind.sectors_per_cluster) {
+      return 1;
+    }
+  }
+  return 0;
+}
+
+// Whether the count takes a new file of size bytes on the target's drive.
+int CountedRoomTakes(const char* target, unsigned long size) {
+  return DriveOf(target) == counted_drive && ClustersFor(size, counted_cluster) <= counted_room;
+}
+
+void TakeCountedRoom(unsigned long size) { counted_room -= ClustersFor(size, counted_cluster); }
+
 int HasRoom(const char* target, unsigned long size, int replacing, unsigned long old_size) {
+  int drive = DriveOf(target);
+  if (!replacing && CountedRoomTakes(target, size)) {
+    TakeCountedRoom(size);
+    return 1;
+  }
+  counted_drive = 0;
   dos::diskfree_t figures;
-  if (dos::_dos_getdiskfree(static_cast<unsigned>(DriveOf(target)), &figures) != 0) {
+  if (dos::_dos_getdiskfree(static_cast<unsigned>(drive), &figures) != 0) {
     return 1;  // the write finds out
   }
   unsigned long cluster =
       static_cast<unsigned long>(figures.sectors_per_cluster) * figures.bytes_per_sector;
   unsigned long room = figures.avail_clusters + (replacing ? ClustersFor(old_size, cluster) : 0);
-  return ClustersFor(size, cluster) <= room;
+  unsigned long needed = ClustersFor(size, cluster);
+  if (needed > room) {
+    return 0;
+  }
+  // A diskette may be changed for another: its room is asked every time.
+  if (!IsDisketteFigures(figures)) {
+    counted_drive = drive;
+    counted_cluster = cluster;
+    counted_room = room - needed;
+  }
+  return 1;
 }
 
 // Reads the target back against the source: for a text copy the source's
@@ -72,6 +115,8 @@ int SameBytes(const char* source, const char* target, int text) {
 
 }  // namespace
 
+void CountRoomAfresh() { counted_drive = 0; }
+
 int TargetHasRoom(const char* target, unsigned long size) {
   dos::find_t old;
   int replacing = dos::_dos_findfirst(target, dos::_A_HIDDEN | dos::_A_SYSTEM, &old) == 0;
@@ -95,22 +140,29 @@ int CopyOneFileAs(const char* source, const char* target, int verify, int text) 
   unsigned time = 0;
   dos::_dos_getftime(from, &date, &time);
 
-  dos::find_t old;
-  int replacing = dos::_dos_findfirst(target, dos::_A_HIDDEN | dos::_A_SYSTEM, &old) == 0;
-  if (replacing && (old.attrib & kKeptOffTarget) != 0) {
-    dos::_dos_close(from);
-    return kCopyCreateError;
-  }
-  if (!HasRoom(target, size + (text ? 1 : 0), replacing, replacing ? old.size : 0)) {
-    dos::_dos_close(from);
-    return kCopyNoRoom;
-  }
+  unsigned long needed = size + (text ? 1 : 0);
   int to = -1;
-  while (dos::_dos_creat(target, dos::_A_ARCH, &to) != 0) {
-    int full = dos::_doserrno == kDiskFull;
-    if (full || DiskErrorAnswer(target, "writing") != 'R') {
+  // A new file the counted room takes is made straight away: only a target
+  // that is there already needs a look first.
+  if (CountedRoomTakes(target, needed) && dos::_dos_creatnew(target, dos::_A_ARCH, &to) == 0) {
+    TakeCountedRoom(needed);
+  } else {
+    dos::find_t old;
+    int replacing = dos::_dos_findfirst(target, dos::_A_HIDDEN | dos::_A_SYSTEM, &old) == 0;
+    if (replacing && (old.attrib & kKeptOffTarget) != 0) {
       dos::_dos_close(from);
-      return full ? kCopyNoRoom : kCopyCreateError;
+      return kCopyCreateError;
+    }
+    if (!HasRoom(target, needed, replacing, replacing ? old.size : 0)) {
+      dos::_dos_close(from);
+      return kCopyNoRoom;
+    }
+    while (dos::_dos_creat(target, dos::_A_ARCH, &to) != 0) {
+      int full = dos::_doserrno == kDiskFull;
+      if (full || DiskErrorAnswer(target, "writing") != 'R') {
+        dos::_dos_close(from);
+        return full ? kCopyNoRoom : kCopyCreateError;
+      }
     }
   }
   int result = kCopyDone;
@@ -146,7 +198,8 @@ int CopyOneFileAs(const char* source, const char* target, int verify, int text) 
     dos::_dos_setftime(to, date, time);
   }
   if (dos::_dos_close(to) != 0 && result == kCopyDone) {
-    result = kCopyWriteError;
+    // Bytes held back until the close meet a full disk there.
+    result = dos::_doserrno == kDiskFull ? kCopyNoRoom : kCopyWriteError;
   }
   if (result == kCopyDone && verify && !SameBytes(source, target, text)) {
     result = kCopyVerifyError;

@@ -132,6 +132,9 @@ enum CopyResult {
 // Whether size bytes fit on the target's drive, counting the room an
 // existing target frees when it is replaced.
 int TargetHasRoom(const char* target, unsigned long size);
+// A command starting to copy: the room of its target is asked of the drive
+// afresh, whatever an earlier command counted.
+void CountRoomAfresh();
 
 // Copies source to target with its time stamp, the target getting the archive
 // bit; with verify the target is read back and compared. A failed copy leaves

@@ -142,7 +142,15 @@ int SearchParts(const char* path, char* directory, char* name) {
 void JoinPath(const char* directory, const char* name, char* out) {
   int length = static_cast<int>(std::strlen(directory));
   const char* gap = length > 0 && directory[length - 1] == '\\' ? "" : "\\";
-  std::snprintf(out, kJoinSize, "%s%s%s", directory, gap, name);
+  // Cut to the buffer as a formatted print would, at a fraction of its cost.
+  int used = 0;
+  const char* parts[] = {directory, gap, name};
+  for (const char* part : parts) {
+    for (; *part != '\0' && used + 1 < kJoinSize; ++part) {
+      out[used++] = *part;
+    }
+  }
+  out[used] = '\0';
 }
 
 int HasWildcards(const char* text) { return std::strpbrk(text, "*?") != nullptr; }

@@ -161,6 +161,7 @@ int CmdXcopy(const char* args) {
   if (!ParseArgs(args, "SEPV", 1, 2, &parsed)) {
     return kError;
   }
+  CountRoomAfresh();
   with_subdirectories = HasSwitch(&parsed, 'S') || HasSwitch(&parsed, 'E');
   with_empty_directories = HasSwitch(&parsed, 'E');
   asking = HasSwitch(&parsed, 'P');

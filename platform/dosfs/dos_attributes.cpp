@@ -4,7 +4,6 @@
 #include <sys/xattr.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -29,8 +28,9 @@ struct KnownBits {
 };
 constexpr std::size_t kKnownFiles = 16384;
 
+// Left to the end of the process, not taken apart at its exit.
 std::unordered_map<std::string, KnownBits>& knownBits() {
-  static std::unordered_map<std::string, KnownBits> known;
+  static auto& known = *new std::unordered_map<std::string, KnownBits>;
   return known;
 }
 
@@ -48,9 +48,12 @@ bool hostCannotKeep(int error) { return error == ENOTSUP || error == EOPNOTSUPP;
 
 // The stored bits as last read, if the file is unchanged since.
 std::optional<unsigned> bitsKnown(const DosEntry& entry) {
+  if (entry.inode == 0) {
+    return std::nullopt;  // a file just made: nothing read of it yet
+  }
   auto& known = knownBits();
   auto found = known.find(entry.hostPath);
-  if (entry.inode != 0 && found != known.end() && found->second.inode == entry.inode &&
+  if (found != known.end() && found->second.inode == entry.inode &&
       found->second.changed == entry.changed) {
     return found->second.bits;
   }
@@ -89,20 +92,21 @@ unsigned readAttributes(const DosEntry& entry) {
   return attributes;
 }
 
-DosError setHostReadOnly(const char* hostPath, bool readOnly) {
+DosError setHostReadOnly(const char* hostPath, bool readOnly, int descriptor) {
   struct ::stat info {};
-  if (::stat(hostPath, &info) != 0) {
+  if ((descriptor >= 0 ? ::fstat(descriptor, &info) : ::stat(hostPath, &info)) != 0) {
     return dosErrorForHost(errno);
   }
   mode_t mode = info.st_mode & 07777;
   mode = readOnly ? (mode & ~S_IWUSR) : (mode | S_IWUSR);
-  if (mode != (info.st_mode & 07777) && ::chmod(hostPath, mode) != 0) {
+  if (mode != (info.st_mode & 07777) &&
+      (descriptor >= 0 ? ::fchmod(descriptor, mode) : ::chmod(hostPath, mode)) != 0) {
     return DosError::accessDenied;
   }
   return DosError::none;
 }
 
-DosError writeAttributes(const DosEntry& entry, unsigned attributes) {
+DosError writeAttributes(const DosEntry& entry, unsigned attributes, int descriptor) {
   if (entry.directory) {
     // A directory keeps its directory bit; read-only means nothing for it.
     attributes &= ~(kAttributeDirectory | kAttributeReadOnly);
@@ -122,16 +126,22 @@ DosError writeAttributes(const DosEntry& entry, unsigned attributes) {
   // The extended attribute needs write permission, so the file is made writable
   // first and read-only last.
   if (!entry.ownerWritable && !entry.directory) {
-    KV_RETURN_IF_ERROR(setHostReadOnly(path, false));
+    KV_RETURN_IF_ERROR(setHostReadOnly(path, false, descriptor));
   }
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", attributes & (kKeptBits | kAttributeReadOnly));
+  // "0x20" for archive: the form other programs read and write.
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  const unsigned stored = attributes & (kKeptBits | kAttributeReadOnly);
+  const char text[] = {'0', 'x', kDigits[(stored >> 4) & 0xF], kDigits[stored & 0xF]};
+  const std::size_t length = sizeof text;
   DosError result = DosError::none;
   if ((attributes & kKeptBits) == 0) {
-    if (::removexattr(path, kAttributeName) != 0 && errno != ENODATA && !hostCannotKeep(errno)) {
+    int removed = descriptor >= 0 ? ::fremovexattr(descriptor, kAttributeName)
+                                  : ::removexattr(path, kAttributeName);
+    if (removed != 0 && errno != ENODATA && !hostCannotKeep(errno)) {
       result = DosError::accessDenied;
     }
-  } else if (::setxattr(path, kAttributeName, text, std::strlen(text), 0) != 0 &&
+  } else if ((descriptor >= 0 ? ::fsetxattr(descriptor, kAttributeName, text, length, 0)
+                              : ::setxattr(path, kAttributeName, text, length, 0)) != 0 &&
              !hostCannotKeep(errno)) {
     result = DosError::accessDenied;
   }
@@ -143,7 +153,7 @@ DosError writeAttributes(const DosEntry& entry, unsigned attributes) {
   if (!endsReadOnly && entry.ownerWritable) {
     return result;
   }
-  if (DosError error = setHostReadOnly(path, endsReadOnly); result == DosError::none) {
+  if (DosError error = setHostReadOnly(path, endsReadOnly, descriptor); result == DosError::none) {
     result = error;
   }
   return result;

@@ -21,10 +21,12 @@ unsigned readAttributes(const DosEntry& entry);
 
 // Sets read-only, hidden, system and archive; any other bit is refused with
 // access denied, as DOS did. A bit the host cannot keep reads back clear.
-DosError writeAttributes(const DosEntry& entry, unsigned attributes);
+// Through the file's descriptor when it is open (a shorter way for the host).
+DosError writeAttributes(const DosEntry& entry, unsigned attributes, int descriptor = -1);
 
-// Makes a file read-only or writable (the owner's write permission) and no more.
-DosError setHostReadOnly(const char* hostPath, bool readOnly);
+// Makes a file read-only or writable (the owner's write permission) and no
+// more; through its descriptor when one is given.
+DosError setHostReadOnly(const char* hostPath, bool readOnly, int descriptor = -1);
 
 struct DosTimestamp {
   std::uint16_t date;  // (year - 1980) << 9 | month << 5 | day

@@ -48,6 +48,9 @@ class DriveFile {
   // Bytes held back for the host go there, and what was read ahead is given
   // back, so the host file is what the program wrote and read.
   virtual void settle() {}
+  // Whether it holds bytes a settle would move: one that holds none need not
+  // be asked whether it shares a file.
+  virtual bool holdsBytes() const { return false; }
   // Whether both stand for one host file, whose held bytes must settle before
   // the other looks at it.
   virtual bool sharesFileWith(const DriveFile& /*other*/) const { return false; }

@@ -70,7 +70,8 @@ class FileTable {
   void settleSharing(const OpenFile* file) {
     for (OpenFile& other : files_) {
       if (other.file && &other != file &&
-          (file == nullptr || other.file->sharesFileWith(*file->file))) {
+          (file == nullptr ||
+           (other.file->holdsBytes() && other.file->sharesFileWith(*file->file)))) {
         other.file->settle();
       }
     }

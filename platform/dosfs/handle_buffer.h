@@ -25,6 +25,7 @@ class HandleBuffer {
   // Puts held bytes on the host and gives back the position of bytes read
   // ahead, so the host file and position are what the program wrote and read.
   void settle();
+  bool holdsBytes() const { return held_ > 0 || next_ < end_; }
   // The failure of held bytes not told yet, cleared by telling it.
   DosError takeFailure();
 

@@ -57,7 +57,7 @@ DosError createNew(const HostDirectory& directory, const std::string& name,
     DosEntry made;
     made.dosName = name;
     made.hostPath = hostPath;
-    return writeAttributes(made, request.attributesWhenMade);
+    return writeAttributes(made, request.attributesWhenMade, descriptor.get());
   }
   return DosError::none;
 }
@@ -213,7 +213,7 @@ DosError HostDirectoryDrive::open(const DosPath& path, const OpenRequest& reques
     }
     DisketteSpace::fileResized(directory.drive, directory.hostPath, hostName, 0);
     if (request.attributesWhenEmptied) {
-      KV_RETURN_IF_ERROR(writeAttributes(*entry, request.attributesWhenMade));
+      KV_RETURN_IF_ERROR(writeAttributes(*entry, request.attributesWhenMade, descriptor.get()));
     }
   }
   bool buffered = !DisketteSpace::isDiskette(directory.drive) && !request.append;

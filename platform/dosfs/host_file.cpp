@@ -28,11 +28,8 @@ HostFile::HostFile(FileDescriptor descriptor, int drive, std::string directory,
       directory_(std::move(directory)),
       hostName_(std::move(hostName)),
       writes_(writes) {
-  struct ::stat identity {};
-  if (buffered && ::fstat(descriptor_.get(), &identity) == 0) {
+  if (buffered) {
     buffer_.emplace(descriptor_.get());
-    device_ = identity.st_dev;
-    inode_ = identity.st_ino;
   }
 }
 
@@ -48,10 +45,25 @@ void HostFile::settle() {
   }
 }
 
+bool HostFile::holdsBytes() const { return buffer_ && buffer_->holdsBytes(); }
+
+std::optional<HostFile::Identity> HostFile::identity() const {
+  struct ::stat info {};
+  if (!identity_ && ::fstat(descriptor_.get(), &info) == 0) {
+    identity_ = Identity{info.st_dev, info.st_ino};
+  }
+  return identity_;
+}
+
 bool HostFile::sharesFileWith(const DriveFile& other) const {
   const auto* host = dynamic_cast<const HostFile*>(&other);
-  return host != nullptr && buffer_ && host->buffer_ && host->device_ == device_ &&
-         host->inode_ == inode_;
+  if (host == nullptr || !buffer_ || !host->buffer_) {
+    return false;
+  }
+  std::optional<Identity> mine = identity();
+  std::optional<Identity> theirs = host->identity();
+  // One the host cannot tell is taken for the same: a settle too many costs nothing.
+  return !mine || !theirs || (mine->device == theirs->device && mine->inode == theirs->inode);
 }
 
 DosError HostFile::read(void* buffer, unsigned count, unsigned& done) {

@@ -22,6 +22,7 @@ class HostFile : public DriveFile {
            bool buffered, bool writes);
   ~HostFile() override;
   void settle() override;
+  bool holdsBytes() const override;
   bool sharesFileWith(const DriveFile& other) const override;
   DosError read(void* buffer, unsigned count, unsigned& done) override;
   DosError write(const void* buffer, unsigned count, bool append, unsigned& done) override;
@@ -38,8 +39,14 @@ class HostFile : public DriveFile {
   std::string hostName_;   // its name there
   bool writes_;
   std::optional<HandleBuffer> buffer_;
-  dev_t device_ = 0;  // the host file, to tell handles open on the same one
-  ino_t inode_ = 0;
+  // The host file, to tell handles open on the same one; asked of the host
+  // when first needed, as most handles never meet another on their file.
+  struct Identity {
+    dev_t device;
+    ino_t inode;
+  };
+  std::optional<Identity> identity() const;
+  mutable std::optional<Identity> identity_;
 };
 
 }  // namespace kv

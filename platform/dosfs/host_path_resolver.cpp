@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
@@ -34,6 +35,10 @@ struct ListedName {
   // Only a link, or a name the host lists without its type, may be a directory too.
   bool maybeDirectory() const { return type == DT_DIR || type == DT_LNK || type == DT_UNKNOWN; }
 };
+
+// Counts every name a held listing has lost and every listing gone: a way
+// through listings opened before is the same while it stays.
+std::uint64_t namesLost = 0;
 
 // The DOS names of one host directory, by DOS name, kept while the host's
 // watch on it is quiet. The machine's own changes are made to it in place;
@@ -66,6 +71,7 @@ struct Listing {
       Names::iterator name = found->second;
       byHostName.erase(found);
       names.erase(name);
+      ++namesLost;
     }
   }
 };
@@ -85,6 +91,13 @@ std::size_t& cachedNames() {
 std::unordered_map<std::string, Listing>& listingCache() {
   static auto& cache = *new std::unordered_map<std::string, Listing>;
   return cache;
+}
+
+// The held listings by their watch, so news of one directory is not looked
+// for in every listing.
+std::unordered_multimap<int, std::string>& listingsByWatch() {
+  static auto& byWatch = *new std::unordered_multimap<int, std::string>;
+  return byWatch;
 }
 
 // The changes of names the machine has made itself and its watch is still to
@@ -114,7 +127,15 @@ std::optional<std::string> tookOwnChange(int watch, const std::string& hostName)
 }
 
 void dropListing(std::unordered_map<std::string, Listing>::iterator listing) {
+  ++namesLost;
   int watch = listing->second.watch;
+  auto [first, last] = listingsByWatch().equal_range(watch);
+  for (auto held = first; held != last; ++held) {
+    if (held->second == listing->first) {
+      listingsByWatch().erase(held);
+      break;
+    }
+  }
   DirectoryWatch::instance().release(watch);
   cachedNames() -= listing->second.countedNames;
   listingCache().erase(listing);
@@ -127,8 +148,10 @@ void dropAllListings() {
   for (const auto& [path, listing] : cache) {
     DirectoryWatch::instance().release(listing.watch);
   }
+  ++namesLost;
   cache.clear();
   cachedNames() = 0;
+  listingsByWatch().clear();
   ownChanges().clear();
 }
 
@@ -205,22 +228,27 @@ void takeHostChange(int watch, const std::string& name, bool contentsOnly) {
     own = tookOwnChange(watch, name);
   }
   auto& cache = listingCache();
-  for (auto listing = cache.begin(); listing != cache.end();) {
-    auto next = std::next(listing);
-    Listing& held = listing->second;
-    if (held.watch == watch) {
-      if (contentsOnly && name.empty()) {
-        held.details.clear();  // the directory's own permissions or times
-        held.modifiedKnown = false;
-      } else if (contentsOnly) {
-        held.details.erase(name);
-      } else if (name.empty()) {
-        dropListing(listing);
-      } else if (listing->first != own) {
-        rereadName(listing->first, held, name);
-      }
+  std::vector<std::string> paths;
+  auto [first, last] = listingsByWatch().equal_range(watch);
+  for (auto held = first; held != last; ++held) {
+    paths.push_back(held->second);
+  }
+  for (const std::string& path : paths) {
+    auto listing = cache.find(path);
+    if (listing == cache.end()) {
+      continue;
     }
-    listing = next;
+    Listing& held = listing->second;
+    if (contentsOnly && name.empty()) {
+      held.details.clear();  // the directory's own permissions or times
+      held.modifiedKnown = false;
+    } else if (contentsOnly) {
+      held.details.erase(name);
+    } else if (name.empty()) {
+      dropListing(listing);
+    } else if (path != own) {
+      rereadName(path, held, name);
+    }
   }
 }
 
@@ -326,6 +354,9 @@ Listing& remember(const std::string& hostDirectory, Listing listing) {
   }
   listing.countedNames = listing.names.size();
   cachedNames() += listing.countedNames;
+  if (listing.watch >= 0) {
+    listingsByWatch().emplace(listing.watch, hostDirectory);
+  }
   return cache[hostDirectory] = std::move(listing);
 }
 
@@ -405,6 +436,44 @@ const std::string& rootRealPath(const std::string& root) {
   return found->second;
 }
 
+// The directories opened last below a root, each with the way it was opened
+// through: the files of one directory come one after another, a source's
+// and a target's in turn, and the way need not be walked again while no
+// listing has lost a name. Only a way through watched listings of real
+// directories is kept; any other is walked afresh each time.
+struct OpenedWay {
+  bool kept = false;
+  std::uint64_t namesLostThen = 0;
+  std::string root;
+  std::vector<Listing*> through;
+  HostDirectory directory;
+};
+
+std::array<OpenedWay, 2>& openedWays() {
+  static auto& ways = *new std::array<OpenedWay, 2>;
+  return ways;
+}
+std::size_t nextWay = 0;
+
+// The directory opened before from the same components, if its way stands.
+const HostDirectory* openedBefore(int drive, const std::string& root,
+                                  const std::vector<std::string>& components, std::size_t count) {
+  DirectoryWatch::instance().listen(takeHostChange);
+  DirectoryWatch::instance().collect();  // the host's news first: they may take a name away
+  for (OpenedWay& way : openedWays()) {
+    const HostDirectory& known = way.directory;
+    if (way.kept && way.namesLostThen == namesLost && known.drive == drive && way.root == root &&
+        known.components.size() == count &&
+        std::equal(known.components.begin(), known.components.end(), components.begin())) {
+      for (Listing* listing : way.through) {
+        listing->lastUse = nextUse();
+      }
+      return &known;
+    }
+  }
+  return nullptr;
+}
+
 bool isInside(const std::string& path, const std::string& root) {
   return root == "/" || path == root ||
          (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
@@ -465,21 +534,6 @@ std::optional<DosEntry> describe(const HostDirectory& directory, const std::stri
   return entry;
 }
 
-// Makes the directory the sub-directory the entry names.
-void stepInto(HostDirectory& directory, const DosEntry& entry) {
-  // Below a real directory a real sub-directory's real path is known without asking the host.
-  std::string real;
-  if (entry.link) {
-    real = realPath(entry.hostPath);
-  } else {
-    real = directory.realChain.back();
-    real.append(entry.hostPath, directory.hostPath.size());
-  }
-  directory.components.push_back(entry.dosName);
-  directory.hostPath = entry.hostPath;
-  directory.realChain.push_back(std::move(real));
-}
-
 // A find of directories alone is a walk's: it goes on into each. A
 // sub-directory's details are then read through a descriptor of its own, and
 // its listing with them, remembered for the walk to find ready: the host is
@@ -530,10 +584,29 @@ DosError HostPathResolver::openDirectory(int drive, const std::vector<std::strin
   if (out.hostPath.empty()) {
     return DosError::notReady;
   }
+  if (count == 0) {
+    out.realChain.push_back(rootRealPath(out.hostPath));
+    return DosError::none;
+  }
+  if (const HostDirectory* known = openedBefore(drive, out.hostPath, components, count)) {
+    out = *known;
+    return DosError::none;
+  }
+  // Walked into the older of the ways kept, whose room it takes over.
+  OpenedWay& way = openedWays()[nextWay];
+  way.kept = false;
+  way.root = out.hostPath;
+  way.namesLostThen = namesLost;
+  way.through.clear();
+  bool keepable = true;
+  out.components.reserve(count);
+  out.realChain.reserve(count + 1);
   out.realChain.push_back(rootRealPath(out.hostPath));
   for (std::size_t i = 0; i < count; ++i) {
     // A directory the host lists as one needs no look of its own to be entered.
-    const Listing& listing = listingOf(out.hostPath);
+    Listing& listing = listingOf(out.hostPath);
+    keepable = keepable && listing.watch >= 0;
+    way.through.push_back(&listing);
     auto listed = listing.names.find(components[i]);
     if (listed == listing.names.end()) {
       return DosError::pathNotFound;
@@ -547,17 +620,39 @@ DosError HostPathResolver::openDirectory(int drive, const std::vector<std::strin
                    describe(out, components[i], listed->second.hostName);
                described && described->directory) {
       entry = std::move(*described);
+      keepable = false;  // a link may come to lead elsewhere unseen
     } else {
       return DosError::pathNotFound;
     }
-    stepInto(out, entry);
+    descend(out, std::move(entry));
+  }
+  // A listing read on the way may have pushed out one passed before it.
+  if (keepable && way.namesLostThen == namesLost) {
+    way.directory = out;
+    way.kept = true;
+    nextWay = (nextWay + 1) % openedWays().size();
   }
   return DosError::none;
 }
 
+void HostPathResolver::descend(HostDirectory& directory, DosEntry entry) {
+  // Below a real directory a real sub-directory's real path is known without asking the host.
+  if (entry.link) {
+    directory.realChain.push_back(realPath(entry.hostPath));
+  } else {
+    const std::string& above = directory.realChain.back();
+    std::string real;
+    real.reserve(above.size() + entry.hostPath.size() - directory.hostPath.size());
+    real.append(above).append(entry.hostPath, directory.hostPath.size());
+    directory.realChain.push_back(std::move(real));
+  }
+  directory.components.push_back(std::move(entry.dosName));
+  directory.hostPath = std::move(entry.hostPath);
+}
+
 HostDirectory HostPathResolver::enter(const HostDirectory& directory, const DosEntry& entry) {
   HostDirectory inner = directory;
-  stepInto(inner, entry);
+  descend(inner, entry);
   return inner;
 }
 

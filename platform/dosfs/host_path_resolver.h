@@ -43,6 +43,8 @@ class HostPathResolver {
                                 std::size_t count, HostDirectory& out);
   // The sub-directory an entry of the directory names.
   static HostDirectory enter(const HostDirectory& directory, const DosEntry& entry);
+  // The same in place: the directory becomes that sub-directory.
+  static void descend(HostDirectory& directory, DosEntry entry);
   // The directory holding the path's last component, and that component.
   static DosError openParent(const DosPath& path, HostDirectory& directory, std::string& name);
   // The directory the whole path names.

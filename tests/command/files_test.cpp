@@ -105,6 +105,31 @@ TEST_F(Files, CopyRefusesWithoutChangingAFile) {
   }
 }
 
+// Every file of a copy after the first finds a target that is there already
+// as the first would: a writable one is replaced, a read-only or hidden one
+// is refused and kept.
+TEST_F(Files, LaterFilesOfACopyMeetTheirOldTargetsAsTheFirstDoes) {
+  struct Case {
+    unsigned attributes;
+    const char* bytes;
+    int status;
+  };
+  const Case cases[] = {{0x20, "second\r\n", 0}, {0x01, "old", 1}, {0x02, "old", 1}};
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.attributes);
+    fs::remove_all(Host("c/OUT"));
+    File("c/OUT/B.TXT", "old");
+    Attributes("c/OUT/B.TXT", test.attributes);
+    Run("CLS");
+    EXPECT_EQ(Run("COPY C:\\WORK\\*.TXT C:\\OUT"), test.status) << Screen();
+    EXPECT_EQ(Read("c/OUT/A.TXT"), "first\r\n");
+    EXPECT_EQ(Read("c/OUT/B.TXT"), test.bytes);
+    EXPECT_EQ(Screen().find("File creation error - C:\\OUT\\B.TXT") != std::string::npos,
+              test.status != 0)
+        << Screen();
+  }
+}
+
 // Files joined onto a diskette without room for them leave the old target.
 TEST_F(Files, AJoinThatDoesNotFitKeepsTheTarget) {
   File("c/BIG/ONE.DAT", std::string(200000, '1'));

@@ -184,6 +184,21 @@ TEST_F(HardDiskImage, AFullVolumeRefusesWhatDoesNotFit) {
   EXPECT_EQ(Check(), "");
 }
 
+// Files of one COPY fill the volume in turn: the first that does not fit
+// stops it with DOS's message, and those before it are whole.
+TEST_F(HardDiskImage, ACopyOfManyStopsAtTheFirstThatDoesNotFit) {
+  Make(kLayouts[0]);
+  for (char name : {'A', 'B', 'C', 'D'}) {
+    File(std::string("d/") + name + ".BIN", Pattern(3 * 1024 * 1024, name));
+  }
+  EXPECT_NE(Run("COPY D:\\*.BIN C:\\"), 0);
+  EXPECT_NE(Screen().find("Insufficient disk space - C:\\C.BIN"), std::string::npos) << Screen();
+  EXPECT_TRUE(Bytes("A.BIN") == Read("d/A.BIN"));
+  EXPECT_TRUE(Bytes("B.BIN") == Read("d/B.BIN"));
+  EXPECT_EQ(Listed(""), "::/A.BIN\n::/B.BIN\n");
+  EXPECT_EQ(Check(), "");
+}
+
 // Killed at random moments of an XCOPY onto it, the volume is clean or
 // fsck.fat repairs it, and what was on it before is intact.
 TEST_F(HardDiskImage, KilledWhileWritingItStaysRepairable) {

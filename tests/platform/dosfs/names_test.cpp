@@ -164,6 +164,35 @@ TEST_F(DosPaths, ResolveInsideTheDrive) {
   EXPECT_EQ(dos::stat("C:\\..\\C\\..\\SECRET.TXT", &status), -1);
 }
 
+// A way into a directory walked before is walked again once the host has
+// changed a directory on it: renamed, moved away or taken away.
+TEST_F(DosPaths, AWayWalkedBeforeSeesTheHostsChangesOnIt) {
+  writeHostFile("c/SUB/DEEP/A.TXT", 1);
+  writeHostFile("c/TOP/MID/B.TXT", 2);
+  startStandardDrives();
+  // The size of the file a path names, each time asked twice; -1 for none.
+  auto sizeOf = [](const char* path) {
+    long sizes[2];
+    for (long& size : sizes) {
+      struct dos::stat status;
+      size = dos::stat(path, &status) == 0 ? statSize(status) : -1;
+    }
+    EXPECT_EQ(sizes[0], sizes[1]) << path;
+    return sizes[1];
+  };
+  EXPECT_EQ(sizeOf("C:\\SUB\\DEEP\\A.TXT"), 1);
+  EXPECT_EQ(sizeOf("C:\\TOP\\MID\\B.TXT"), 2);
+  fs::rename(host("c/SUB/DEEP"), host("c/SUB/GONE"));
+  EXPECT_EQ(sizeOf("C:\\SUB\\DEEP\\A.TXT"), -1);
+  EXPECT_EQ(sizeOf("C:\\SUB\\GONE\\A.TXT"), 1);
+  fs::rename(host("c/SUB"), host("c/OLD"));
+  EXPECT_EQ(sizeOf("C:\\SUB\\GONE\\A.TXT"), -1);
+  EXPECT_EQ(sizeOf("C:\\OLD\\GONE\\A.TXT"), 1);
+  fs::remove_all(host("c/TOP"));
+  EXPECT_EQ(sizeOf("C:\\TOP\\MID\\B.TXT"), -1);
+  EXPECT_EQ(sizeOf("C:\\OLD\\GONE\\A.TXT"), 1);
+}
+
 TEST_F(DosPaths, ChdirOnAnotherDriveKeepsTheCurrentDrive) {
   makeDirectory("c/work");
   startStandardDrives();
