@@ -1,7 +1,9 @@
 // BACKUP source target-drive: [/S] [/M] [/A] [/D:date] [/T:time] [/F] [/L[:file]]
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,9 @@ using namespace backup_media;
 
 // What CopyPart gives for a source it cannot read.
 constexpr int kUnreadable = -1;
+// Small parts held for one write of the BACKUP file: less than the 64 KB one
+// DOS call moves.
+constexpr std::uint32_t kHeldBytes = 60 * 1024;
 
 struct SourceFile {
   std::string directory;
@@ -112,7 +117,8 @@ class BackupRun {
         switches_(switches),
         files_(std::move(files)),
         diskette_drive_(IsDisketteDrive(target)),
-        root_(SetDirectory(target)) {}
+        root_(SetDirectory(target)),
+        holding_(!switches.log || DriveOf(switches.skipped) != target) {}
   ~BackupRun() {
     if (source_handle_ >= 0) {
       dos::_dos_close(source_handle_);
@@ -295,6 +301,26 @@ class BackupRun {
 
   enum class PartEnd { kNextFile, kDisketteFull, kFailed };
 
+  // A part whose bytes are held, and what adding it changed.
+  struct HeldPart {
+    std::size_t file = 0;
+    std::uint32_t done = 0;  // of the file before this part
+    bool entry = false;      // it has its entry in CONTROL
+    bool completes = false;  // its file is backed up whole
+    FilePart part;
+  };
+
+  // Bytes read and not yet written, and the diskette as it was before them.
+  struct Holding {
+    std::unique_ptr<unsigned char[]> bytes;
+    std::uint32_t used = 0;
+    std::vector<HeldPart> parts;
+    ControlWriter before{1};
+    std::size_t completed = 0;
+    int took_any = 0;
+    std::uint32_t start = 0;
+  };
+
   // Puts on the diskette in the drive as much as fits, then its CONTROL file.
   int FillDiskette(ControlWriter& control, int& took_any) {
     Filling filling;
@@ -354,23 +380,27 @@ class BackupRun {
 
   // The files' parts in turn, until the diskette is full or the files end.
   int FillFromSources(ControlWriter& control, Filling& filling) {
+    int status = kDone;
     while (next_file_ < files_.size()) {
       if (Stopped()) {
-        return kEndedByUser;
+        status = kEndedByUser;
+        break;
       }
       if (source_handle_ < 0 && !OpenSource()) {
         continue;
       }
-      switch (AddPart(control, filling)) {
-        case PartEnd::kNextFile:
-          break;
-        case PartEnd::kDisketteFull:
-          return kDone;
-        case PartEnd::kFailed:
-          return kError;
+      const PartEnd end = AddPart(control, filling);
+      if (end != PartEnd::kNextFile) {
+        status = end == PartEnd::kFailed ? kError : kDone;
+        break;
       }
     }
-    return kDone;
+    // The held parts go in before the diskette is closed, whatever ended the fill.
+    PartEnd end = PartEnd::kNextFile;
+    if (!WriteHeld(control, filling, end) && end == PartEnd::kFailed && status == kDone) {
+      status = kError;
+    }
+    return status;
   }
 
   std::string SourcePath() const {
@@ -428,13 +458,34 @@ class BackupRun {
       return PartEnd::kDisketteFull;
     }
     const std::uint32_t wanted = room < remaining ? static_cast<std::uint32_t>(room) : remaining;
+    if (held_.used + wanted > kHeldBytes) {
+      if (PartEnd end = PartEnd::kNextFile; !WriteHeld(control, filling, end)) {
+        return end;
+      }
+    }
+    const bool hold = holding_ && wanted <= kHeldBytes;
+    if (hold && held_.parts.empty()) {
+      held_.before = control;
+      held_.completed = filling.completed.size();
+      held_.took_any = filling.took_any;
+      held_.start = filling.size;
+    }
+    const std::uint32_t done_before = done_in_file_;
     dos::printf("%s\n", ShownName(file.directory, file.name).c_str());
     if (part_ == 1) {
       Log(control.diskette(), file);
     }
     std::uint32_t copied = 0;
-    const int copy_status = CopyPart(filling.handle, wanted, copied);
+    const int copy_status =
+        hold ? HoldPart(wanted, copied) : CopyPart(filling.handle, wanted, copied);
     if (copy_status == kUnreadable) {
+      if (hold) {
+        // As PassOverUnreadable takes it: an entry only after earlier parts.
+        FilePart passed = part;
+        passed.length = copied;
+        passed.last_part = true;
+        held_.parts.push_back({next_file_, done_in_file_, part_ > 1, false, passed});
+      }
       PassOverUnreadable(control, filling, part, copied);
       return PartEnd::kNextFile;
     }
@@ -448,6 +499,9 @@ class BackupRun {
     done_in_file_ += copied;
     part.last_part = done_in_file_ == file_size_;
     control.Add(part);
+    if (hold) {
+      held_.parts.push_back({next_file_, done_before, true, part.last_part, part});
+    }
     filling.took_any = 1;
     filling.size += copied;
     if (!part.last_part) {
@@ -458,6 +512,86 @@ class BackupRun {
     filling.completed.push_back(next_file_);
     next_file_++;
     return PartEnd::kNextFile;
+  }
+
+  // Reads up to wanted bytes of the source file into the held bytes, the
+  // pieces CopyPart would write; a source that cannot be read gives kUnreadable.
+  int HoldPart(std::uint32_t wanted, std::uint32_t& copied) {
+    if (!held_.bytes) {
+      held_.bytes = std::make_unique<unsigned char[]>(kHeldBytes);
+    }
+    copied = 0;
+    while (copied < wanted) {
+      unsigned count = wanted - copied < kChunk ? wanted - copied : kChunk;
+      unsigned got = 0;
+      if (dos::_dos_read(source_handle_, held_.bytes.get() + held_.used, count, &got) != 0 ||
+          got != count) {
+        return kUnreadable;
+      }
+      held_.used += count;
+      copied += count;
+    }
+    return kDone;
+  }
+
+  // Puts the held parts in the BACKUP file in one write. When it takes only
+  // some, the diskette ends where a write of each part in turn would have
+  // ended it: false, with how the part there ended.
+  bool WriteHeld(ControlWriter& control, Filling& filling, PartEnd& end) {
+    unsigned put = 0;
+    const unsigned error =
+        held_.used == 0 ? 0 : dos::_dos_write(filling.handle, held_.bytes.get(), held_.used, &put);
+    const bool whole = error == 0 && put == held_.used;
+    if (!whole) {
+      end = put == held_.used ? PartEnd::kFailed : EndWrittenAt(control, filling, put);
+    }
+    held_.used = 0;
+    held_.parts.clear();
+    return whole;
+  }
+
+  // The diskette as it is with only the first bytes of the held parts written.
+  PartEnd EndWrittenAt(ControlWriter& control, Filling& filling, std::uint32_t written) {
+    control = held_.before;
+    filling.completed.resize(held_.completed);
+    filling.took_any = held_.took_any;
+    filling.size = held_.start;
+    for (const HeldPart& held : held_.parts) {
+      FilePart part = held.part;
+      const std::uint32_t copied = std::min(part.length, held_.start + written - filling.size);
+      if (copied == part.length) {
+        if (held.entry) {
+          control.Add(part);
+          filling.took_any = 1;
+        }
+        if (held.completes) {
+          filling.completed.push_back(held.file);
+        }
+        filling.size += copied;
+        continue;
+      }
+      // That part came short: its file goes on from there on the next diskette.
+      if (source_handle_ >= 0) {
+        CloseSource();
+      }
+      next_file_ = held.file;
+      file_size_ = part.file_size;
+      part_ = part.part;
+      done_in_file_ = held.done + copied;
+      if (Reopen(done_in_file_) != kDone) {
+        return PartEnd::kFailed;
+      }
+      if (copied > 0) {
+        part.length = copied;
+        part.last_part = false;
+        control.Add(part);
+        filling.took_any = 1;
+        filling.size += copied;
+        part_++;
+      }
+      return PartEnd::kDisketteFull;
+    }
+    return PartEnd::kDisketteFull;
   }
 
   void PassOverUnreadable(ControlWriter& control, Filling& filling, FilePart& part,
@@ -518,7 +652,9 @@ class BackupRun {
 
   // Places the source file after the bytes already saved, for the next part.
   int Reopen(std::uint32_t position) {
-    dos::_dos_close(source_handle_);
+    if (source_handle_ >= 0) {
+      dos::_dos_close(source_handle_);
+    }
     const std::string path = SourcePath();
     if (dos::_dos_open(path.c_str(), dos::O_RDONLY, &source_handle_) != 0) {
       source_handle_ = -1;
@@ -554,6 +690,9 @@ class BackupRun {
   std::vector<SourceFile> files_;
   int diskette_drive_;
   const char* root_;
+  // Parts of many small files go in one write of the BACKUP file, unless the
+  // log takes room on the same diskette meanwhile.
+  int holding_;
   int adding_ = 0;
   std::uint32_t base_backup_size_ = 0;
   std::size_t base_control_size_ = 0;
@@ -567,6 +706,7 @@ class BackupRun {
   // The bytes on their way, made once: clearing a fresh one for every file
   // cost more than copying a small file.
   std::vector<unsigned char> buffer_ = std::vector<unsigned char>(kChunk);
+  Holding held_;
 };
 
 // The log's full path, X:\BACKUP.LOG on the source drive unless /L names one.

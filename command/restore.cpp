@@ -1,5 +1,6 @@
 // RESTORE source-drive: target-path [/S] [/P] [/B:date] [/A:date] [/E:time] [/L:time] [/M] [/N]
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,8 @@ int Newer(unsigned date, unsigned time, const FilePart& saved) {
 
 // BACKUP.nnn read at the offsets its CONTROL file names. The parts come in
 // the order of their bytes, so reading on from where the last part ended
-// seldom needs to go back to the start.
+// seldom needs to go back to the start. The parts of small files are small:
+// the file is read ahead in large pieces.
 class DataReader {
  public:
   ~DataReader() { Close(); }
@@ -36,6 +38,8 @@ class DataReader {
     Close();
     path_ = path;
     position_ = 0;
+    next_ = 0;
+    end_ = 0;
     if (dos::_dos_open(path.c_str(), dos::O_RDONLY, &handle_) != 0) {
       handle_ = -1;
       return 0;
@@ -52,28 +56,49 @@ class DataReader {
     if (offset < position_ && !Open(path_)) {
       return 0;
     }
-    std::vector<unsigned char> skipped(kChunk);
+    const unsigned char* skipped = nullptr;
+    unsigned count = 0;
     while (position_ < offset) {
-      unsigned count = offset - position_ < kChunk ? offset - position_ : kChunk;
-      if (!Read(skipped.data(), count)) {
+      if (!Next(offset - position_, skipped, count)) {
         return 0;
       }
     }
     return 1;
   }
-  int Read(unsigned char* buffer, unsigned count) {
-    unsigned got = 0;
-    if (dos::_dos_read(handle_, buffer, count, &got) != 0 || got != count) {
+  // The next bytes, up to wanted (at least one): 0 at the file's end or
+  // when it cannot be read there.
+  int Next(std::uint32_t wanted, const unsigned char*& bytes, unsigned& count) {
+    if (next_ == end_ && !ReadAhead()) {
       return 0;
     }
-    position_ += got;
+    count = end_ - next_ < wanted ? end_ - next_ : static_cast<unsigned>(wanted);
+    bytes = ahead_.get() + next_;
+    next_ += count;
+    position_ += count;
     return 1;
   }
 
  private:
+  // Bytes before a place that cannot be read still serve the parts before it.
+  int ReadAhead() {
+    if (!ahead_) {
+      ahead_ = std::make_unique<unsigned char[]>(kAheadBytes);
+    }
+    unsigned got = 0;
+    dos::_dos_read(handle_, ahead_.get(), kAheadBytes, &got);
+    next_ = 0;
+    end_ = got;
+    return got > 0;
+  }
+
+  // Less than the 64 KB one DOS call moves.
+  static constexpr unsigned kAheadBytes = 60 * 1024;
   std::string path_;
   int handle_ = -1;
   std::uint32_t position_ = 0;
+  std::unique_ptr<unsigned char[]> ahead_;
+  unsigned next_ = 0;  // ahead_[next_, end_) not handed out yet
+  unsigned end_ = 0;
 };
 
 struct SetDate {
@@ -351,12 +376,15 @@ class RestoreRun {
   }
 
   // With /P, asks before a read-only file or one changed since the backup
-  // is replaced; 'Y' to go on, 'N' to leave it, 0 for Ctrl-C.
-  int MayReplace(const std::string& path, const FilePart& part) {
+  // is replaced; 'Y' to go on, 'N' to leave it, 0 for Ctrl-C. attributes:
+  // those of the file in its place, 0 when there is none.
+  int MayReplace(const std::string& path, const FilePart& part, unsigned& attributes) {
     dos::find_t found{};
+    attributes = 0;
     if (dos::_dos_findfirst(path.c_str(), kFileAttributes | dos::_A_SUBDIR, &found) != 0) {
       return 'Y';
     }
+    attributes = found.attrib & kFileAttributes;
     if ((found.attrib & dos::_A_SUBDIR) != 0) {
       dos::printf("\n*** %s is a directory; the file was not restored ***\n",
                   ShownName(part.directory, part.name).c_str());
@@ -389,7 +417,8 @@ class RestoreRun {
       current_.skipped = 1;
       return Finish(part);
     }
-    int answer = MayReplace(current_.path, part);
+    unsigned attributes = 0;
+    int answer = MayReplace(current_.path, part, attributes);
     if (answer == 0) {
       current_ = Restoring{};
       return kEndedByUser;
@@ -403,7 +432,9 @@ class RestoreRun {
     if (!part.directory.empty()) {
       MakeDirectories(FullName(target_.drive, "", part.directory).c_str());
     }
-    dos::_dos_setfileattr(current_.path.c_str(), dos::_A_NORMAL);
+    if (attributes != 0) {
+      dos::_dos_setfileattr(current_.path.c_str(), dos::_A_NORMAL);
+    }
     if (dos::_dos_creat(current_.path.c_str(), dos::_A_NORMAL, &current_.handle) != 0) {
       current_ = Restoring{};
       dos::printf("*** Unable to create %s ***\n", ShownName(part.directory, part.name).c_str());
@@ -426,16 +457,16 @@ class RestoreRun {
       DropUnfinished();
       return Fail("*** Unable to read the backup file ***");
     }
-    std::vector<unsigned char> buffer(kChunk);
     std::uint32_t left = part.length;
     while (left > 0) {
-      unsigned count = left < kChunk ? left : kChunk;
-      if (!data_.Read(buffer.data(), count)) {
+      const unsigned char* bytes = nullptr;
+      unsigned count = 0;
+      if (!data_.Next(left, bytes, count)) {
         DropUnfinished();
         return Fail("*** Unable to read the backup file ***");
       }
       unsigned put = 0;
-      if (dos::_dos_write(current_.handle, buffer.data(), count, &put) != 0 || put != count) {
+      if (dos::_dos_write(current_.handle, bytes, count, &put) != 0 || put != count) {
         DropUnfinished();
         return Fail("\nInsufficient disk space");
       }

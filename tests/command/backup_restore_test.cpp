@@ -6,6 +6,7 @@ namespace backuptest {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -94,6 +95,52 @@ TEST_F(BackupRestore, RoundTripAcrossThreeDiskettesBringsEveryFileBack) {
               HasSubstr("Diskette: 03\n\\WORK\\SUB\\MID.BIN\n\\WORK\\SUB\\DEEP\\Z.TXT"));
   // Size, bytes, time stamp and attributes as they were when backed up.
   ExpectRestored(ThreeDisketteTree());
+}
+
+// The host's disk fills while BACKUP.001 is written: the diskette ends where
+// the write came short, the file cut there goes on on the next one, and the
+// set restores whole.
+TEST_F(BackupRestore, AWriteTheHostCutsShortEndsTheDisketteThere) {
+  const std::vector<Original> files = {
+      {"T/A.TXT", Pattern(3000, 1), kMarch91, kArchive},
+      {"T/B.TXT", Pattern(3000, 2), kJune93, kArchive},
+      {"T/C.TXT", Pattern(3000, 3), kJan95, kArchive},
+      {"T/D.TXT", Pattern(100, 4), kMarch91, kArchive},
+  };
+  struct Case {
+    std::size_t fills_at;
+    std::vector<std::string> first, second;
+  };
+  const Case cases[] = {
+      {7000, {"T\\A.TXT 1 3", "T\\B.TXT 1 3", "T\\C.TXT 1 2"}, {"T\\C.TXT 2 3", "T\\D.TXT 1 3"}},
+      {6000, {"T\\A.TXT 1 3", "T\\B.TXT 1 3"}, {"T\\C.TXT 1 3", "T\\D.TXT 1 3"}},
+  };
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  for (const Case& c : cases) {
+    fs::remove_all(Host("a"));
+    fs::create_directories(Host("a/DISK01"));
+    PutTree(files);
+    extra_env_ = {
+        {"LD_PRELOAD", KV_HOST_FULL},
+        {"HOST_FULL_FILE", "/BACKUP.001"},
+        {"HOST_FULL_AT", std::to_string(c.fills_at)},
+        // The sanitizers' run-time is not the first library loaded.
+        {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0"}};
+    Outcome backup = Command("BACKUP C:\\T\\*.* A:", "x" + kNextDiskette);
+    extra_env_.clear();
+    ASSERT_EQ(backup.status, 0) << backup.screen;
+    EXPECT_EQ(Read("a/DISK01/BACKUP.001").size(), c.fills_at);
+    EXPECT_THAT(ControlEntries(Read("a/DISK01/CONTROL.001")), ElementsAreArray(c.first));
+    EXPECT_THAT(ControlEntries(Read("a/DISK02/CONTROL.002")), ElementsAreArray(c.second));
+    for (const Original& file : files) {
+      EXPECT_EQ(Attributes("c/" + file.path), 0u) << file.path;
+    }
+
+    fs::remove_all(Host("c/T"));
+    Outcome restore = Command("RESTORE A: C:\\T\\*.*", "x" + kNextDiskette);
+    ASSERT_EQ(restore.status, 0) << restore.screen;
+    ExpectRestored(files);
+  }
 }
 
 // The header, one directory block per directory, one file block per file,

@@ -172,6 +172,7 @@ class BackupTest : public ::testing::Test {
                                ";D=" + Host("d");
     program.env["KV_KEYS"] = keys;
     program.env["KV_SCREEN_DUMP"] = dump;
+    program.env.insert(extra_env_.begin(), extra_env_.end());
     Outcome run;
     run.status = testsupport::RunProgram("kvcommand", program);
     std::string text = Read("dump/final.txt");
@@ -186,7 +187,8 @@ class BackupTest : public ::testing::Test {
 
   kvtest::TempTree tree_{"kvbackup"};
   const std::string root_ = tree_.path();
-  std::string b_drive_;  // what B: is when not the box b: "image:PATH"
+  std::string b_drive_;                           // what B: is when not the box b: "image:PATH"
+  std::map<std::string, std::string> extra_env_;  // more of the program's variables
 };
 
 // What a CONTROL file names, "DIR\NAME part flags" per file block, read by
