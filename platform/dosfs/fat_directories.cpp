@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -43,7 +44,9 @@ DosError FatVolume::readFromImage(std::uint16_t directory, Directory& out) const
     for (std::uint32_t i = 0; i < layout_.rootEntries; ++i) {
       out.offsets.push_back(layout_.rootOffset() + std::uint64_t{i} * kEntryBytes);
     }
-    return readAt(layout_.rootOffset(), out.bytes.data(), out.bytes.size());
+    KV_RETURN_IF_ERROR(readAt(layout_.rootOffset(), out.bytes.data(), out.bytes.size()));
+    applyHeld(out);
+    return DosError::none;
   }
   KV_RETURN_IF_ERROR(chain(directory, out.clusters));
   std::uint32_t clusterBytes = layout_.clusterBytes();
@@ -56,7 +59,41 @@ DosError FatVolume::readFromImage(std::uint16_t directory, Directory& out) const
       out.offsets.push_back(clusterOffset(cluster) + at);
     }
   }
+  applyHeld(out);
   return DosError::none;
+}
+
+void FatVolume::applyHeld(std::uint64_t offset, std::uint8_t* raw) const {
+  auto held = openFiles_->held.find(offset);
+  if (held == openFiles_->held.end()) {
+    return;
+  }
+  const std::array<std::uint8_t, kEntryBytes>& wanted = held->second.wanted;
+  if (!isLiveShortEntry(raw) || std::memcmp(raw, wanted.data(), entryField::kNameBytes) != 0 ||
+      get16(raw + entryField::kFirstCluster) != held->second.imageCluster) {
+    openFiles_->held.erase(held);
+    return;
+  }
+  // Other fields stay as the image has them.
+  raw[entryField::kAttributes] = wanted[entryField::kAttributes];
+  std::memcpy(raw + entryField::kTime, wanted.data() + entryField::kTime,
+              kEntryBytes - entryField::kTime);
+}
+
+void FatVolume::applyHeld(Directory& read) const {
+  for (auto each = openFiles_->held.begin(); each != openFiles_->held.end();) {
+    std::uint64_t offset = (each++)->first;  // applying may forget it
+    if (std::optional<std::size_t> slot = slotOf(read, offset)) {
+      applyHeld(offset, read.bytes.data() + *slot * kEntryBytes);
+    }
+  }
+}
+
+void FatVolume::forgetHeld(std::uint64_t offset, std::size_t count) const {
+  std::map<std::uint64_t, FatHeldEntry>& held = openFiles_->held;
+  auto first = held.lower_bound(offset < kEntryBytes ? 0 : offset - kEntryBytes + 1);
+  auto last = held.lower_bound(offset + count);
+  held.erase(first, last);
 }
 
 DosError FatVolume::readDirectory(std::uint16_t directory, Directory& out) const {
@@ -147,7 +184,9 @@ DosError FatVolume::readEntry(std::uint64_t offset, std::uint8_t* raw) const {
       }
     }
   }
-  return readAt(offset, raw, kEntryBytes);
+  KV_RETURN_IF_ERROR(readAt(offset, raw, kEntryBytes));
+  applyHeld(offset, raw);
+  return DosError::none;
 }
 
 std::optional<std::size_t> FatVolume::slotOf(const Directory& read, std::uint64_t offset) const {
@@ -271,16 +310,45 @@ DosError FatVolume::fileEntry(std::uint64_t offset, FatEntry& entry) {
   return DosError::none;
 }
 
-DosError FatVolume::storeEntry(const FatEntry& entry) {
+DosError FatVolume::storeEntry(const FatEntry& entry, bool holdBack) {
   std::uint8_t raw[kEntryBytes];
   KV_RETURN_IF_ERROR(readEntry(entry.offset, raw));
   std::vector<std::shared_ptr<FatFile>> holding = openFilesOf(decodeEntry(raw, entry.offset));
+  auto held = openFiles_->held.find(entry.offset);
+  // Before anything is held back for it, the entry read is the image's.
+  FatHeldEntry kept;
+  if (held != openFiles_->held.end()) {
+    kept = held->second;
+  } else {
+    kept.imageCluster = get16(raw + entryField::kFirstCluster);
+    kept.imageSize = get32(raw + entryField::kSize);
+  }
   raw[entryField::kAttributes] = entry.attributes;
   put16(raw + entryField::kTime, entry.time);
   put16(raw + entryField::kDate, entry.date);
   put16(raw + entryField::kFirstCluster, entry.firstCluster);
   put32(raw + entryField::kSize, entry.size);
-  KV_RETURN_IF_ERROR(writeAt(entry.offset, raw, sizeof raw));
+  if (holdBack && kept.imageCluster != 0) {
+    // The image's entry reaches the file's chain: it must still tell its length.
+    std::vector<std::uint16_t> clusters;
+    KV_RETURN_IF_ERROR(chain(kept.imageCluster, clusters));
+    std::uint64_t clusterBytes = layout_.clusterBytes();
+    holdBack = entry.firstCluster == kept.imageCluster &&
+               clusters.size() == (std::uint64_t{kept.imageSize} + clusterBytes - 1) / clusterBytes;
+  }
+  if (holdBack) {
+    KV_RETURN_IF_ERROR(writeRefusal());
+    std::memcpy(kept.wanted.data(), raw, sizeof raw);
+    openFiles_->held[entry.offset] = kept;
+    // What this process reads follows at once.
+    readAhead_.clear();
+    if (keeping()) {
+      followWrite(entry.offset, raw, sizeof raw);
+      seenChanges_ = ++*changes_;
+    }
+  } else {
+    KV_RETURN_IF_ERROR(writeAt(entry.offset, raw, sizeof raw));
+  }
   for (const std::shared_ptr<FatFile>& file : holding) {
     file->firstCluster_ = entry.firstCluster;
   }

@@ -19,11 +19,6 @@ namespace kv {
 
 using namespace fat;
 
-// The files this process holds open on one image.
-struct FatOpenFiles {
-  std::vector<std::weak_ptr<FatFile>> files;
-};
-
 namespace {
 
 DosTimestamp now() { return dosTimestamp(static_cast<std::int64_t>(std::time(nullptr))); }
@@ -164,7 +159,8 @@ void FatVolume::endOpenFiles(std::uint64_t offset) {
   }
 }
 
-DosError FatVolume::openFile(std::uint64_t offset, std::shared_ptr<FatFile>& file) {
+DosError FatVolume::openFile(std::uint64_t offset, std::shared_ptr<FatFile>& file,
+                             bool holdsEntry) {
   KV_RETURN_IF_ERROR(load());
   FatEntry entry;
   KV_RETURN_IF_ERROR(fileEntry(offset, entry));
@@ -173,8 +169,23 @@ DosError FatVolume::openFile(std::uint64_t offset, std::shared_ptr<FatFile>& fil
   file->offset_ = offset;
   file->storedName_ = entry.storedName;
   file->firstCluster_ = entry.firstCluster;
+  file->holdsEntry_ = holdsEntry;
   openFiles_->files.push_back(file);
   return DosError::none;
+}
+
+DosError FatVolume::commit(FatFile& file) {
+  if (!file.holdsEntry_ || file.ended_ || !openFiles_->held.contains(file.offset_)) {
+    return DosError::none;
+  }
+  KV_RETURN_IF_ERROR(load());
+  std::uint8_t raw[kEntryBytes];
+  KV_RETURN_IF_ERROR(readEntry(file.offset_, raw));
+  // Read again from an image another process changed, they may have gone.
+  if (!openFiles_->held.contains(file.offset_)) {
+    return DosError::none;
+  }
+  return writeAt(file.offset_, raw, sizeof raw);
 }
 
 DosError FatVolume::heldEntry(FatFile& file, FatEntry& entry) {
@@ -341,7 +352,7 @@ DosError FatVolume::setStamp(FatFile& file, DosTimestamp stamp) {
   KV_RETURN_IF_ERROR(heldEntry(file, entry));
   entry.time = stamp.time;
   entry.date = stamp.date;
-  return storeEntry(entry);
+  return storeEntry(entry, file.holdsEntry_);
 }
 
 DosError FatVolume::read(FatFile& file, std::uint64_t position, void* buffer, unsigned count,
@@ -418,7 +429,7 @@ DosError FatVolume::write(FatFile& file, std::uint64_t position, const void* buf
   entry.time = stamp.time;
   entry.date = stamp.date;
   entry.attributes |= kFatArchive;
-  KV_RETURN_IF_ERROR(storeEntry(entry));
+  KV_RETURN_IF_ERROR(storeEntry(entry, file.holdsEntry_));
   done = static_cast<unsigned>(room);
   return room < count ? DosError::diskFull : DosError::none;
 }
@@ -462,7 +473,7 @@ DosError FatVolume::resize(FatFile& file, std::uint64_t size) {
   entry.time = stamp.time;
   entry.date = stamp.date;
   entry.attributes |= kFatArchive;
-  return storeEntry(entry);
+  return storeEntry(entry, file.holdsEntry_);
 }
 
 }  // namespace kv

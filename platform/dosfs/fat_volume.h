@@ -127,12 +127,26 @@ class FatFile {
   std::array<std::uint8_t, 11> storedName_{};
   std::uint16_t firstCluster_ = 0;
   bool ended_ = false;
+  bool holdsEntry_ = false;  // its entry's changes wait for commit
+};
+
+// The changes of an entry that open files hold back from the image: what the
+// entry is to hold, over the entry the image holds (known by its stored name
+// and first cluster there), which this process reads in its place.
+struct FatHeldEntry {
+  std::array<std::uint8_t, 32> wanted{};
+  std::uint16_t imageCluster = 0;
+  std::uint32_t imageSize = 0;
+};
+
+// The files this process holds open on one image, and the entry changes they hold back.
+struct FatOpenFiles {
+  std::vector<std::weak_ptr<FatFile>> files;
+  std::map<std::uint64_t, FatHeldEntry> held;  // by the entry's offset
 };
 
 // What an ended open file gives for every call.
 constexpr DosError kEndedFile = DosError::invalidHandle;
-
-struct FatOpenFiles;
 
 class FatVolume {
  public:
@@ -178,8 +192,15 @@ class FatVolume {
   DosError volumeLabel(std::optional<FatEntry>& label);
   DosError freeClusters(std::uint32_t& count);
 
-  // Opens the file whose entry is at offset.
-  DosError openFile(std::uint64_t offset, std::shared_ptr<FatFile>& file);
+  // Opens the file whose entry is at offset. One that holds its entry keeps
+  // the changes of its size, first cluster and time from the image until
+  // commit, as DOS kept them in the handle until it was closed; this process
+  // sees them at once, other processes once committed. The data and the FAT
+  // go to the image as before, so a process stopped meanwhile leaves clusters
+  // no entry reaches, which a check of the disk frees.
+  DosError openFile(std::uint64_t offset, std::shared_ptr<FatFile>& file, bool holdsEntry = false);
+  // Writes the entry changes held back for the file's entry.
+  DosError commit(FatFile& file);
   // The open file's entry as it stands now.
   DosError entryOf(FatFile& file, FatEntry& entry);
 
@@ -286,8 +307,18 @@ class FatVolume {
   DosError fileEntry(std::uint64_t offset, FatEntry& entry);
   // The entry of an open file, or kEndedFile once it is another file's.
   DosError heldEntry(FatFile& file, FatEntry& entry);
-  // Stores the entry's changed fields; its open files follow its first cluster.
-  DosError storeEntry(const FatEntry& entry);
+  // Stores the entry's changed fields; its open files follow its first
+  // cluster. Held back, they stay off the image while the image without them
+  // is sound: while its entry there reaches no clusters, or a chain its size
+  // still tells.
+  DosError storeEntry(const FatEntry& entry, bool holdBack = false);
+  // Puts the changes held back for the entry at offset over its bytes read
+  // from the image, or forgets them once the entry there is another's.
+  void applyHeld(std::uint64_t offset, std::uint8_t* raw) const;
+  void applyHeld(Directory& read) const;
+  // Forgets the changes held back for entries bytes written at offset cover:
+  // what is written there was read with them.
+  void forgetHeld(std::uint64_t offset, std::size_t count) const;
   // The open files of the entry as it stands; the others whose entry was at
   // its offset end, for theirs is gone.
   std::vector<std::shared_ptr<FatFile>> openFilesOf(const FatEntry& current);

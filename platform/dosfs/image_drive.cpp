@@ -106,8 +106,10 @@ class ImageFile : public DriveFile {
     return volume_->setStamp(*file_, dosTimestamp(seconds));
   }
 
-  // Every write has reached the image already.
-  DosError close() override { return DosError::none; }
+  // The entry changes held back go to the image: before a child program
+  // reads it, and at the close.
+  void settle() override { (void)volume_->commit(*file_); }
+  DosError close() override { return volume_->commit(*file_); }
 
  private:
   std::shared_ptr<DisketteHold> hold_;  // an open file keeps the diskette the machine's
@@ -292,7 +294,7 @@ DosError ImageDrive::open(const DosPath& path, const OpenRequest& request, bool 
     if (entry->isDirectory() || ((request.write || request.truncate) && readOnly)) {
       return DosError::accessDenied;
     }
-    KV_RETURN_IF_ERROR(volume_->openFile(entry->offset, opened));
+    KV_RETURN_IF_ERROR(volume_->openFile(entry->offset, opened, true));
     if (request.truncate) {
       KV_RETURN_IF_ERROR(volume_->resize(*opened, 0));
       if (request.attributesWhenEmptied) {
@@ -305,7 +307,7 @@ DosError ImageDrive::open(const DosPath& path, const OpenRequest& request, bool 
     FatEntry made;
     auto attributes = static_cast<std::uint8_t>(request.attributesWhenMade & kSettableBits);
     KV_RETURN_IF_ERROR(volume_->create(directory.cluster, name, attributes, made));
-    KV_RETURN_IF_ERROR(volume_->openFile(made.offset, opened));
+    KV_RETURN_IF_ERROR(volume_->openFile(made.offset, opened, true));
   }
   file = std::make_unique<ImageFile>(hold_, volume_, std::move(opened));
   return DosError::none;

@@ -67,6 +67,11 @@ class FatVolumeTest : public FatToolsTest {
     return made;
   }
 
+  // Rounds of a child process writing files, killed at a different moment in
+  // each: after a repair by fsck.fat the image is clean and the files written
+  // before read back. Files that hold their entry commit it as a handle's close does.
+  void killWhileWriting(const std::string& image, bool holdEntries);
+
   FatEntry entry(FatVolume& volume, std::uint16_t directory, const std::string& name) {
     std::optional<FatEntry> found;
     EXPECT_EQ(volume.find(directory, name, found), DosError::none);
@@ -575,7 +580,76 @@ TEST_F(FatVolumeTest, ScrambledImagesNeverLeadOutsideTheFileSystem) {
 }
 
 TEST_F(FatVolumeTest, AProcessKilledWhileWritingLeavesARepairableImageWithItsClosedFiles) {
-  std::string image = makeImage("kill.img", "1440");
+  killWhileWriting(makeImage("kill.img", "1440"), false);
+}
+
+TEST_F(FatVolumeTest, AProcessKilledWhileHoldingEntriesBackLeavesARepairableImage) {
+  killWhileWriting(makeImage("killheld.img", "1440"), true);
+}
+
+// A file that holds its entry back, as a handle does: this process sees its
+// size, first cluster and time at once, through every volume of the image;
+// the image gets them at the commit, or at once where the image without them
+// would tell a chain of another length than its own.
+TEST_F(FatVolumeTest, AnEntryHeldBackIsSeenHereAtOnceAndReachesTheImageAtItsCommit) {
+  std::string image = makeImage("held.img", "1440");
+  auto volume = mount(image);
+  ASSERT_TRUE(volume);
+  FatEntry made;
+  ASSERT_EQ(volume->create(kRootDirectory, "HELD.TXT", 0, made), DosError::none);
+  const std::string created = readBytes(image, made.offset, 32);
+  std::shared_ptr<FatFile> file;
+  ASSERT_EQ(volume->openFile(made.offset, file, true), DosError::none);
+  const std::string bytes(5000, 'h');
+  unsigned done = 0;
+  ASSERT_EQ(volume->write(*file, 0, bytes.data(), 5000, done), DosError::none);
+  const kv::DosTimestamp stamp{static_cast<std::uint16_t>((30 << 9) | (6 << 5) | 15),
+                               static_cast<std::uint16_t>((12 << 11) | (34 << 5))};
+  ASSERT_EQ(volume->setStamp(*file, stamp), DosError::none);
+
+  FatEntry found = entry(*volume, kRootDirectory, "HELD.TXT");
+  EXPECT_EQ(found.size, 5000u);
+  EXPECT_NE(found.firstCluster, 0u);
+  EXPECT_EQ(found.date, stamp.date);
+  EXPECT_EQ(found.time, stamp.time);
+  std::vector<FatEntry> listed;
+  ASSERT_EQ(volume->list(kRootDirectory, listed), DosError::none);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].size, 5000u);
+  std::uint32_t free = 0;
+  ASSERT_EQ(volume->freeClusters(free), DosError::none);
+  EXPECT_EQ(free, volume->layout().clusterCount() - 10);
+  auto other = mount(image);  // another drive of the image in this process
+  ASSERT_TRUE(other);
+  EXPECT_FALSE(other->damaged());
+  EXPECT_EQ(readAll(*other, entry(*other, kRootDirectory, "HELD.TXT")), bytes);
+  // Other processes see the entry as it was made, its clusters reached by none.
+  EXPECT_EQ(readBytes(image, made.offset, 32), created);
+  EXPECT_EQ(mtype(image, "::HELD.TXT"), "");
+
+  ASSERT_EQ(volume->commit(*file), DosError::none);
+  EXPECT_EQ(check(image), "");
+  EXPECT_EQ(mtype(image, "::HELD.TXT"), bytes);
+  EXPECT_EQ(
+      readBytes(image, made.offset + 22, 4),
+      std::string({static_cast<char>(stamp.time & 0xFF), static_cast<char>(stamp.time >> 8),
+                   static_cast<char>(stamp.date & 0xFF), static_cast<char>(stamp.date >> 8)}));
+
+  // Ten clusters on the image: bytes more within them need not reach its
+  // entry there, an eleventh cluster must at once.
+  ASSERT_EQ(volume->write(*file, 5000, "0123456789", 10, done), DosError::none);
+  EXPECT_EQ(mtype(image, "::HELD.TXT").size(), 5000u);
+  ASSERT_EQ(volume->write(*file, 5118, "end", 3, done), DosError::none);
+  ASSERT_EQ(volume->write(*file, 5121, "!", 1, done), DosError::none);
+  EXPECT_EQ(check(image), "");
+  EXPECT_EQ(mtype(image, "::HELD.TXT").size(), 5121u);
+  EXPECT_EQ(entry(*volume, kRootDirectory, "HELD.TXT").size, 5122u);
+  ASSERT_EQ(volume->commit(*file), DosError::none);
+  EXPECT_EQ(check(image), "");
+  EXPECT_EQ(mtype(image, "::HELD.TXT"), bytes + "0123456789" + std::string(108, '\0') + "end!");
+}
+
+void FatVolumeTest::killWhileWriting(const std::string& image, bool holdEntries) {
   {
     auto volume = mount(image);
     ASSERT_TRUE(volume);
@@ -604,7 +678,7 @@ TEST_F(FatVolumeTest, AProcessKilledWhileWritingLeavesARepairableImageWithItsClo
         FatEntry made;
         std::shared_ptr<FatFile> file;
         if (volume->create(kRootDirectory, name, 0, made) != DosError::none ||
-            volume->openFile(made.offset, file) != DosError::none) {
+            volume->openFile(made.offset, file, holdEntries) != DosError::none) {
           continue;
         }
         unsigned done = 0;
@@ -612,7 +686,9 @@ TEST_F(FatVolumeTest, AProcessKilledWhileWritingLeavesARepairableImageWithItsClo
           (void)volume->write(*file, std::uint64_t(i) * piece.size(), piece.data(),
                               static_cast<unsigned>(piece.size()), done);
         }
+        (void)volume->setStamp(*file, kv::dosTimestamp(n));
         (void)volume->resize(*file, n % 7000);
+        (void)volume->commit(*file);
       }
     }
     ::usleep(2000 + round * 3000);
