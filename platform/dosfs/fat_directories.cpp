@@ -107,27 +107,66 @@ DosError FatVolume::readDirectory(std::uint16_t directory, Directory& out) const
 
 void FatVolume::followWrite(std::uint64_t offset, const std::uint8_t* bytes,
                             std::size_t count) const {
-  auto copyInto = [&](std::uint8_t* kept, std::uint64_t from, std::uint64_t length) {
+  // Copies what lands in the bytes of the directory from index at, which lie
+  // at from in the image.
+  auto copyInto = [&](Directory& directory, std::size_t at, std::uint64_t from,
+                      std::uint64_t length) {
     std::uint64_t start = std::max(offset, from);
     std::uint64_t end = std::min(offset + count, from + length);
     if (start >= end) {
-      return false;
+      return;
     }
-    std::memcpy(kept + (start - from), bytes + (start - offset), end - start);
-    return true;
+    std::size_t firstSlot = (at + (start - from)) / kEntryBytes;
+    std::size_t lastSlot = (at + (end - from) - 1) / kEntryBytes;
+    std::vector<std::uint8_t> before(directory.bytes.begin() + firstSlot * kEntryBytes,
+                                     directory.bytes.begin() + (lastSlot + 1) * kEntryBytes);
+    std::memcpy(directory.bytes.data() + at + (start - from), bytes + (start - offset),
+                end - start);
+    for (std::size_t slot = firstSlot; slot <= lastSlot; ++slot) {
+      followSlot(directory, slot, before.data() + (slot - firstSlot) * kEntryBytes);
+    }
   };
   for (auto& [first, directory] : directories_) {
-    bool changed = false;
     if (first == kRootDirectory) {
-      changed = copyInto(directory.bytes.data(), layout_.rootOffset(), directory.bytes.size());
+      copyInto(directory, 0, layout_.rootOffset(), directory.bytes.size());
     }
     std::uint32_t clusterBytes = layout_.clusterBytes();
     for (std::size_t i = 0; i < directory.clusters.size(); ++i) {
-      changed |= copyInto(directory.bytes.data() + i * clusterBytes,
-                          clusterOffset(directory.clusters[i]), clusterBytes);
+      copyInto(directory, i * clusterBytes, clusterOffset(directory.clusters[i]), clusterBytes);
     }
-    if (changed) {
-      directory.names.reset();
+  }
+}
+
+void FatVolume::followSlot(Directory& directory, std::size_t slot, const std::uint8_t* before) {
+  const std::uint8_t* after = directory.bytes.data() + slot * kEntryBytes;
+  std::shared_ptr<NameSlots>& names = directory.names;
+  if (!names || std::memcmp(before, after, kEntryBytes) == 0 || slot > names->end) {
+    return;  // nothing to follow, or past the end, where nothing is seen
+  }
+  // What else a moved end brings to light or hides, and a name held twice,
+  // are seldom: the names are made again then.
+  std::size_t next = slot + 1;
+  bool nextEnds = next == directory.offsets.size() || directory.bytes[next * kEntryBytes] == 0;
+  bool endMoves = (before[0] == 0) != (after[0] == 0);
+  if (names.use_count() > 1 || names->repeated || (endMoves && !(nextEnds && next >= names->end))) {
+    names.reset();
+    return;
+  }
+  if (endMoves) {
+    names->end = after[0] == 0 ? slot : next;
+  }
+  if (isLiveShortEntry(before)) {
+    if (isFileOrDirectory(before)) {
+      names->files.erase(upperCase(decodeName(before)));
+    } else {
+      std::erase(names->others, slot);
+    }
+  }
+  if (isLiveShortEntry(after)) {
+    if (!isFileOrDirectory(after)) {
+      names->others.push_back(slot);
+    } else if (!names->files.emplace(upperCase(decodeName(after)), slot).second) {
+      names.reset();
     }
   }
 }
@@ -151,13 +190,22 @@ DosError FatVolume::viewDirectory(std::uint16_t directory, Directory& scratch,
 const FatVolume::NameSlots& FatVolume::namesOf(const Directory& directory) {
   if (!directory.names) {
     auto names = std::make_shared<NameSlots>();
-    visitLive(directory.bytes, directory.offsets.size(),
-              [&](const std::uint8_t* raw, std::size_t slot) {
-                if (isFileOrDirectory(raw)) {
-                  names->emplace(upperCase(decodeName(raw)), slot);  // the first of a name counts
-                }
-                return true;
-              });
+    names->end = directory.offsets.size();
+    for (std::size_t slot = 0; slot < directory.offsets.size(); ++slot) {
+      const std::uint8_t* raw = directory.bytes.data() + slot * kEntryBytes;
+      if (raw[0] == 0) {
+        names->end = slot;
+        break;
+      }
+      if (!isLiveShortEntry(raw)) {
+        continue;
+      }
+      if (!isFileOrDirectory(raw)) {
+        names->others.push_back(slot);
+      } else if (!names->files.emplace(upperCase(decodeName(raw)), slot).second) {
+        names->repeated = true;  // the first of a name counts
+      }
+    }
     directory.names = std::move(names);
   }
   return *directory.names;
@@ -229,27 +277,58 @@ std::vector<std::uint64_t> FatVolume::longNameOf(const Directory& read, std::siz
   return slots;
 }
 
-template <typename Visit>
-DosError FatVolume::visitLiveEntries(std::uint16_t directory, Visit visit) {
-  KV_RETURN_IF_ERROR(load());
-  Directory scratch;
-  const Directory* read = nullptr;
-  KV_RETURN_IF_ERROR(viewDirectory(directory, scratch, read));
-  visitLive(read->bytes, read->offsets.size(), [&](const std::uint8_t* raw, std::size_t slot) {
-    return visit(raw, read->offsets[slot]);
-  });
-  return DosError::none;
+namespace {
+
+// Whether a matcher matches one name only, the one its entry form reads as:
+// the name a directory's names are kept by.
+const std::string* onlyNameOf(const WildcardMatcher* matcher) {
+  if (matcher == nullptr || !matcher->onlyName()) {
+    return nullptr;
+  }
+  const std::string& name = *matcher->onlyName();
+  std::array<char, 11> form = entryForm(name);
+  return decodeName(reinterpret_cast<const std::uint8_t*>(form.data())) == name ? &name : nullptr;
 }
+
+}  // namespace
 
 DosError FatVolume::list(std::uint16_t directory, std::vector<FatEntry>& entries,
                          const WildcardMatcher* matcher) {
   entries.clear();
-  return visitLiveEntries(directory, [&](const std::uint8_t* raw, std::uint64_t offset) {
+  KV_RETURN_IF_ERROR(load());
+  Directory scratch;
+  const Directory* read = nullptr;
+  KV_RETURN_IF_ERROR(viewDirectory(directory, scratch, read));
+  auto entryAt = [read](std::size_t slot) {
+    return decodeEntry(read->bytes.data() + slot * kEntryBytes, read->offsets[slot]);
+  };
+  // A name without wild cards in a kept directory is looked up: a copy asks
+  // for each of its targets so.
+  const std::string* only = onlyNameOf(matcher);
+  if (only != nullptr && read != &scratch && !namesOf(*read).repeated) {
+    const NameSlots& names = namesOf(*read);
+    std::vector<std::size_t> slots;
+    if (auto file = names.files.find(*only); file != names.files.end()) {
+      slots.push_back(file->second);
+    }
+    for (std::size_t slot : names.others) {
+      if (matcher->matchesForm(matchedForm(read->bytes.data() + slot * kEntryBytes))) {
+        slots.push_back(slot);
+      }
+    }
+    std::sort(slots.begin(), slots.end());
+    for (std::size_t slot : slots) {
+      entries.push_back(entryAt(slot));
+    }
+    return DosError::none;
+  }
+  visitLive(read->bytes, read->offsets.size(), [&](const std::uint8_t* raw, std::size_t slot) {
     if (matcher == nullptr || matcher->matchesForm(matchedForm(raw))) {
-      entries.push_back(decodeEntry(raw, offset));
+      entries.push_back(entryAt(slot));
     }
     return true;
   });
+  return DosError::none;
 }
 
 DosError FatVolume::find(std::uint16_t directory, const std::string& name,
@@ -264,7 +343,7 @@ DosError FatVolume::find(std::uint16_t directory, const std::string& name,
     // A kept directory is asked for one name after another (a copy of a
     // whole directory asks for each), so its names are looked up.
     const NameSlots& names = namesOf(*read);
-    if (auto slot = names.find(name); slot != names.end()) {
+    if (auto slot = names.files.find(name); slot != names.files.end()) {
       at = slot->second;
     }
   } else {

@@ -231,14 +231,21 @@ class FatVolume {
   DosError resize(FatFile& file, std::uint64_t size);
 
  private:
-  // The slot of the first file or directory entry of each name, upper-cased.
-  using NameSlots = std::unordered_map<std::string, std::size_t>;
+  // The live entries of a directory up to its end by name.
+  struct NameSlots {
+    // The slot of the file or directory entry of each name, upper-cased.
+    std::unordered_map<std::string, std::size_t> files;
+    std::vector<std::size_t> others;  // of the other live entries: labels
+    std::size_t end = 0;              // the slot of the end mark, or the slot count
+    bool repeated = false;            // a name more than one entry holds, as damage leaves
+  };
   struct Directory {
     std::vector<std::uint64_t> offsets;  // of each 32-byte slot
     std::vector<std::uint8_t> bytes;
     std::vector<std::uint16_t> clusters;  // empty for the root
-    // Of a kept directory, made at its first find and dropped by a write into it.
-    mutable std::shared_ptr<const NameSlots> names;
+    // Of a kept directory, made at its first find and kept in step with
+    // writes into it, as far as they are simple to follow.
+    mutable std::shared_ptr<NameSlots> names;
   };
 
   FatVolume(int descriptor, std::uint64_t base, bool writable, const FatLayout& layout,
@@ -284,10 +291,8 @@ class FatVolume {
   DosError viewDirectory(std::uint16_t directory, Directory& scratch, const Directory*& view) const;
   // The names of a kept directory, made when first asked for.
   static const NameSlots& namesOf(const Directory& directory);
-  // Calls visit(raw, offset) for each live short entry of the directory, up
-  // to its end or until visit returns false.
-  template <typename Visit>
-  DosError visitLiveEntries(std::uint16_t directory, Visit visit);
+  // Follows a change of one slot in the names of a kept directory, or drops them.
+  static void followSlot(Directory& directory, std::size_t slot, const std::uint8_t* before);
   // An entry's 32 bytes, from a directory kept when there is one.
   DosError readEntry(std::uint64_t offset, std::uint8_t* raw) const;
   // Keeps kept directories in step with bytes written at offset.

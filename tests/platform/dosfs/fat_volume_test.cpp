@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/dosfs/dos_attributes.h"
+#include "platform/dosfs/dos_names.h"
 #include "platform/dosfs/fat_format.h"
 #include "tests/support/fat_tools.h"
 
@@ -282,6 +283,57 @@ TEST_F(FatVolumeTest, WhileHeldFindsFollowEveryChangeOfTheDirectory) {
   ASSERT_EQ(other->remove(kRootDirectory, made), DosError::none);
   EXPECT_FALSE(has(kRootDirectory, "OTHER.TXT"));
   EXPECT_EQ(check(image), "");
+}
+
+// While held, a search for one name is a look-up in the directory's names,
+// kept in step with each change: it gives what a read of the whole directory
+// gives, the label that bears the name too, and both entries of a name held
+// twice.
+TEST_F(FatVolumeTest, WhileHeldASearchForOneNameGivesWhatAReadOfTheDirectoryGives) {
+  std::string image = makeImage("one.img", "1440", "ONE     TXT");
+  auto volume = mount(image);
+  ASSERT_TRUE(volume);
+  std::uint32_t changes = 0;
+  volume->keepWhileHeld(&changes);
+  const std::vector<std::string> names = {"ONE.TXT", "TWO.TXT", "THREE.TXT", "FOUR.TXT", "."};
+  auto agree = [&](const std::string& step) {
+    SCOPED_TRACE(step);
+    auto fresh = mount(image);  // not held: reads the directory through
+    ASSERT_TRUE(fresh);
+    for (const std::string& name : names) {
+      kv::WildcardMatcher matcher(name);
+      std::vector<FatEntry> held;
+      std::vector<FatEntry> read;
+      ASSERT_EQ(volume->list(kRootDirectory, held, &matcher), DosError::none);
+      ASSERT_EQ(fresh->list(kRootDirectory, read, &matcher), DosError::none);
+      ASSERT_EQ(held.size(), read.size()) << name;
+      for (std::size_t i = 0; i < held.size(); ++i) {
+        EXPECT_EQ(held[i].offset, read[i].offset) << name;
+        EXPECT_EQ(held[i].size, read[i].size) << name;
+      }
+    }
+  };
+  agree("the label alone");
+  FatEntry one = makeFile(*volume, kRootDirectory, "ONE.TXT", "1");
+  makeFile(*volume, kRootDirectory, "TWO.TXT", "22");
+  agree("two files made");
+  ASSERT_EQ(volume->remove(kRootDirectory, one), DosError::none);
+  agree("the first removed");
+  makeFile(*volume, kRootDirectory, "THREE.TXT", "333");
+  agree("a file in its slot");
+  ASSERT_EQ(volume->rename(kRootDirectory, entry(*volume, kRootDirectory, "TWO.TXT"),
+                           kRootDirectory, "FOUR.TXT"),
+            DosError::none);
+  agree("renamed");
+  FatEntry four = entry(*volume, kRootDirectory, "FOUR.TXT");
+  patch(image, four.offset, "THREE   TXT");  // damage: a name held twice
+  changes++;  // as another program of the machine would have written it
+  agree("a name held twice");
+  ASSERT_EQ(volume->remove(kRootDirectory, four), DosError::none);
+  agree("one of them removed");
+  ASSERT_EQ(volume->remove(kRootDirectory, entry(*volume, kRootDirectory, "THREE.TXT")),
+            DosError::none);
+  agree("all removed");
 }
 
 // While held, a small read brings the files after it along: whatever is
