@@ -62,6 +62,10 @@ class ImageFile : public DriveFile {
   ImageFile(std::shared_ptr<DisketteHold> hold, std::shared_ptr<FatVolume> volume,
             std::shared_ptr<FatFile> file)
       : hold_(std::move(hold)), volume_(std::move(volume)), file_(std::move(file)) {}
+  // A program that ends without closing its files has them closed, as DOS did.
+  ~ImageFile() override { (void)volume_->commit(*file_); }
+  ImageFile(const ImageFile&) = delete;
+  ImageFile& operator=(const ImageFile&) = delete;
 
   DosError read(void* buffer, unsigned count, unsigned& done) override {
     DosError error = volume_->read(*file_, position_, buffer, count, done);

@@ -403,8 +403,9 @@ TEST_F(ImageDrives, AChildProgramAndItsParentShareTheImage) {
 }
 
 // What a handle writes and the time it sets go into the file's entry on the
-// image when it is closed, or before a child program runs; meanwhile this
-// program sees them, and the image holds the entry as it was made.
+// image when it is closed, or before a child program runs, or when its
+// program ends; meanwhile this program sees them, and the image holds the
+// entry as it was made.
 TEST_F(ImageDrives, AHandlesChangesReachTheEntryOnTheImageAtItsCloseAndBeforeAChildRuns) {
   std::string disk = image("held.img", "1440");
   startMachine("C=" + host("c") + ";A=image:" + disk);
@@ -431,6 +432,9 @@ TEST_F(ImageDrives, AHandlesChangesReachTheEntryOnTheImageAtItsCloseAndBeforeACh
   kv::settleFileBuffers();  // as the machine does before it starts a program
   ASSERT_EQ(runChild("ReadsAFileItsParentHoldsOpen"), 0);
   EXPECT_EQ(check(disk), "");
+  ASSERT_EQ(runChild("EndsWithAFileOpen"), 0);
+  EXPECT_EQ(check(disk), "");
+  EXPECT_EQ(mtype(disk, "::LEFT.TXT"), "left open");
   ASSERT_EQ(dos::_dos_write(handle, "more", 4, &done), 0u);
   EXPECT_EQ(findAll("A:\\OPEN.TXT", 0).at(0).size, 3004u);
   EXPECT_EQ(dos::_dos_close(handle), 0u);
@@ -683,6 +687,17 @@ TEST(ImageDrivesChild, ReadsAFileItsParentHoldsOpen) {
   EXPECT_EQ(date, (30u << 9) | (6u << 5) | 15u);
   EXPECT_EQ(time, (12u << 11) | (34u << 5));
   dos::_dos_close(handle);
+}
+
+TEST(ImageDrivesChild, EndsWithAFileOpen) {
+  if (std::getenv("KV_IMAGE_CHILD") == nullptr) {
+    GTEST_SKIP() << "runs as the child of "
+                    "AHandlesChangesReachTheEntryOnTheImageAtItsCloseAndBeforeAChildRuns";
+  }
+  int handle = -1;
+  ASSERT_EQ(dos::_dos_creat("A:\\LEFT.TXT", 0, &handle), 0u);
+  unsigned written = 0;
+  ASSERT_EQ(dos::_dos_write(handle, "left open", 9, &written), 0u);
 }
 
 TEST(ImageDrivesChild, ChangesFilesItsParentHoldsOpen) {
