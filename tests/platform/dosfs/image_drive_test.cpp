@@ -436,14 +436,17 @@ TEST_F(ImageDrives, AHandlesChangesReachTheEntryOnTheImageAtItsCloseAndBeforeACh
   EXPECT_EQ(check(disk), "");
   EXPECT_EQ(mtype(disk, "::LEFT.TXT"), "left open");
   ASSERT_EQ(dos::_dos_write(handle, "more", 4, &done), 0u);
-  EXPECT_EQ(findAll("A:\\OPEN.TXT", 0).at(0).size, 3004u);
+  std::uint32_t shown = findAll("A:\\OPEN.TXT", 0).at(0).size;
+  EXPECT_EQ(shown, 3004u);
   EXPECT_EQ(dos::_dos_close(handle), 0u);
   EXPECT_EQ(check(disk), "");
   EXPECT_EQ(mtype(disk, "::OPEN.TXT"), bytes + "more");
   std::vector<dos::find_t> found = findAll("A:\\OPEN.TXT", 0);
   ASSERT_EQ(found.size(), 1u);
-  EXPECT_EQ(found[0].wr_date, date);
-  EXPECT_EQ(found[0].wr_time, time);
+  unsigned stampDate = found[0].wr_date;
+  unsigned stampTime = found[0].wr_time;
+  EXPECT_EQ(stampDate, date);
+  EXPECT_EQ(stampTime, time);
 }
 
 // A handle whose file is removed, or moved by a rename, while it is open never
