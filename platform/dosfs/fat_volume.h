@@ -10,7 +10,8 @@
 // wrote it. The free clusters are counted once and kept. Changes go in the
 // order that leaves a repairable image wherever a process is killed: data into
 // free clusters first, then the FAT, then the directory entry that makes them
-// reachable; a removal drops the entry before it frees the clusters, and a
+// reachable (for a file opened through a handle, at its close: see
+// openFile); a removal drops the entry before it frees the clusters, and a
 // move writes the new entry before it drops the old one. Nothing is written
 // outside the sectors the boot sector gives the file system, and only clusters
 // the FAT can hold are ever followed.
