@@ -69,8 +69,17 @@ void FatVolume::applyHeld(std::uint64_t offset, std::uint8_t* raw) const {
     return;
   }
   const std::array<std::uint8_t, kEntryBytes>& wanted = held->second.wanted;
-  if (!isLiveShortEntry(raw) || std::memcmp(raw, wanted.data(), entryField::kNameBytes) != 0 ||
-      get16(raw + entryField::kFirstCluster) != held->second.imageCluster) {
+  const std::array<std::uint8_t, kEntryBytes>& image = held->second.image;
+  if (held->second.made) {
+    if (std::memcmp(raw, image.data(), kEntryBytes) != 0) {
+      openFiles_->held.erase(held);  // the slot is another's
+      return;
+    }
+    std::memcpy(raw, wanted.data(), kEntryBytes);
+    return;
+  }
+  if (!isLiveShortEntry(raw) || std::memcmp(raw, image.data(), entryField::kNameBytes) != 0 ||
+      get16(raw + entryField::kFirstCluster) != get16(image.data() + entryField::kFirstCluster)) {
     openFiles_->held.erase(held);
     return;
   }
@@ -399,37 +408,60 @@ DosError FatVolume::storeEntry(const FatEntry& entry, bool holdBack) {
   if (held != openFiles_->held.end()) {
     kept = held->second;
   } else {
-    kept.imageCluster = get16(raw + entryField::kFirstCluster);
-    kept.imageSize = get32(raw + entryField::kSize);
+    std::memcpy(kept.image.data(), raw, sizeof raw);
   }
+  std::uint16_t imageCluster = kept.made ? 0 : get16(kept.image.data() + entryField::kFirstCluster);
   raw[entryField::kAttributes] = entry.attributes;
   put16(raw + entryField::kTime, entry.time);
   put16(raw + entryField::kDate, entry.date);
   put16(raw + entryField::kFirstCluster, entry.firstCluster);
   put32(raw + entryField::kSize, entry.size);
-  if (holdBack && kept.imageCluster != 0) {
+  if (holdBack && imageCluster != 0) {
     // The image's entry reaches the file's chain: it must still tell its length.
     std::vector<std::uint16_t> clusters;
-    KV_RETURN_IF_ERROR(chain(kept.imageCluster, clusters));
+    KV_RETURN_IF_ERROR(chain(imageCluster, clusters));
     std::uint64_t clusterBytes = layout_.clusterBytes();
-    holdBack = entry.firstCluster == kept.imageCluster &&
-               clusters.size() == (std::uint64_t{kept.imageSize} + clusterBytes - 1) / clusterBytes;
+    std::uint64_t imageSize = get32(kept.image.data() + entryField::kSize);
+    holdBack = entry.firstCluster == imageCluster &&
+               clusters.size() == (imageSize + clusterBytes - 1) / clusterBytes;
   }
   if (holdBack) {
     KV_RETURN_IF_ERROR(writeRefusal());
-    std::memcpy(kept.wanted.data(), raw, sizeof raw);
-    openFiles_->held[entry.offset] = kept;
-    // What this process reads follows at once.
-    readAhead_.clear();
-    if (keeping()) {
-      followWrite(entry.offset, raw, sizeof raw);
-      seenChanges_ = ++*changes_;
-    }
+    this->holdBack(entry.offset, raw, kept);
   } else {
     KV_RETURN_IF_ERROR(writeAt(entry.offset, raw, sizeof raw));
   }
   for (const std::shared_ptr<FatFile>& file : holding) {
     file->firstCluster_ = entry.firstCluster;
+  }
+  return DosError::none;
+}
+
+void FatVolume::holdBack(std::uint64_t offset, const std::uint8_t* raw, FatHeldEntry held) {
+  std::memcpy(held.wanted.data(), raw, kEntryBytes);
+  openFiles_->held[offset] = held;
+  // What this process reads follows at once.
+  readAhead_.clear();
+  if (keeping()) {
+    followWrite(offset, raw, kEntryBytes);
+    seenChanges_ = ++*changes_;
+  }
+}
+
+DosError FatVolume::writeHeldMadeBefore(std::uint64_t offset) {
+  std::vector<std::uint64_t> made;
+  for (auto each = openFiles_->held.begin(); each != openFiles_->held.end() && each->first < offset;
+       ++each) {
+    if (each->second.made) {
+      made.push_back(each->first);
+    }
+  }
+  for (std::uint64_t at : made) {
+    std::uint8_t raw[kEntryBytes];
+    KV_RETURN_IF_ERROR(readEntry(at, raw));
+    if (openFiles_->held.contains(at)) {
+      KV_RETURN_IF_ERROR(writeAt(at, raw, sizeof raw));
+    }
   }
   return DosError::none;
 }
@@ -449,7 +481,7 @@ DosError FatVolume::freeSlot(std::uint16_t directory, std::uint64_t& offset,
       }
       offset = read->offsets[i];
       endOpenFiles(offset);  // what they held is gone, whoever removed it
-      return DosError::none;
+      return writeHeldMadeBefore(offset);
     }
   }
   if (directory == kRootDirectory) {
@@ -469,7 +501,7 @@ DosError FatVolume::freeSlot(std::uint16_t directory, std::uint64_t& offset,
   KV_RETURN_IF_ERROR(flushFat());
   offset = clusterOffset(grown[0]);
   endOpenFiles(offset);
-  return DosError::none;
+  return writeHeldMadeBefore(offset);
 }
 
 }  // namespace kv

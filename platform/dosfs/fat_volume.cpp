@@ -210,7 +210,8 @@ DosError FatVolume::entryOf(FatFile& file, FatEntry& entry) {
 }
 
 DosError FatVolume::create(std::uint16_t directory, const std::string& name,
-                           std::uint8_t attributes, FatEntry& made) {
+                           std::uint8_t attributes, FatEntry& made,
+                           std::shared_ptr<FatFile>* held) {
   KV_RETURN_IF_ERROR(load());
   KV_RETURN_IF_ERROR(writeRefusal());
   std::uint64_t offset = 0;
@@ -219,8 +220,16 @@ DosError FatVolume::create(std::uint16_t directory, const std::string& name,
   DosTimestamp stamp = now();
   encodeEntry(raw, fatNameForm(name), static_cast<std::uint8_t>(attributes | kFatArchive), 0, 0,
               stamp);
-  KV_RETURN_IF_ERROR(writeAt(offset, raw, sizeof raw));
-  return fileEntry(offset, made);
+  if (held == nullptr) {
+    KV_RETURN_IF_ERROR(writeAt(offset, raw, sizeof raw));
+    return fileEntry(offset, made);
+  }
+  FatHeldEntry entry;
+  entry.made = true;
+  KV_RETURN_IF_ERROR(readEntry(offset, entry.image.data()));
+  holdBack(offset, raw, entry);
+  KV_RETURN_IF_ERROR(fileEntry(offset, made));
+  return openFile(offset, *held, true);
 }
 
 DosError FatVolume::makeDirectory(std::uint16_t directory, const std::string& name) {

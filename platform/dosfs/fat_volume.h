@@ -133,11 +133,12 @@ class FatFile {
 
 // The changes of an entry that open files hold back from the image: what the
 // entry is to hold, over the entry the image holds (known by its stored name
-// and first cluster there), which this process reads in its place.
+// and first cluster there) or, for an entry made so, over the free slot the
+// image still holds; this process reads it in their place.
 struct FatHeldEntry {
   std::array<std::uint8_t, 32> wanted{};
-  std::uint16_t imageCluster = 0;
-  std::uint32_t imageSize = 0;
+  std::array<std::uint8_t, 32> image{};  // as the image held it when first held back
+  bool made = false;
 };
 
 // The files this process holds open on one image, and the entry changes they hold back.
@@ -206,9 +207,10 @@ class FatVolume {
   DosError entryOf(FatFile& file, FatEntry& entry);
 
   // A new empty file (archive set, as DOS made it); a full root or a directory
-  // that cannot grow is access denied.
+  // that cannot grow is access denied. Given held, the file is opened there
+  // holding its entry (see openFile), and the entry itself waits with it.
   DosError create(std::uint16_t directory, const std::string& name, std::uint8_t attributes,
-                  FatEntry& made);
+                  FatEntry& made, std::shared_ptr<FatFile>* held = nullptr);
   DosError makeDirectory(std::uint16_t directory, const std::string& name);
   // Removes a file or an empty directory entry of the directory, with the
   // long-name entries that belong to it.
@@ -325,6 +327,11 @@ class FatVolume {
   // Forgets the changes held back for entries bytes written at offset cover:
   // what is written there was read with them.
   void forgetHeld(std::uint64_t offset, std::size_t count) const;
+  // Holds the entry's bytes back over what the image holds at offset.
+  void holdBack(std::uint64_t offset, const std::uint8_t* raw, FatHeldEntry held);
+  // Writes the entries made and held back that lie before offset: an entry
+  // written there must not lie past an end mark the image still holds.
+  DosError writeHeldMadeBefore(std::uint64_t offset);
   // The open files of the entry as it stands; the others whose entry was at
   // its offset end, for theirs is gone.
   std::vector<std::shared_ptr<FatFile>> openFilesOf(const FatEntry& current);

@@ -310,8 +310,7 @@ DosError ImageDrive::open(const DosPath& path, const OpenRequest& request, bool 
   } else {
     FatEntry made;
     auto attributes = static_cast<std::uint8_t>(request.attributesWhenMade & kSettableBits);
-    KV_RETURN_IF_ERROR(volume_->create(directory.cluster, name, attributes, made));
-    KV_RETURN_IF_ERROR(volume_->openFile(made.offset, opened, true));
+    KV_RETURN_IF_ERROR(volume_->create(directory.cluster, name, attributes, made, &opened));
   }
   file = std::make_unique<ImageFile>(hold_, volume_, std::move(opened));
   return DosError::none;

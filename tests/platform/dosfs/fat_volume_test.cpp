@@ -701,6 +701,40 @@ TEST_F(FatVolumeTest, AnEntryHeldBackIsSeenHereAtOnceAndReachesTheImageAtItsComm
   EXPECT_EQ(mtype(image, "::HELD.TXT"), bytes + "0123456789" + std::string(108, '\0') + "end!");
 }
 
+// A file made holding its entry leaves its slot free on the image, the end
+// of the directory there: before an entry is written past it, it is written
+// as it stands, so the image never hides a later entry, wherever a process
+// stops.
+TEST_F(FatVolumeTest, AnEntryMadeAndHeldBackReachesTheImageBeforeAnyEntryPastIt) {
+  std::string image = makeImage("made.img", "1440");
+  auto volume = mount(image);
+  ASSERT_TRUE(volume);
+  const std::string root = readBytes(image, 19 * 512, 14 * 512);
+  FatEntry first;
+  std::shared_ptr<FatFile> firstFile;
+  ASSERT_EQ(volume->create(kRootDirectory, "FIRST.TXT", 0, first, &firstFile), DosError::none);
+  unsigned done = 0;
+  ASSERT_EQ(volume->write(*firstFile, 0, std::string(3000, 'f').data(), 3000, done),
+            DosError::none);
+  EXPECT_EQ(readBytes(image, 19 * 512, 14 * 512), root) << "the root as formatted";
+  EXPECT_EQ(entry(*volume, kRootDirectory, "FIRST.TXT").size, 3000u);
+
+  FatEntry second;
+  std::shared_ptr<FatFile> secondFile;
+  ASSERT_EQ(volume->create(kRootDirectory, "SECOND.TXT", 0, second, &secondFile), DosError::none);
+  EXPECT_GT(second.offset, first.offset);
+  ASSERT_EQ(volume->write(*secondFile, 0, "second", 6, done), DosError::none);
+  ASSERT_EQ(volume->commit(*secondFile), DosError::none);
+  // As a process stopped here leaves it.
+  EXPECT_EQ(check(image), "");
+  EXPECT_EQ(mtype(image, "::FIRST.TXT"), std::string(3000, 'f'));
+  EXPECT_EQ(mtype(image, "::SECOND.TXT"), "second");
+  ASSERT_EQ(volume->write(*firstFile, 3000, "!", 1, done), DosError::none);
+  ASSERT_EQ(volume->commit(*firstFile), DosError::none);
+  EXPECT_EQ(check(image), "");
+  EXPECT_EQ(mtype(image, "::FIRST.TXT"), std::string(3000, 'f') + "!");
+}
+
 void FatVolumeTest::killWhileWriting(const std::string& image, bool holdEntries) {
   {
     auto volume = mount(image);
@@ -729,8 +763,10 @@ void FatVolumeTest::killWhileWriting(const std::string& image, bool holdEntries)
         }
         FatEntry made;
         std::shared_ptr<FatFile> file;
-        if (volume->create(kRootDirectory, name, 0, made) != DosError::none ||
-            volume->openFile(made.offset, file, holdEntries) != DosError::none) {
+        DosError opened = holdEntries ? volume->create(kRootDirectory, name, 0, made, &file)
+                                      : volume->create(kRootDirectory, name, 0, made);
+        if (opened != DosError::none ||
+            (!holdEntries && volume->openFile(made.offset, file) != DosError::none)) {
           continue;
         }
         unsigned done = 0;

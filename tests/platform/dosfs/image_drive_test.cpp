@@ -404,17 +404,18 @@ TEST_F(ImageDrives, AChildProgramAndItsParentShareTheImage) {
 
 // What a handle writes and the time it sets go into the file's entry on the
 // image when it is closed, or before a child program runs, or when its
-// program ends; meanwhile this program sees them, and the image holds the
-// entry as it was made.
+// program ends; meanwhile this program sees them, and the image holds no
+// entry for the new file yet.
 TEST_F(ImageDrives, AHandlesChangesReachTheEntryOnTheImageAtItsCloseAndBeforeAChildRuns) {
   std::string disk = image("held.img", "1440");
   startMachine("C=" + host("c") + ";A=image:" + disk);
   int handle = -1;
   ASSERT_EQ(dos::_dos_creat("A:\\OPEN.TXT", 0, &handle), 0u);
-  std::uint64_t slot =
-      fattools::readBytes(disk, 0, fs::file_size(disk)).find(storedName("A:\\OPEN.TXT"));
-  ASSERT_NE(slot, std::string::npos);
-  const std::string made = fattools::readBytes(disk, slot, 32);
+  auto onImage = [&disk] {
+    return fattools::readBytes(disk, 0, fs::file_size(disk)).find(storedName("A:\\OPEN.TXT")) !=
+           std::string::npos;
+  };
+  EXPECT_FALSE(onImage());
   dos::diskfree_t before{};
   ASSERT_EQ(dos::_dos_getdiskfree(1, &before), 0u);
   const std::string bytes(3000, 'o');
@@ -427,7 +428,7 @@ TEST_F(ImageDrives, AHandlesChangesReachTheEntryOnTheImageAtItsCloseAndBeforeACh
   dos::diskfree_t after{};
   ASSERT_EQ(dos::_dos_getdiskfree(1, &after), 0u);
   EXPECT_EQ(before.avail_clusters - after.avail_clusters, 6u);
-  EXPECT_EQ(fattools::readBytes(disk, slot, 32), made);
+  EXPECT_FALSE(onImage());
 
   kv::settleFileBuffers();  // as the machine does before it starts a program
   ASSERT_EQ(runChild("ReadsAFileItsParentHoldsOpen"), 0);
