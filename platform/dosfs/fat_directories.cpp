@@ -448,12 +448,11 @@ void FatVolume::holdBack(std::uint64_t offset, const std::uint8_t* raw, FatHeldE
   }
 }
 
-DosError FatVolume::writeHeldMadeBefore(std::uint64_t offset) {
+DosError FatVolume::writeHeldMade() {
   std::vector<std::uint64_t> made;
-  for (auto each = openFiles_->held.begin(); each != openFiles_->held.end() && each->first < offset;
-       ++each) {
-    if (each->second.made) {
-      made.push_back(each->first);
+  for (const auto& [offset, held] : openFiles_->held) {
+    if (held.made) {
+      made.push_back(offset);
     }
   }
   for (std::uint64_t at : made) {
@@ -481,7 +480,7 @@ DosError FatVolume::freeSlot(std::uint16_t directory, std::uint64_t& offset,
       }
       offset = read->offsets[i];
       endOpenFiles(offset);  // what they held is gone, whoever removed it
-      return writeHeldMadeBefore(offset);
+      return writeHeldMade();
     }
   }
   if (directory == kRootDirectory) {
@@ -501,7 +500,7 @@ DosError FatVolume::freeSlot(std::uint16_t directory, std::uint64_t& offset,
   KV_RETURN_IF_ERROR(flushFat());
   offset = clusterOffset(grown[0]);
   endOpenFiles(offset);
-  return writeHeldMadeBefore(offset);
+  return writeHeldMade();
 }
 
 }  // namespace kv

@@ -329,9 +329,9 @@ class FatVolume {
   void forgetHeld(std::uint64_t offset, std::size_t count) const;
   // Holds the entry's bytes back over what the image holds at offset.
   void holdBack(std::uint64_t offset, const std::uint8_t* raw, FatHeldEntry held);
-  // Writes the entries made and held back that lie before offset: an entry
-  // written there must not lie past an end mark the image still holds.
-  DosError writeHeldMadeBefore(std::uint64_t offset);
+  // Writes the entries made and held back as they stand: a slot handed out
+  // must not lie past an end mark the image still holds in their place.
+  DosError writeHeldMade();
   // The open files of the entry as it stands; the others whose entry was at
   // its offset end, for theirs is gone.
   std::vector<std::shared_ptr<FatFile>> openFilesOf(const FatEntry& current);
