@@ -398,7 +398,7 @@ DosError FatVolume::fileEntry(std::uint64_t offset, FatEntry& entry) {
   return DosError::none;
 }
 
-DosError FatVolume::storeEntry(const FatEntry& entry, bool holdBack) {
+DosError FatVolume::storeEntry(const FatEntry& entry, bool mayHold) {
   std::uint8_t raw[kEntryBytes];
   KV_RETURN_IF_ERROR(readEntry(entry.offset, raw));
   std::vector<std::shared_ptr<FatFile>> holding = openFilesOf(decodeEntry(raw, entry.offset));
@@ -416,18 +416,18 @@ DosError FatVolume::storeEntry(const FatEntry& entry, bool holdBack) {
   put16(raw + entryField::kDate, entry.date);
   put16(raw + entryField::kFirstCluster, entry.firstCluster);
   put32(raw + entryField::kSize, entry.size);
-  if (holdBack && imageCluster != 0) {
+  if (mayHold && imageCluster != 0) {
     // The image's entry reaches the file's chain: it must still tell its length.
     std::vector<std::uint16_t> clusters;
     KV_RETURN_IF_ERROR(chain(imageCluster, clusters));
     std::uint64_t clusterBytes = layout_.clusterBytes();
     std::uint64_t imageSize = get32(kept.image.data() + entryField::kSize);
-    holdBack = entry.firstCluster == imageCluster &&
-               clusters.size() == (imageSize + clusterBytes - 1) / clusterBytes;
+    mayHold = entry.firstCluster == imageCluster &&
+              clusters.size() == (imageSize + clusterBytes - 1) / clusterBytes;
   }
-  if (holdBack) {
+  if (mayHold) {
     KV_RETURN_IF_ERROR(writeRefusal());
-    this->holdBack(entry.offset, raw, kept);
+    holdBack(entry.offset, raw, kept);
   } else {
     KV_RETURN_IF_ERROR(writeAt(entry.offset, raw, sizeof raw));
   }

@@ -316,10 +316,10 @@ class FatVolume {
   // The entry of an open file, or kEndedFile once it is another file's.
   DosError heldEntry(FatFile& file, FatEntry& entry);
   // Stores the entry's changed fields; its open files follow its first
-  // cluster. Held back, they stay off the image while the image without them
-  // is sound: while its entry there reaches no clusters, or a chain its size
-  // still tells.
-  DosError storeEntry(const FatEntry& entry, bool holdBack = false);
+  // cluster. Where they may be held back, they stay off the image while the
+  // image without them is sound: while its entry there reaches no clusters,
+  // or a chain its size still tells.
+  DosError storeEntry(const FatEntry& entry, bool mayHold = false);
   // Puts the changes held back for the entry at offset over its bytes read
   // from the image, or forgets them once the entry there is another's.
   void applyHeld(std::uint64_t offset, std::uint8_t* raw) const;
