@@ -69,6 +69,7 @@ DosError FatVolume::writeAt(std::uint64_t offset, const void* buffer, std::size_
     return DosError::accessDenied;
   }
   readAhead_.clear();
+  forgetHeld(offset, count);
   if (keeping()) {
     followWrite(offset, bytes, count);
     seenChanges_ = ++*changes_;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -43,7 +44,9 @@ DosError FatVolume::readFromImage(std::uint16_t directory, Directory& out) const
     for (std::uint32_t i = 0; i < layout_.rootEntries; ++i) {
       out.offsets.push_back(layout_.rootOffset() + std::uint64_t{i} * kEntryBytes);
     }
-    return readAt(layout_.rootOffset(), out.bytes.data(), out.bytes.size());
+    KV_RETURN_IF_ERROR(readAt(layout_.rootOffset(), out.bytes.data(), out.bytes.size()));
+    applyHeld(out);
+    return DosError::none;
   }
   KV_RETURN_IF_ERROR(chain(directory, out.clusters));
   std::uint32_t clusterBytes = layout_.clusterBytes();
@@ -56,7 +59,50 @@ DosError FatVolume::readFromImage(std::uint16_t directory, Directory& out) const
       out.offsets.push_back(clusterOffset(cluster) + at);
     }
   }
+  applyHeld(out);
   return DosError::none;
+}
+
+void FatVolume::applyHeld(std::uint64_t offset, std::uint8_t* raw) const {
+  auto held = openFiles_->held.find(offset);
+  if (held == openFiles_->held.end()) {
+    return;
+  }
+  const std::array<std::uint8_t, kEntryBytes>& wanted = held->second.wanted;
+  const std::array<std::uint8_t, kEntryBytes>& image = held->second.image;
+  if (held->second.made) {
+    if (std::memcmp(raw, image.data(), kEntryBytes) != 0) {
+      openFiles_->held.erase(held);  // the slot is another's
+      return;
+    }
+    std::memcpy(raw, wanted.data(), kEntryBytes);
+    return;
+  }
+  if (!isLiveShortEntry(raw) || std::memcmp(raw, image.data(), entryField::kNameBytes) != 0 ||
+      get16(raw + entryField::kFirstCluster) != get16(image.data() + entryField::kFirstCluster)) {
+    openFiles_->held.erase(held);
+    return;
+  }
+  // Other fields stay as the image has them.
+  raw[entryField::kAttributes] = wanted[entryField::kAttributes];
+  std::memcpy(raw + entryField::kTime, wanted.data() + entryField::kTime,
+              kEntryBytes - entryField::kTime);
+}
+
+void FatVolume::applyHeld(Directory& read) const {
+  for (auto each = openFiles_->held.begin(); each != openFiles_->held.end();) {
+    std::uint64_t offset = (each++)->first;  // applying may forget it
+    if (std::optional<std::size_t> slot = slotOf(read, offset)) {
+      applyHeld(offset, read.bytes.data() + *slot * kEntryBytes);
+    }
+  }
+}
+
+void FatVolume::forgetHeld(std::uint64_t offset, std::size_t count) const {
+  std::map<std::uint64_t, FatHeldEntry>& held = openFiles_->held;
+  auto first = held.lower_bound(offset < kEntryBytes ? 0 : offset - kEntryBytes + 1);
+  auto last = held.lower_bound(offset + count);
+  held.erase(first, last);
 }
 
 DosError FatVolume::readDirectory(std::uint16_t directory, Directory& out) const {
@@ -70,27 +116,66 @@ DosError FatVolume::readDirectory(std::uint16_t directory, Directory& out) const
 
 void FatVolume::followWrite(std::uint64_t offset, const std::uint8_t* bytes,
                             std::size_t count) const {
-  auto copyInto = [&](std::uint8_t* kept, std::uint64_t from, std::uint64_t length) {
+  // Copies what lands in the bytes of the directory from index at, which lie
+  // at from in the image.
+  auto copyInto = [&](Directory& directory, std::size_t at, std::uint64_t from,
+                      std::uint64_t length) {
     std::uint64_t start = std::max(offset, from);
     std::uint64_t end = std::min(offset + count, from + length);
     if (start >= end) {
-      return false;
+      return;
     }
-    std::memcpy(kept + (start - from), bytes + (start - offset), end - start);
-    return true;
+    std::size_t firstSlot = (at + (start - from)) / kEntryBytes;
+    std::size_t lastSlot = (at + (end - from) - 1) / kEntryBytes;
+    std::vector<std::uint8_t> before(directory.bytes.begin() + firstSlot * kEntryBytes,
+                                     directory.bytes.begin() + (lastSlot + 1) * kEntryBytes);
+    std::memcpy(directory.bytes.data() + at + (start - from), bytes + (start - offset),
+                end - start);
+    for (std::size_t slot = firstSlot; slot <= lastSlot; ++slot) {
+      followSlot(directory, slot, before.data() + (slot - firstSlot) * kEntryBytes);
+    }
   };
   for (auto& [first, directory] : directories_) {
-    bool changed = false;
     if (first == kRootDirectory) {
-      changed = copyInto(directory.bytes.data(), layout_.rootOffset(), directory.bytes.size());
+      copyInto(directory, 0, layout_.rootOffset(), directory.bytes.size());
     }
     std::uint32_t clusterBytes = layout_.clusterBytes();
     for (std::size_t i = 0; i < directory.clusters.size(); ++i) {
-      changed |= copyInto(directory.bytes.data() + i * clusterBytes,
-                          clusterOffset(directory.clusters[i]), clusterBytes);
+      copyInto(directory, i * clusterBytes, clusterOffset(directory.clusters[i]), clusterBytes);
     }
-    if (changed) {
-      directory.names.reset();
+  }
+}
+
+void FatVolume::followSlot(Directory& directory, std::size_t slot, const std::uint8_t* before) {
+  const std::uint8_t* after = directory.bytes.data() + slot * kEntryBytes;
+  std::shared_ptr<NameSlots>& names = directory.names;
+  if (!names || std::memcmp(before, after, kEntryBytes) == 0 || slot > names->end) {
+    return;  // nothing to follow, or past the end, where nothing is seen
+  }
+  // What else a moved end brings to light or hides, and a name held twice,
+  // are seldom: the names are made again then.
+  std::size_t next = slot + 1;
+  bool nextEnds = next == directory.offsets.size() || directory.bytes[next * kEntryBytes] == 0;
+  bool endMoves = (before[0] == 0) != (after[0] == 0);
+  if (names.use_count() > 1 || names->repeated || (endMoves && !(nextEnds && next >= names->end))) {
+    names.reset();
+    return;
+  }
+  if (endMoves) {
+    names->end = after[0] == 0 ? slot : next;
+  }
+  if (isLiveShortEntry(before)) {
+    if (isFileOrDirectory(before)) {
+      names->files.erase(upperCase(decodeName(before)));
+    } else {
+      std::erase(names->others, slot);
+    }
+  }
+  if (isLiveShortEntry(after)) {
+    if (!isFileOrDirectory(after)) {
+      names->others.push_back(slot);
+    } else if (!names->files.emplace(upperCase(decodeName(after)), slot).second) {
+      names.reset();
     }
   }
 }
@@ -114,13 +199,22 @@ DosError FatVolume::viewDirectory(std::uint16_t directory, Directory& scratch,
 const FatVolume::NameSlots& FatVolume::namesOf(const Directory& directory) {
   if (!directory.names) {
     auto names = std::make_shared<NameSlots>();
-    visitLive(directory.bytes, directory.offsets.size(),
-              [&](const std::uint8_t* raw, std::size_t slot) {
-                if (isFileOrDirectory(raw)) {
-                  names->emplace(upperCase(decodeName(raw)), slot);  // the first of a name counts
-                }
-                return true;
-              });
+    names->end = directory.offsets.size();
+    for (std::size_t slot = 0; slot < directory.offsets.size(); ++slot) {
+      const std::uint8_t* raw = directory.bytes.data() + slot * kEntryBytes;
+      if (raw[0] == 0) {
+        names->end = slot;
+        break;
+      }
+      if (!isLiveShortEntry(raw)) {
+        continue;
+      }
+      if (!isFileOrDirectory(raw)) {
+        names->others.push_back(slot);
+      } else if (!names->files.emplace(upperCase(decodeName(raw)), slot).second) {
+        names->repeated = true;  // the first of a name counts
+      }
+    }
     directory.names = std::move(names);
   }
   return *directory.names;
@@ -147,7 +241,9 @@ DosError FatVolume::readEntry(std::uint64_t offset, std::uint8_t* raw) const {
       }
     }
   }
-  return readAt(offset, raw, kEntryBytes);
+  KV_RETURN_IF_ERROR(readAt(offset, raw, kEntryBytes));
+  applyHeld(offset, raw);
+  return DosError::none;
 }
 
 std::optional<std::size_t> FatVolume::slotOf(const Directory& read, std::uint64_t offset) const {
@@ -190,27 +286,58 @@ std::vector<std::uint64_t> FatVolume::longNameOf(const Directory& read, std::siz
   return slots;
 }
 
-template <typename Visit>
-DosError FatVolume::visitLiveEntries(std::uint16_t directory, Visit visit) {
-  KV_RETURN_IF_ERROR(load());
-  Directory scratch;
-  const Directory* read = nullptr;
-  KV_RETURN_IF_ERROR(viewDirectory(directory, scratch, read));
-  visitLive(read->bytes, read->offsets.size(), [&](const std::uint8_t* raw, std::size_t slot) {
-    return visit(raw, read->offsets[slot]);
-  });
-  return DosError::none;
+namespace {
+
+// Whether a matcher matches one name only, the one its entry form reads as:
+// the name a directory's names are kept by.
+const std::string* onlyNameOf(const WildcardMatcher* matcher) {
+  if (matcher == nullptr || !matcher->onlyName()) {
+    return nullptr;
+  }
+  const std::string& name = *matcher->onlyName();
+  std::array<char, 11> form = entryForm(name);
+  return decodeName(reinterpret_cast<const std::uint8_t*>(form.data())) == name ? &name : nullptr;
 }
+
+}  // namespace
 
 DosError FatVolume::list(std::uint16_t directory, std::vector<FatEntry>& entries,
                          const WildcardMatcher* matcher) {
   entries.clear();
-  return visitLiveEntries(directory, [&](const std::uint8_t* raw, std::uint64_t offset) {
+  KV_RETURN_IF_ERROR(load());
+  Directory scratch;
+  const Directory* read = nullptr;
+  KV_RETURN_IF_ERROR(viewDirectory(directory, scratch, read));
+  auto entryAt = [read](std::size_t slot) {
+    return decodeEntry(read->bytes.data() + slot * kEntryBytes, read->offsets[slot]);
+  };
+  // A name without wild cards in a kept directory is looked up: a copy asks
+  // for each of its targets so.
+  const std::string* only = onlyNameOf(matcher);
+  if (only != nullptr && read != &scratch && !namesOf(*read).repeated) {
+    const NameSlots& names = namesOf(*read);
+    std::vector<std::size_t> slots;
+    if (auto file = names.files.find(*only); file != names.files.end()) {
+      slots.push_back(file->second);
+    }
+    for (std::size_t slot : names.others) {
+      if (matcher->matchesForm(matchedForm(read->bytes.data() + slot * kEntryBytes))) {
+        slots.push_back(slot);
+      }
+    }
+    std::sort(slots.begin(), slots.end());
+    for (std::size_t slot : slots) {
+      entries.push_back(entryAt(slot));
+    }
+    return DosError::none;
+  }
+  visitLive(read->bytes, read->offsets.size(), [&](const std::uint8_t* raw, std::size_t slot) {
     if (matcher == nullptr || matcher->matchesForm(matchedForm(raw))) {
-      entries.push_back(decodeEntry(raw, offset));
+      entries.push_back(entryAt(slot));
     }
     return true;
   });
+  return DosError::none;
 }
 
 DosError FatVolume::find(std::uint16_t directory, const std::string& name,
@@ -225,7 +352,7 @@ DosError FatVolume::find(std::uint16_t directory, const std::string& name,
     // A kept directory is asked for one name after another (a copy of a
     // whole directory asks for each), so its names are looked up.
     const NameSlots& names = namesOf(*read);
-    if (auto slot = names.find(name); slot != names.end()) {
+    if (auto slot = names.files.find(name); slot != names.files.end()) {
       at = slot->second;
     }
   } else {
@@ -271,18 +398,69 @@ DosError FatVolume::fileEntry(std::uint64_t offset, FatEntry& entry) {
   return DosError::none;
 }
 
-DosError FatVolume::storeEntry(const FatEntry& entry) {
+DosError FatVolume::storeEntry(const FatEntry& entry, bool mayHold) {
   std::uint8_t raw[kEntryBytes];
   KV_RETURN_IF_ERROR(readEntry(entry.offset, raw));
   std::vector<std::shared_ptr<FatFile>> holding = openFilesOf(decodeEntry(raw, entry.offset));
+  auto held = openFiles_->held.find(entry.offset);
+  // Before anything is held back for it, the entry read is the image's.
+  FatHeldEntry kept;
+  if (held != openFiles_->held.end()) {
+    kept = held->second;
+  } else {
+    std::memcpy(kept.image.data(), raw, sizeof raw);
+  }
+  std::uint16_t imageCluster = kept.made ? 0 : get16(kept.image.data() + entryField::kFirstCluster);
   raw[entryField::kAttributes] = entry.attributes;
   put16(raw + entryField::kTime, entry.time);
   put16(raw + entryField::kDate, entry.date);
   put16(raw + entryField::kFirstCluster, entry.firstCluster);
   put32(raw + entryField::kSize, entry.size);
-  KV_RETURN_IF_ERROR(writeAt(entry.offset, raw, sizeof raw));
+  if (mayHold && imageCluster != 0) {
+    // The image's entry reaches the file's chain: it must still tell its length.
+    std::vector<std::uint16_t> clusters;
+    KV_RETURN_IF_ERROR(chain(imageCluster, clusters));
+    std::uint64_t clusterBytes = layout_.clusterBytes();
+    std::uint64_t imageSize = get32(kept.image.data() + entryField::kSize);
+    mayHold = entry.firstCluster == imageCluster &&
+              clusters.size() == (imageSize + clusterBytes - 1) / clusterBytes;
+  }
+  if (mayHold) {
+    KV_RETURN_IF_ERROR(writeRefusal());
+    holdBack(entry.offset, raw, kept);
+  } else {
+    KV_RETURN_IF_ERROR(writeAt(entry.offset, raw, sizeof raw));
+  }
   for (const std::shared_ptr<FatFile>& file : holding) {
     file->firstCluster_ = entry.firstCluster;
+  }
+  return DosError::none;
+}
+
+void FatVolume::holdBack(std::uint64_t offset, const std::uint8_t* raw, FatHeldEntry held) {
+  std::memcpy(held.wanted.data(), raw, kEntryBytes);
+  openFiles_->held[offset] = held;
+  // What this process reads follows at once.
+  readAhead_.clear();
+  if (keeping()) {
+    followWrite(offset, raw, kEntryBytes);
+    seenChanges_ = ++*changes_;
+  }
+}
+
+DosError FatVolume::writeHeldMade() {
+  std::vector<std::uint64_t> made;
+  for (const auto& [offset, held] : openFiles_->held) {
+    if (held.made) {
+      made.push_back(offset);
+    }
+  }
+  for (std::uint64_t at : made) {
+    std::uint8_t raw[kEntryBytes];
+    KV_RETURN_IF_ERROR(readEntry(at, raw));
+    if (openFiles_->held.contains(at)) {
+      KV_RETURN_IF_ERROR(writeAt(at, raw, sizeof raw));
+    }
   }
   return DosError::none;
 }
@@ -302,7 +480,7 @@ DosError FatVolume::freeSlot(std::uint16_t directory, std::uint64_t& offset,
       }
       offset = read->offsets[i];
       endOpenFiles(offset);  // what they held is gone, whoever removed it
-      return DosError::none;
+      return writeHeldMade();
     }
   }
   if (directory == kRootDirectory) {
@@ -322,7 +500,7 @@ DosError FatVolume::freeSlot(std::uint16_t directory, std::uint64_t& offset,
   KV_RETURN_IF_ERROR(flushFat());
   offset = clusterOffset(grown[0]);
   endOpenFiles(offset);
-  return DosError::none;
+  return writeHeldMade();
 }
 
 }  // namespace kv

@@ -19,11 +19,6 @@ namespace kv {
 
 using namespace fat;
 
-// The files this process holds open on one image.
-struct FatOpenFiles {
-  std::vector<std::weak_ptr<FatFile>> files;
-};
-
 namespace {
 
 DosTimestamp now() { return dosTimestamp(static_cast<std::int64_t>(std::time(nullptr))); }
@@ -164,7 +159,8 @@ void FatVolume::endOpenFiles(std::uint64_t offset) {
   }
 }
 
-DosError FatVolume::openFile(std::uint64_t offset, std::shared_ptr<FatFile>& file) {
+DosError FatVolume::openFile(std::uint64_t offset, std::shared_ptr<FatFile>& file,
+                             bool holdsEntry) {
   KV_RETURN_IF_ERROR(load());
   FatEntry entry;
   KV_RETURN_IF_ERROR(fileEntry(offset, entry));
@@ -173,8 +169,23 @@ DosError FatVolume::openFile(std::uint64_t offset, std::shared_ptr<FatFile>& fil
   file->offset_ = offset;
   file->storedName_ = entry.storedName;
   file->firstCluster_ = entry.firstCluster;
+  file->holdsEntry_ = holdsEntry;
   openFiles_->files.push_back(file);
   return DosError::none;
+}
+
+DosError FatVolume::commit(FatFile& file) {
+  if (!file.holdsEntry_ || file.ended_ || !openFiles_->held.contains(file.offset_)) {
+    return DosError::none;
+  }
+  KV_RETURN_IF_ERROR(load());
+  std::uint8_t raw[kEntryBytes];
+  KV_RETURN_IF_ERROR(readEntry(file.offset_, raw));
+  // Read again from an image another process changed, they may have gone.
+  if (!openFiles_->held.contains(file.offset_)) {
+    return DosError::none;
+  }
+  return writeAt(file.offset_, raw, sizeof raw);
 }
 
 DosError FatVolume::heldEntry(FatFile& file, FatEntry& entry) {
@@ -199,7 +210,8 @@ DosError FatVolume::entryOf(FatFile& file, FatEntry& entry) {
 }
 
 DosError FatVolume::create(std::uint16_t directory, const std::string& name,
-                           std::uint8_t attributes, FatEntry& made) {
+                           std::uint8_t attributes, FatEntry& made,
+                           std::shared_ptr<FatFile>* held) {
   KV_RETURN_IF_ERROR(load());
   KV_RETURN_IF_ERROR(writeRefusal());
   std::uint64_t offset = 0;
@@ -208,8 +220,16 @@ DosError FatVolume::create(std::uint16_t directory, const std::string& name,
   DosTimestamp stamp = now();
   encodeEntry(raw, fatNameForm(name), static_cast<std::uint8_t>(attributes | kFatArchive), 0, 0,
               stamp);
-  KV_RETURN_IF_ERROR(writeAt(offset, raw, sizeof raw));
-  return fileEntry(offset, made);
+  if (held == nullptr) {
+    KV_RETURN_IF_ERROR(writeAt(offset, raw, sizeof raw));
+    return fileEntry(offset, made);
+  }
+  FatHeldEntry entry;
+  entry.made = true;
+  KV_RETURN_IF_ERROR(readEntry(offset, entry.image.data()));
+  holdBack(offset, raw, entry);
+  KV_RETURN_IF_ERROR(fileEntry(offset, made));
+  return openFile(offset, *held, true);
 }
 
 DosError FatVolume::makeDirectory(std::uint16_t directory, const std::string& name) {
@@ -341,7 +361,7 @@ DosError FatVolume::setStamp(FatFile& file, DosTimestamp stamp) {
   KV_RETURN_IF_ERROR(heldEntry(file, entry));
   entry.time = stamp.time;
   entry.date = stamp.date;
-  return storeEntry(entry);
+  return storeEntry(entry, file.holdsEntry_);
 }
 
 DosError FatVolume::read(FatFile& file, std::uint64_t position, void* buffer, unsigned count,
@@ -418,7 +438,7 @@ DosError FatVolume::write(FatFile& file, std::uint64_t position, const void* buf
   entry.time = stamp.time;
   entry.date = stamp.date;
   entry.attributes |= kFatArchive;
-  KV_RETURN_IF_ERROR(storeEntry(entry));
+  KV_RETURN_IF_ERROR(storeEntry(entry, file.holdsEntry_));
   done = static_cast<unsigned>(room);
   return room < count ? DosError::diskFull : DosError::none;
 }
@@ -462,7 +482,7 @@ DosError FatVolume::resize(FatFile& file, std::uint64_t size) {
   entry.time = stamp.time;
   entry.date = stamp.date;
   entry.attributes |= kFatArchive;
-  return storeEntry(entry);
+  return storeEntry(entry, file.holdsEntry_);
 }
 
 }  // namespace kv

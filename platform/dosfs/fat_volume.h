@@ -10,7 +10,8 @@
 // wrote it. The free clusters are counted once and kept. Changes go in the
 // order that leaves a repairable image wherever a process is killed: data into
 // free clusters first, then the FAT, then the directory entry that makes them
-// reachable; a removal drops the entry before it frees the clusters, and a
+// reachable (for a file opened through a handle, at its close: see
+// openFile); a removal drops the entry before it frees the clusters, and a
 // move writes the new entry before it drops the old one. Nothing is written
 // outside the sectors the boot sector gives the file system, and only clusters
 // the FAT can hold are ever followed.
@@ -127,12 +128,27 @@ class FatFile {
   std::array<std::uint8_t, 11> storedName_{};
   std::uint16_t firstCluster_ = 0;
   bool ended_ = false;
+  bool holdsEntry_ = false;  // its entry's changes wait for commit
+};
+
+// The changes of an entry that open files hold back from the image: what the
+// entry is to hold, over the entry the image holds (known by its stored name
+// and first cluster there) or, for an entry made so, over the free slot the
+// image still holds; this process reads it in their place.
+struct FatHeldEntry {
+  std::array<std::uint8_t, 32> wanted{};
+  std::array<std::uint8_t, 32> image{};  // as the image held it when first held back
+  bool made = false;
+};
+
+// The files this process holds open on one image, and the entry changes they hold back.
+struct FatOpenFiles {
+  std::vector<std::weak_ptr<FatFile>> files;
+  std::map<std::uint64_t, FatHeldEntry> held;  // by the entry's offset
 };
 
 // What an ended open file gives for every call.
 constexpr DosError kEndedFile = DosError::invalidHandle;
-
-struct FatOpenFiles;
 
 class FatVolume {
  public:
@@ -178,15 +194,23 @@ class FatVolume {
   DosError volumeLabel(std::optional<FatEntry>& label);
   DosError freeClusters(std::uint32_t& count);
 
-  // Opens the file whose entry is at offset.
-  DosError openFile(std::uint64_t offset, std::shared_ptr<FatFile>& file);
+  // Opens the file whose entry is at offset. One that holds its entry keeps
+  // the changes of its size, first cluster and time from the image until
+  // commit, as DOS kept them in the handle until it was closed; this process
+  // sees them at once, other processes once committed. The data and the FAT
+  // go to the image as before, so a process stopped meanwhile leaves clusters
+  // no entry reaches, which a check of the disk frees.
+  DosError openFile(std::uint64_t offset, std::shared_ptr<FatFile>& file, bool holdsEntry = false);
+  // Writes the entry changes held back for the file's entry.
+  DosError commit(FatFile& file);
   // The open file's entry as it stands now.
   DosError entryOf(FatFile& file, FatEntry& entry);
 
   // A new empty file (archive set, as DOS made it); a full root or a directory
-  // that cannot grow is access denied.
+  // that cannot grow is access denied. Given held, the file is opened there
+  // holding its entry (see openFile), and the entry itself waits with it.
   DosError create(std::uint16_t directory, const std::string& name, std::uint8_t attributes,
-                  FatEntry& made);
+                  FatEntry& made, std::shared_ptr<FatFile>* held = nullptr);
   DosError makeDirectory(std::uint16_t directory, const std::string& name);
   // Removes a file or an empty directory entry of the directory, with the
   // long-name entries that belong to it.
@@ -210,14 +234,21 @@ class FatVolume {
   DosError resize(FatFile& file, std::uint64_t size);
 
  private:
-  // The slot of the first file or directory entry of each name, upper-cased.
-  using NameSlots = std::unordered_map<std::string, std::size_t>;
+  // The live entries of a directory up to its end by name.
+  struct NameSlots {
+    // The slot of the file or directory entry of each name, upper-cased.
+    std::unordered_map<std::string, std::size_t> files;
+    std::vector<std::size_t> others;  // of the other live entries: labels
+    std::size_t end = 0;              // the slot of the end mark, or the slot count
+    bool repeated = false;            // a name more than one entry holds, as damage leaves
+  };
   struct Directory {
     std::vector<std::uint64_t> offsets;  // of each 32-byte slot
     std::vector<std::uint8_t> bytes;
     std::vector<std::uint16_t> clusters;  // empty for the root
-    // Of a kept directory, made at its first find and dropped by a write into it.
-    mutable std::shared_ptr<const NameSlots> names;
+    // Of a kept directory, made at its first find and kept in step with
+    // writes into it, as far as they are simple to follow.
+    mutable std::shared_ptr<NameSlots> names;
   };
 
   FatVolume(int descriptor, std::uint64_t base, bool writable, const FatLayout& layout,
@@ -263,10 +294,8 @@ class FatVolume {
   DosError viewDirectory(std::uint16_t directory, Directory& scratch, const Directory*& view) const;
   // The names of a kept directory, made when first asked for.
   static const NameSlots& namesOf(const Directory& directory);
-  // Calls visit(raw, offset) for each live short entry of the directory, up
-  // to its end or until visit returns false.
-  template <typename Visit>
-  DosError visitLiveEntries(std::uint16_t directory, Visit visit);
+  // Follows a change of one slot in the names of a kept directory, or drops them.
+  static void followSlot(Directory& directory, std::size_t slot, const std::uint8_t* before);
   // An entry's 32 bytes, from a directory kept when there is one.
   DosError readEntry(std::uint64_t offset, std::uint8_t* raw) const;
   // Keeps kept directories in step with bytes written at offset.
@@ -286,8 +315,23 @@ class FatVolume {
   DosError fileEntry(std::uint64_t offset, FatEntry& entry);
   // The entry of an open file, or kEndedFile once it is another file's.
   DosError heldEntry(FatFile& file, FatEntry& entry);
-  // Stores the entry's changed fields; its open files follow its first cluster.
-  DosError storeEntry(const FatEntry& entry);
+  // Stores the entry's changed fields; its open files follow its first
+  // cluster. Where they may be held back, they stay off the image while the
+  // image without them is sound: while its entry there reaches no clusters,
+  // or a chain its size still tells.
+  DosError storeEntry(const FatEntry& entry, bool mayHold = false);
+  // Puts the changes held back for the entry at offset over its bytes read
+  // from the image, or forgets them once the entry there is another's.
+  void applyHeld(std::uint64_t offset, std::uint8_t* raw) const;
+  void applyHeld(Directory& read) const;
+  // Forgets the changes held back for entries bytes written at offset cover:
+  // what is written there was read with them.
+  void forgetHeld(std::uint64_t offset, std::size_t count) const;
+  // Holds the entry's bytes back over what the image holds at offset.
+  void holdBack(std::uint64_t offset, const std::uint8_t* raw, FatHeldEntry held);
+  // Writes the entries made and held back as they stand: a slot handed out
+  // must not lie past an end mark the image still holds in their place.
+  DosError writeHeldMade();
   // The open files of the entry as it stands; the others whose entry was at
   // its offset end, for theirs is gone.
   std::vector<std::shared_ptr<FatFile>> openFilesOf(const FatEntry& current);

@@ -62,6 +62,10 @@ class ImageFile : public DriveFile {
   ImageFile(std::shared_ptr<DisketteHold> hold, std::shared_ptr<FatVolume> volume,
             std::shared_ptr<FatFile> file)
       : hold_(std::move(hold)), volume_(std::move(volume)), file_(std::move(file)) {}
+  // A program that ends without closing its files has them closed, as DOS did.
+  ~ImageFile() override { (void)volume_->commit(*file_); }
+  ImageFile(const ImageFile&) = delete;
+  ImageFile& operator=(const ImageFile&) = delete;
 
   DosError read(void* buffer, unsigned count, unsigned& done) override {
     DosError error = volume_->read(*file_, position_, buffer, count, done);
@@ -106,8 +110,10 @@ class ImageFile : public DriveFile {
     return volume_->setStamp(*file_, dosTimestamp(seconds));
   }
 
-  // Every write has reached the image already.
-  DosError close() override { return DosError::none; }
+  // The entry changes held back go to the image: before a child program
+  // reads it, and at the close.
+  void settle() override { (void)volume_->commit(*file_); }
+  DosError close() override { return volume_->commit(*file_); }
 
  private:
   std::shared_ptr<DisketteHold> hold_;  // an open file keeps the diskette the machine's
@@ -292,7 +298,7 @@ DosError ImageDrive::open(const DosPath& path, const OpenRequest& request, bool 
     if (entry->isDirectory() || ((request.write || request.truncate) && readOnly)) {
       return DosError::accessDenied;
     }
-    KV_RETURN_IF_ERROR(volume_->openFile(entry->offset, opened));
+    KV_RETURN_IF_ERROR(volume_->openFile(entry->offset, opened, true));
     if (request.truncate) {
       KV_RETURN_IF_ERROR(volume_->resize(*opened, 0));
       if (request.attributesWhenEmptied) {
@@ -304,8 +310,7 @@ DosError ImageDrive::open(const DosPath& path, const OpenRequest& request, bool 
   } else {
     FatEntry made;
     auto attributes = static_cast<std::uint8_t>(request.attributesWhenMade & kSettableBits);
-    KV_RETURN_IF_ERROR(volume_->create(directory.cluster, name, attributes, made));
-    KV_RETURN_IF_ERROR(volume_->openFile(made.offset, opened));
+    KV_RETURN_IF_ERROR(volume_->create(directory.cluster, name, attributes, made, &opened));
   }
   file = std::make_unique<ImageFile>(hold_, volume_, std::move(opened));
   return DosError::none;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/dosfs/dos_attributes.h"
+#include "platform/dosfs/dos_names.h"
 #include "platform/dosfs/fat_format.h"
 #include "tests/support/fat_tools.h"
 
@@ -66,6 +67,11 @@ class FatVolumeTest : public FatToolsTest {
     EXPECT_EQ(done, contents.size());
     return made;
   }
+
+  // Rounds of a child process writing files, killed at a different moment in
+  // each: after a repair by fsck.fat the image is clean and the files written
+  // before read back. Files that hold their entry commit it as a handle's close does.
+  void killWhileWriting(const std::string& image, bool holdEntries);
 
   FatEntry entry(FatVolume& volume, std::uint16_t directory, const std::string& name) {
     std::optional<FatEntry> found;
@@ -277,6 +283,57 @@ TEST_F(FatVolumeTest, WhileHeldFindsFollowEveryChangeOfTheDirectory) {
   ASSERT_EQ(other->remove(kRootDirectory, made), DosError::none);
   EXPECT_FALSE(has(kRootDirectory, "OTHER.TXT"));
   EXPECT_EQ(check(image), "");
+}
+
+// While held, a search for one name is a look-up in the directory's names,
+// kept in step with each change: it gives what a read of the whole directory
+// gives, the label that bears the name too, and both entries of a name held
+// twice.
+TEST_F(FatVolumeTest, WhileHeldASearchForOneNameGivesWhatAReadOfTheDirectoryGives) {
+  std::string image = makeImage("one.img", "1440", "ONE     TXT");
+  auto volume = mount(image);
+  ASSERT_TRUE(volume);
+  std::uint32_t changes = 0;
+  volume->keepWhileHeld(&changes);
+  const std::vector<std::string> names = {"ONE.TXT", "TWO.TXT", "THREE.TXT", "FOUR.TXT", "."};
+  auto agree = [&](const std::string& step) {
+    SCOPED_TRACE(step);
+    auto fresh = mount(image);  // not held: reads the directory through
+    ASSERT_TRUE(fresh);
+    for (const std::string& name : names) {
+      kv::WildcardMatcher matcher(name);
+      std::vector<FatEntry> held;
+      std::vector<FatEntry> read;
+      ASSERT_EQ(volume->list(kRootDirectory, held, &matcher), DosError::none);
+      ASSERT_EQ(fresh->list(kRootDirectory, read, &matcher), DosError::none);
+      ASSERT_EQ(held.size(), read.size()) << name;
+      for (std::size_t i = 0; i < held.size(); ++i) {
+        EXPECT_EQ(held[i].offset, read[i].offset) << name;
+        EXPECT_EQ(held[i].size, read[i].size) << name;
+      }
+    }
+  };
+  agree("the label alone");
+  FatEntry one = makeFile(*volume, kRootDirectory, "ONE.TXT", "1");
+  makeFile(*volume, kRootDirectory, "TWO.TXT", "22");
+  agree("two files made");
+  ASSERT_EQ(volume->remove(kRootDirectory, one), DosError::none);
+  agree("the first removed");
+  makeFile(*volume, kRootDirectory, "THREE.TXT", "333");
+  agree("a file in its slot");
+  ASSERT_EQ(volume->rename(kRootDirectory, entry(*volume, kRootDirectory, "TWO.TXT"),
+                           kRootDirectory, "FOUR.TXT"),
+            DosError::none);
+  agree("renamed");
+  FatEntry four = entry(*volume, kRootDirectory, "FOUR.TXT");
+  patch(image, four.offset, "THREE   TXT");  // damage: a name held twice
+  changes++;  // as another program of the machine would have written it
+  agree("a name held twice");
+  ASSERT_EQ(volume->remove(kRootDirectory, four), DosError::none);
+  agree("one of them removed");
+  ASSERT_EQ(volume->remove(kRootDirectory, entry(*volume, kRootDirectory, "THREE.TXT")),
+            DosError::none);
+  agree("all removed");
 }
 
 // While held, a small read brings the files after it along: whatever is
@@ -575,7 +632,110 @@ TEST_F(FatVolumeTest, ScrambledImagesNeverLeadOutsideTheFileSystem) {
 }
 
 TEST_F(FatVolumeTest, AProcessKilledWhileWritingLeavesARepairableImageWithItsClosedFiles) {
-  std::string image = makeImage("kill.img", "1440");
+  killWhileWriting(makeImage("kill.img", "1440"), false);
+}
+
+TEST_F(FatVolumeTest, AProcessKilledWhileHoldingEntriesBackLeavesARepairableImage) {
+  killWhileWriting(makeImage("killheld.img", "1440"), true);
+}
+
+// A file that holds its entry back, as a handle does: this process sees its
+// size, first cluster and time at once, through every volume of the image;
+// the image gets them at the commit, or at once where the image without them
+// would tell a chain of another length than its own.
+TEST_F(FatVolumeTest, AnEntryHeldBackIsSeenHereAtOnceAndReachesTheImageAtItsCommit) {
+  std::string image = makeImage("held.img", "1440");
+  auto volume = mount(image);
+  ASSERT_TRUE(volume);
+  FatEntry made;
+  ASSERT_EQ(volume->create(kRootDirectory, "HELD.TXT", 0, made), DosError::none);
+  const std::string created = readBytes(image, made.offset, 32);
+  std::shared_ptr<FatFile> file;
+  ASSERT_EQ(volume->openFile(made.offset, file, true), DosError::none);
+  const std::string bytes(5000, 'h');
+  unsigned done = 0;
+  ASSERT_EQ(volume->write(*file, 0, bytes.data(), 5000, done), DosError::none);
+  const kv::DosTimestamp stamp{static_cast<std::uint16_t>((30 << 9) | (6 << 5) | 15),
+                               static_cast<std::uint16_t>((12 << 11) | (34 << 5))};
+  ASSERT_EQ(volume->setStamp(*file, stamp), DosError::none);
+
+  FatEntry found = entry(*volume, kRootDirectory, "HELD.TXT");
+  EXPECT_EQ(found.size, 5000u);
+  EXPECT_NE(found.firstCluster, 0u);
+  EXPECT_EQ(found.date, stamp.date);
+  EXPECT_EQ(found.time, stamp.time);
+  std::vector<FatEntry> listed;
+  ASSERT_EQ(volume->list(kRootDirectory, listed), DosError::none);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].size, 5000u);
+  std::uint32_t free = 0;
+  ASSERT_EQ(volume->freeClusters(free), DosError::none);
+  EXPECT_EQ(free, volume->layout().clusterCount() - 10);
+  auto other = mount(image);  // another drive of the image in this process
+  ASSERT_TRUE(other);
+  EXPECT_FALSE(other->damaged());
+  EXPECT_EQ(readAll(*other, entry(*other, kRootDirectory, "HELD.TXT")), bytes);
+  // Other processes see the entry as it was made, its clusters reached by none.
+  EXPECT_EQ(readBytes(image, made.offset, 32), created);
+  EXPECT_EQ(mtype(image, "::HELD.TXT"), "");
+
+  ASSERT_EQ(volume->commit(*file), DosError::none);
+  EXPECT_EQ(check(image), "");
+  EXPECT_EQ(mtype(image, "::HELD.TXT"), bytes);
+  EXPECT_EQ(
+      readBytes(image, made.offset + 22, 4),
+      std::string({static_cast<char>(stamp.time & 0xFF), static_cast<char>(stamp.time >> 8),
+                   static_cast<char>(stamp.date & 0xFF), static_cast<char>(stamp.date >> 8)}));
+
+  // Ten clusters on the image: bytes more within them need not reach its
+  // entry there, an eleventh cluster must at once.
+  ASSERT_EQ(volume->write(*file, 5000, "0123456789", 10, done), DosError::none);
+  EXPECT_EQ(mtype(image, "::HELD.TXT").size(), 5000u);
+  ASSERT_EQ(volume->write(*file, 5118, "end", 3, done), DosError::none);
+  ASSERT_EQ(volume->write(*file, 5121, "!", 1, done), DosError::none);
+  EXPECT_EQ(check(image), "");
+  EXPECT_EQ(mtype(image, "::HELD.TXT").size(), 5121u);
+  EXPECT_EQ(entry(*volume, kRootDirectory, "HELD.TXT").size, 5122u);
+  ASSERT_EQ(volume->commit(*file), DosError::none);
+  EXPECT_EQ(check(image), "");
+  EXPECT_EQ(mtype(image, "::HELD.TXT"), bytes + "0123456789" + std::string(108, '\0') + "end!");
+}
+
+// A file made holding its entry leaves its slot free on the image, the end
+// of the directory there: before an entry is written past it, it is written
+// as it stands, so the image never hides a later entry, wherever a process
+// stops.
+TEST_F(FatVolumeTest, AnEntryMadeAndHeldBackReachesTheImageBeforeAnyEntryPastIt) {
+  std::string image = makeImage("made.img", "1440");
+  auto volume = mount(image);
+  ASSERT_TRUE(volume);
+  const std::string root = readBytes(image, 19 * 512, 14 * 512);
+  FatEntry first;
+  std::shared_ptr<FatFile> firstFile;
+  ASSERT_EQ(volume->create(kRootDirectory, "FIRST.TXT", 0, first, &firstFile), DosError::none);
+  unsigned done = 0;
+  ASSERT_EQ(volume->write(*firstFile, 0, std::string(3000, 'f').data(), 3000, done),
+            DosError::none);
+  EXPECT_EQ(readBytes(image, 19 * 512, 14 * 512), root) << "the root as formatted";
+  EXPECT_EQ(entry(*volume, kRootDirectory, "FIRST.TXT").size, 3000u);
+
+  FatEntry second;
+  std::shared_ptr<FatFile> secondFile;
+  ASSERT_EQ(volume->create(kRootDirectory, "SECOND.TXT", 0, second, &secondFile), DosError::none);
+  EXPECT_GT(second.offset, first.offset);
+  ASSERT_EQ(volume->write(*secondFile, 0, "second", 6, done), DosError::none);
+  ASSERT_EQ(volume->commit(*secondFile), DosError::none);
+  // As a process stopped here leaves it.
+  EXPECT_EQ(check(image), "");
+  EXPECT_EQ(mtype(image, "::FIRST.TXT"), std::string(3000, 'f'));
+  EXPECT_EQ(mtype(image, "::SECOND.TXT"), "second");
+  ASSERT_EQ(volume->write(*firstFile, 3000, "!", 1, done), DosError::none);
+  ASSERT_EQ(volume->commit(*firstFile), DosError::none);
+  EXPECT_EQ(check(image), "");
+  EXPECT_EQ(mtype(image, "::FIRST.TXT"), std::string(3000, 'f') + "!");
+}
+
+void FatVolumeTest::killWhileWriting(const std::string& image, bool holdEntries) {
   {
     auto volume = mount(image);
     ASSERT_TRUE(volume);
@@ -603,8 +763,10 @@ TEST_F(FatVolumeTest, AProcessKilledWhileWritingLeavesARepairableImageWithItsClo
         }
         FatEntry made;
         std::shared_ptr<FatFile> file;
-        if (volume->create(kRootDirectory, name, 0, made) != DosError::none ||
-            volume->openFile(made.offset, file) != DosError::none) {
+        DosError opened = holdEntries ? volume->create(kRootDirectory, name, 0, made, &file)
+                                      : volume->create(kRootDirectory, name, 0, made);
+        if (opened != DosError::none ||
+            (!holdEntries && volume->openFile(made.offset, file) != DosError::none)) {
           continue;
         }
         unsigned done = 0;
@@ -612,7 +774,9 @@ TEST_F(FatVolumeTest, AProcessKilledWhileWritingLeavesARepairableImageWithItsClo
           (void)volume->write(*file, std::uint64_t(i) * piece.size(), piece.data(),
                               static_cast<unsigned>(piece.size()), done);
         }
+        (void)volume->setStamp(*file, kv::dosTimestamp(n));
         (void)volume->resize(*file, n % 7000);
+        (void)volume->commit(*file);
       }
     }
     ::usleep(2000 + round * 3000);

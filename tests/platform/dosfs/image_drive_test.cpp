@@ -7,6 +7,7 @@
 
 #include "platform/dosfs/diskettes.h"
 #include "platform/dosfs/fat_volume.h"
+#include "platform/dosfs/file_service.h"
 #include "tests/support/fat_tools.h"
 
 namespace dosfstest {
@@ -401,6 +402,54 @@ TEST_F(ImageDrives, AChildProgramAndItsParentShareTheImage) {
   EXPECT_EQ(check(disk), "");
 }
 
+// What a handle writes and the time it sets go into the file's entry on the
+// image when it is closed, or before a child program runs, or when its
+// program ends; meanwhile this program sees them, and the image holds no
+// entry for the new file yet.
+TEST_F(ImageDrives, AHandlesChangesReachTheEntryOnTheImageAtItsCloseAndBeforeAChildRuns) {
+  std::string disk = image("held.img", "1440");
+  startMachine("C=" + host("c") + ";A=image:" + disk);
+  int handle = -1;
+  ASSERT_EQ(dos::_dos_creat("A:\\OPEN.TXT", 0, &handle), 0u);
+  auto onImage = [&disk] {
+    return fattools::readBytes(disk, 0, fs::file_size(disk)).find(storedName("A:\\OPEN.TXT")) !=
+           std::string::npos;
+  };
+  EXPECT_FALSE(onImage());
+  dos::diskfree_t before{};
+  ASSERT_EQ(dos::_dos_getdiskfree(1, &before), 0u);
+  const std::string bytes(3000, 'o');
+  unsigned done = 0;
+  ASSERT_EQ(dos::_dos_write(handle, bytes.data(), 3000, &done), 0u);
+  const unsigned date = (30 << 9) | (6 << 5) | 15;
+  const unsigned time = (12 << 11) | (34 << 5);
+  ASSERT_EQ(dos::_dos_setftime(handle, date, time), 0u);
+  EXPECT_EQ(dos::filelength(handle), 3000);
+  dos::diskfree_t after{};
+  ASSERT_EQ(dos::_dos_getdiskfree(1, &after), 0u);
+  EXPECT_EQ(before.avail_clusters - after.avail_clusters, 6u);
+  EXPECT_FALSE(onImage());
+
+  kv::settleFileBuffers();  // as the machine does before it starts a program
+  ASSERT_EQ(runChild("ReadsAFileItsParentHoldsOpen"), 0);
+  EXPECT_EQ(check(disk), "");
+  ASSERT_EQ(runChild("EndsWithAFileOpen"), 0);
+  EXPECT_EQ(check(disk), "");
+  EXPECT_EQ(mtype(disk, "::LEFT.TXT"), "left open");
+  ASSERT_EQ(dos::_dos_write(handle, "more", 4, &done), 0u);
+  std::uint32_t shown = findAll("A:\\OPEN.TXT", 0).at(0).size;
+  EXPECT_EQ(shown, 3004u);
+  EXPECT_EQ(dos::_dos_close(handle), 0u);
+  EXPECT_EQ(check(disk), "");
+  EXPECT_EQ(mtype(disk, "::OPEN.TXT"), bytes + "more");
+  std::vector<dos::find_t> found = findAll("A:\\OPEN.TXT", 0);
+  ASSERT_EQ(found.size(), 1u);
+  unsigned stampDate = found[0].wr_date;
+  unsigned stampTime = found[0].wr_time;
+  EXPECT_EQ(stampDate, date);
+  EXPECT_EQ(stampTime, time);
+}
+
 // A handle whose file is removed, or moved by a rename, while it is open never
 // reaches the file made afterwards in the slot its entry had, nor leaves
 // clusters no entry holds.
@@ -623,6 +672,36 @@ TEST(ImageDrivesChild, WritesOnTheImage) {
   ASSERT_EQ(dos::_dos_write(handle, bytes.data(), 5000, &written), 0u);
   dos::_dos_close(handle);
   ASSERT_EQ(dos::mkdir("A:\\SUB"), 0);
+}
+
+TEST(ImageDrivesChild, ReadsAFileItsParentHoldsOpen) {
+  if (std::getenv("KV_IMAGE_CHILD") == nullptr) {
+    GTEST_SKIP() << "runs as the child of "
+                    "AHandlesChangesReachTheEntryOnTheImageAtItsCloseAndBeforeAChildRuns";
+  }
+  int handle = -1;
+  ASSERT_EQ(dos::_dos_open("A:\\OPEN.TXT", 0, &handle), 0u);
+  std::string bytes(4000, '\0');
+  unsigned done = 0;
+  ASSERT_EQ(dos::_dos_read(handle, bytes.data(), 4000, &done), 0u);
+  EXPECT_EQ(bytes.substr(0, done), std::string(3000, 'o'));
+  unsigned date = 0;
+  unsigned time = 0;
+  ASSERT_EQ(dos::_dos_getftime(handle, &date, &time), 0u);
+  EXPECT_EQ(date, (30u << 9) | (6u << 5) | 15u);
+  EXPECT_EQ(time, (12u << 11) | (34u << 5));
+  dos::_dos_close(handle);
+}
+
+TEST(ImageDrivesChild, EndsWithAFileOpen) {
+  if (std::getenv("KV_IMAGE_CHILD") == nullptr) {
+    GTEST_SKIP() << "runs as the child of "
+                    "AHandlesChangesReachTheEntryOnTheImageAtItsCloseAndBeforeAChildRuns";
+  }
+  int handle = -1;
+  ASSERT_EQ(dos::_dos_creat("A:\\LEFT.TXT", 0, &handle), 0u);
+  unsigned written = 0;
+  ASSERT_EQ(dos::_dos_write(handle, "left open", 9, &written), 0u);
 }
 
 TEST(ImageDrivesChild, ChangesFilesItsParentHoldsOpen) {
