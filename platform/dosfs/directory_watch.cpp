@@ -105,14 +105,21 @@ bool DirectoryWatch::ownedHere() {
   return false;
 }
 
-int DirectoryWatch::add(const std::string& path) {
+int DirectoryWatch::add(const std::string& path) { return addWith(path, kChanges); }
+
+// Added to what else the directory is watched for.
+int DirectoryWatch::addForMoves(const std::string& path) {
+  return addWith(path, kSelfChanges | IN_ONLYDIR | IN_MASK_ADD);
+}
+
+int DirectoryWatch::addWith(const std::string& path, std::uint32_t changes) {
   if (!ownedHere()) {
     tell(-1, "", false);
   }
   if (!descriptor_.valid()) {
     return -1;
   }
-  int watch = ::inotify_add_watch(descriptor_.get(), path.c_str(), kChanges);
+  int watch = ::inotify_add_watch(descriptor_.get(), path.c_str(), changes);
   if (watch >= 0) {
     ++users_[watch];
   }

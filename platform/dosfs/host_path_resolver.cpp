@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 
@@ -126,7 +127,33 @@ std::optional<std::string> tookOwnChange(int watch, const std::string& hostName)
   return hostDirectory;
 }
 
-void dropListing(std::unordered_map<std::string, Listing>::iterator listing) {
+// The held listings in the order of their paths, so those below a directory
+// are found together.
+std::set<std::string_view>& heldPaths() {
+  static auto& paths = *new std::set<std::string_view>;
+  return paths;
+}
+
+// The directories above a drive's root or above a listing held without its
+// parent's, each watched for its own move or removal alone: no watch on a
+// directory hears of the moves of those above it.
+struct WatchedAncestor {
+  std::string path;
+  int watch;
+};
+std::vector<WatchedAncestor>& watchedAncestors() {
+  static auto& ancestors = *new std::vector<WatchedAncestor>;
+  return ancestors;
+}
+
+void releaseAncestors() {
+  for (const WatchedAncestor& ancestor : watchedAncestors()) {
+    DirectoryWatch::instance().release(ancestor.watch);
+  }
+  watchedAncestors().clear();
+}
+
+void eraseListing(std::unordered_map<std::string, Listing>::iterator listing) {
   ++namesLost;
   int watch = listing->second.watch;
   auto [first, last] = listingsByWatch().equal_range(watch);
@@ -138,9 +165,36 @@ void dropListing(std::unordered_map<std::string, Listing>::iterator listing) {
   }
   DirectoryWatch::instance().release(watch);
   cachedNames() -= listing->second.countedNames;
+  heldPaths().erase(listing->first);
   listingCache().erase(listing);
   auto& expected = ownChanges();
   expected.erase(expected.lower_bound({watch, ""}), expected.lower_bound({watch + 1, ""}));
+}
+
+// Drops the listing of a directory and every one held below it: a directory
+// moved or removed takes its whole tree along, and a fresh one made at its
+// path is another, whose tree the host lists afresh.
+void dropListingsFrom(const std::string& hostDirectory) {
+  auto& paths = heldPaths();
+  std::vector<std::string> dropped;
+  if (paths.count(hostDirectory) != 0) {
+    dropped.push_back(hostDirectory);
+  }
+  const std::string below = hostDirectory == "/" ? "/" : hostDirectory + "/";
+  for (auto path = paths.lower_bound(below);
+       path != paths.end() && path->compare(0, below.size(), below) == 0; ++path) {
+    dropped.emplace_back(*path);
+  }
+  auto& cache = listingCache();
+  for (const std::string& path : dropped) {
+    if (auto listing = cache.find(path); listing != cache.end()) {
+      eraseListing(listing);
+    }
+  }
+}
+
+void dropListing(std::unordered_map<std::string, Listing>::iterator listing) {
+  dropListingsFrom(std::string(listing->first));
 }
 
 void dropAllListings() {
@@ -151,8 +205,49 @@ void dropAllListings() {
   ++namesLost;
   cache.clear();
   cachedNames() = 0;
+  heldPaths().clear();
   listingsByWatch().clear();
   ownChanges().clear();
+  releaseAncestors();
+}
+
+// The host has moved or removed a directory watched for that alone.
+void takeAncestorGone(int watch) {
+  auto& ancestors = watchedAncestors();
+  for (std::size_t i = 0; i < ancestors.size();) {
+    if (ancestors[i].watch != watch) {
+      ++i;
+      continue;
+    }
+    const std::string path = std::move(ancestors[i].path);
+    ancestors.erase(ancestors.begin() + static_cast<std::ptrdiff_t>(i));
+    DirectoryWatch::instance().release(watch);
+    dropListingsFrom(path);
+  }
+}
+
+std::string parentOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Watches every directory above the one given for its own move or removal;
+// false when the host cannot.
+bool watchAncestors(const std::string& hostDirectory) {
+  auto& ancestors = watchedAncestors();
+  for (std::string path = parentOf(hostDirectory); !path.empty();
+       path = path == "/" ? "" : parentOf(path)) {
+    if (std::any_of(ancestors.begin(), ancestors.end(),
+                    [&](const WatchedAncestor& known) { return known.path == path; })) {
+      return true;  // and so is every one above it
+    }
+    const int watch = DirectoryWatch::instance().addForMoves(path);
+    if (watch < 0) {
+      return false;
+    }
+    ancestors.push_back({path, watch});
+  }
+  return true;
 }
 
 // Makes room for more: the quarter of the listings used longest ago go, so a
@@ -166,12 +261,14 @@ void dropLeastUsed() {
   }
   auto cut = uses.begin() + static_cast<std::ptrdiff_t>(uses.size() / 4);
   std::nth_element(uses.begin(), cut, uses.end());
-  for (auto listing = cache.begin(); listing != cache.end();) {
-    auto next = std::next(listing);
-    if (listing->second.lastUse <= *cut) {
-      dropListing(listing);
+  std::vector<std::string> dropped;
+  for (const auto& [path, listing] : cache) {
+    if (listing.lastUse <= *cut) {
+      dropped.push_back(path);
     }
-    listing = next;
+  }
+  for (const std::string& path : dropped) {
+    dropListingsFrom(path);
   }
 }
 
@@ -198,6 +295,7 @@ unsigned char typeOf(mode_t mode) {
 // Reads one entry of a listing afresh after the host has changed its name:
 // made, removed, or put in place of another.
 void rereadName(const std::string& hostDirectory, Listing& listing, const std::string& hostName) {
+  dropListingsFrom(hostDirectory + "/" + hostName);
   listing.erase(hostName);
   listing.modifiedKnown = false;
   struct ::stat info {};
@@ -220,6 +318,9 @@ void takeHostChange(int watch, const std::string& name, bool contentsOnly) {
   if (watch < 0) {
     dropAllListings();
     return;
+  }
+  if (!contentsOnly && name.empty()) {
+    takeAncestorGone(watch);
   }
   // The listing the machine changed holds it already; another path to the
   // same directory reads it.
@@ -352,12 +453,22 @@ Listing& remember(const std::string& hostDirectory, Listing listing) {
   while (!cache.empty() && !roomFor(listing)) {
     dropLeastUsed();
   }
+  // The watch of the parent's listing hears of this directory's moves, and
+  // those above it of theirs; without it those above are watched for moves.
+  const Listing* parent = heldListing(parentOf(hostDirectory));
+  if (listing.watch >= 0 && (parent == nullptr || parent->watch < 0) &&
+      !watchAncestors(hostDirectory)) {
+    DirectoryWatch::instance().release(listing.watch);
+    listing.watch = -1;  // checked against the host at each use
+  }
   listing.countedNames = listing.names.size();
   cachedNames() += listing.countedNames;
   if (listing.watch >= 0) {
     listingsByWatch().emplace(listing.watch, hostDirectory);
   }
-  return cache[hostDirectory] = std::move(listing);
+  auto [held, added] = cache.insert_or_assign(hostDirectory, std::move(listing));
+  heldPaths().insert(held->first);
+  return held->second;
 }
 
 // A listing is remembered while the host watches its directory for changes,
@@ -817,6 +928,7 @@ void HostPathResolver::removed(const HostDirectory& directory, const std::string
     forget(directory.hostPath);
     return;
   }
+  dropListingsFrom(directory.hostPath + "/" + hostName);
   listing->erase(hostName);
   listing->modifiedKnown = false;
   expectOwnChange(listing->watch, hostName, directory.hostPath);

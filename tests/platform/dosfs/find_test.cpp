@@ -315,6 +315,24 @@ TEST_F(DosFind, ManyHostChangesAtOnceAllShow) {
   EXPECT_EQ(found("C:\\DIR\\*.*", 0).size(), 301u);
 }
 
+// A directory the host moves away takes what was known of the directories
+// below it along: a fresh one made at its old path shows its own names,
+// whichever directory on the way was moved, the drive's root or one above it.
+TEST_F(DosFind, FreshDirectoryInPlaceOfAMovedOneShowsItsOwnNames) {
+  for (const char* moved : {"top/c/SUB", "top/c/SUB/DEEP", "top/c", "top"}) {
+    SCOPED_TRACE(moved);
+    fs::remove_all(host("top"));
+    fs::remove_all(host("old"));
+    writeHostFile("top/c/SUB/DEEP/OLD.TXT", 1);
+    startMachine("C=" + host("top/c"));
+    ASSERT_EQ(found("C:\\SUB\\DEEP\\*.*", 0), Names{"OLD.TXT"});
+    fs::rename(host(moved), host("old"));
+    writeHostFile("top/c/SUB/DEEP/NEW.TXT", 2);
+    EXPECT_EQ(found("C:\\SUB\\DEEP\\*.*", 0), Names{"NEW.TXT"});
+    EXPECT_EQ(found("C:\\SUB\\*.*", 0x10), (Names{".", "..", "DEEP"}));
+  }
+}
+
 // The machine's own changes show in the listing it holds, and so do the
 // host's made between them, every name keeping the name it was shown under.
 TEST_F(DosFind, OwnAndHostChangesMeetInTheHeldListing) {
