@@ -24,6 +24,12 @@ class DirectoryWatch {
   // A watch for the directory, or -1 when the host cannot watch it. One
   // directory added twice has one watch, kept until both have released it.
   int add(const std::string& path);
+  // A watch that hears of changes of names alone, not of the details of the
+  // entries: the machine's own writes into the directory then cost no news.
+  int addForNames(const std::string& path);
+  // Widens the watch of the directory at the path to the details of its
+  // entries; false when the path names another directory now.
+  bool watchDetails(const std::string& path, int watch);
   // A watch that hears of the directory's own move or removal, at least.
   int addForMoves(const std::string& path);
   void release(int watch);

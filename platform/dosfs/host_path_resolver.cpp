@@ -51,6 +51,10 @@ struct Listing {
   timespec modified{};
   bool modifiedKnown = true;  // until a change of its names moves the time
   int watch = -1;             // the host tells of changes to the directory through this watch
+  // Whether the watch hears of the details of the entries too: only then are
+  // details and the directory's own time kept. A directory the machine only
+  // writes into is told of no write of its own.
+  bool detailsWatched = false;
   std::uint64_t lastUse = 0;
   std::size_t countedNames = 0;  // the names it held when it was remembered
   Names names;                   // by DOS name, in order
@@ -507,7 +511,7 @@ Listing& listingOf(const std::string& hostDirectory, int* opened = nullptr) {
     dropListing(found);
   }
   // Watched before it is read, so a change made while it is read is not missed.
-  int watch = DirectoryWatch::instance().add(hostDirectory);
+  int watch = DirectoryWatch::instance().addForNames(hostDirectory);
   Listing listing = freshListing(directory.get(), info, watch);
   if (opened != nullptr) {
     *opened = directory.release();
@@ -645,6 +649,17 @@ std::optional<DosEntry> describe(const HostDirectory& directory, const std::stri
   return entry;
 }
 
+// Whether details of the directory's entries may be kept from now on: its
+// watch hears of them before any is read.
+bool watchingDetails(Listing& listing, const std::string& hostDirectory) {
+  if (!listing.detailsWatched && listing.watch >= 0 &&
+      DirectoryWatch::instance().watchDetails(hostDirectory, listing.watch)) {
+    listing.detailsWatched = true;
+    listing.modifiedKnown = false;  // it may have moved unheard till now
+  }
+  return listing.detailsWatched;
+}
+
 // A find of directories alone is a walk's: it goes on into each. A
 // sub-directory's details are then read through a descriptor of its own, and
 // its listing with them, remembered for the walk to find ready: the host is
@@ -667,7 +682,7 @@ std::optional<DosEntry> describeEntering(const HostDirectory& directory, const s
   entry.hostPath = std::move(hostPath);
   entry.directory = true;
   takeStatus(entry, hostName, info);
-  if (int watch = DirectoryWatch::instance().add(entry.hostPath); watch >= 0) {
+  if (int watch = DirectoryWatch::instance().addForNames(entry.hostPath); watch >= 0) {
     Listing listing = freshListing(inner.get(), info, watch);
     if (roomFor(listing)) {
       remember(entry.hostPath, std::move(listing));
@@ -801,9 +816,10 @@ std::optional<DosEntry> HostPathResolver::find(const HostDirectory& directory,
   if (auto known = listing.details.find(hostName); known != listing.details.end()) {
     return known->second;
   }
+  const bool keeps = watchingDetails(listing, directory.hostPath);
   bool keepable = false;
   std::optional<DosEntry> entry = describe(directory, dosName, hostName, -1, &keepable);
-  if (entry && keepable && listing.watch >= 0) {
+  if (entry && keepable && keeps) {
     listing.details.emplace(hostName, *entry);
   }
   return entry;
@@ -829,6 +845,7 @@ std::vector<DosEntry> HostPathResolver::list(const HostDirectory& directory,
   // The directory, just read or once an entry must be read from the host.
   bool opened = descriptor.valid();
   int enteredAhead = 0;
+  std::optional<bool> keeps;  // asked before the first entry is read
   // A name without wild cards is looked up, not matched against every name.
   auto first = listing.names.begin();
   auto last = listing.names.end();
@@ -851,6 +868,9 @@ std::vector<DosEntry> HostPathResolver::list(const HostDirectory& directory,
           FileDescriptor(::open(directory.hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
       opened = true;
     }
+    if (!keeps) {
+      keeps = watchingDetails(listing, directory.hostPath);
+    }
     bool keepable = false;
     std::optional<DosEntry> entry;
     if (onlyDirectories && name.directory() && enteredAhead < kEnteredAhead) {
@@ -863,7 +883,7 @@ std::vector<DosEntry> HostPathResolver::list(const HostDirectory& directory,
     if (!entry || (entry->directory ? !directories : onlyDirectories)) {
       continue;
     }
-    if (keepable && listing.watch >= 0) {
+    if (keepable && *keeps) {
       listing.details.emplace(name.hostName, *entry);
     }
     entries.push_back(std::move(*entry));
@@ -878,8 +898,8 @@ std::size_t HostPathResolver::entryCount(const std::string& hostDirectory) {
 std::int64_t HostPathResolver::modifiedTime(const std::string& hostDirectory, bool listing) {
   // The listing of a directory about to be listed brings the time.
   Listing* held = listing ? &listingOf(hostDirectory) : heldListing(hostDirectory);
-  if (held != nullptr && held->watch < 0) {
-    held = nullptr;  // a listing without a watch tells nothing of now
+  if (held != nullptr && !watchingDetails(*held, hostDirectory)) {
+    held = nullptr;  // a listing without such a watch tells nothing of now
   }
   if (held != nullptr && held->modifiedKnown) {
     return held->modified.tv_sec;
