@@ -65,8 +65,14 @@ struct Listing {
   std::unordered_map<std::string, DosEntry> details;
 
   void add(const std::string& dosName, const std::string& hostName, unsigned char type) {
-    auto [name, added] = names.emplace(dosName, ListedName{hostName, type});
-    if (added) {
+    addBefore(names.end(), dosName, hostName, type);
+  }
+  // The same, the name's place guessed: names added in order go in at once.
+  void addBefore(Names::iterator hint, const std::string& dosName, const std::string& hostName,
+                 unsigned char type) {
+    const std::size_t before = names.size();
+    auto name = names.emplace_hint(hint, dosName, ListedName{hostName, type});
+    if (names.size() != before) {
       byHostName.emplace(name->second.hostName, name);
     }
   }
@@ -333,8 +339,11 @@ void takeHostChange(int watch, const std::string& name, bool contentsOnly) {
     own = tookOwnChange(watch, name);
   }
   auto& cache = listingCache();
-  std::vector<std::string> paths;
   auto [first, last] = listingsByWatch().equal_range(watch);
+  if (own && first != last && std::next(first) == last && first->second == *own) {
+    return;  // the one listing of the directory holds it
+  }
+  std::vector<std::string> paths;
   for (auto held = first; held != last; ++held) {
     paths.push_back(held->second);
   }
@@ -406,10 +415,12 @@ Listing readListing(int descriptor, const struct ::stat& info) {
   Machine::Lock lock(Machine::instance());
   KeptNames kept(info.st_dev, info.st_ino);
   std::vector<std::string> dosNames = ShortNames::assign(hostNames, kept);
+  listing.byHostName.reserve(hostNames.size());
   for (std::size_t i = 0; i < hostNames.size(); ++i) {
     std::string dosName = keptDosName(kept, hostNames[i], dosNames[i]);
     if (!dosName.empty()) {
-      listing.add(dosName, hostNames[i], found[i].second);
+      // Host names in order give DOS names mostly in order.
+      listing.addBefore(listing.names.end(), dosName, hostNames[i], found[i].second);
     }
   }
   return listing;
