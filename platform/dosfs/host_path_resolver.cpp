@@ -446,12 +446,13 @@ std::uint64_t nextUse() {
 }
 
 // The listing of the open directory, read now, kept under the watch given.
-Listing freshListing(int descriptor, const struct ::stat& info, int watch) {
+Listing freshListing(int descriptor, const struct ::stat& info, int watch, bool detailsWatched) {
   Listing listing = readListing(descriptor, info);
   listing.device = info.st_dev;
   listing.inode = info.st_ino;
   listing.modified = info.st_mtim;
   listing.watch = watch;
+  listing.detailsWatched = detailsWatched && watch >= 0;
   listing.lastUse = nextUse();
   return listing;
 }
@@ -491,8 +492,9 @@ Listing& remember(const std::string& hostDirectory, Listing listing) {
 // directory is remembered, and only while its time stamp stays: one changed
 // within the last moments may change again within the same tick of it. A
 // directory read afresh stays open for the caller that asks for it, to read
-// its entries through (-1 when it is not).
-Listing& listingOf(const std::string& hostDirectory, int* opened = nullptr) {
+// its entries through (-1 when it is not). A directory about to be listed is
+// watched for the details of its entries from the start.
+Listing& listingOf(const std::string& hostDirectory, int* opened = nullptr, bool listed = false) {
   static Listing uncached;
   auto& cache = listingCache();
   DirectoryWatch::instance().listen(takeHostChange);
@@ -522,8 +524,9 @@ Listing& listingOf(const std::string& hostDirectory, int* opened = nullptr) {
     dropListing(found);
   }
   // Watched before it is read, so a change made while it is read is not missed.
-  int watch = DirectoryWatch::instance().addForNames(hostDirectory);
-  Listing listing = freshListing(directory.get(), info, watch);
+  int watch = listed ? DirectoryWatch::instance().add(hostDirectory)
+                     : DirectoryWatch::instance().addForNames(hostDirectory);
+  Listing listing = freshListing(directory.get(), info, watch, listed);
   if (opened != nullptr) {
     *opened = directory.release();
   }
@@ -693,8 +696,8 @@ std::optional<DosEntry> describeEntering(const HostDirectory& directory, const s
   entry.hostPath = std::move(hostPath);
   entry.directory = true;
   takeStatus(entry, hostName, info);
-  if (int watch = DirectoryWatch::instance().addForNames(entry.hostPath); watch >= 0) {
-    Listing listing = freshListing(inner.get(), info, watch);
+  if (int watch = DirectoryWatch::instance().add(entry.hostPath); watch >= 0) {
+    Listing listing = freshListing(inner.get(), info, watch, true);
     if (roomFor(listing)) {
       remember(entry.hostPath, std::move(listing));
     } else {
@@ -851,7 +854,7 @@ std::vector<DosEntry> HostPathResolver::list(const HostDirectory& directory,
                                              bool onlyDirectories) {
   std::vector<DosEntry> entries;
   int kept = -1;
-  Listing& listing = listingOf(directory.hostPath, &kept);
+  Listing& listing = listingOf(directory.hostPath, &kept, true);
   FileDescriptor descriptor(kept);
   // The directory, just read or once an entry must be read from the host.
   bool opened = descriptor.valid();
@@ -908,7 +911,7 @@ std::size_t HostPathResolver::entryCount(const std::string& hostDirectory) {
 
 std::int64_t HostPathResolver::modifiedTime(const std::string& hostDirectory, bool listing) {
   // The listing of a directory about to be listed brings the time.
-  Listing* held = listing ? &listingOf(hostDirectory) : heldListing(hostDirectory);
+  Listing* held = listing ? &listingOf(hostDirectory, nullptr, true) : heldListing(hostDirectory);
   if (held != nullptr && !watchingDetails(*held, hostDirectory)) {
     held = nullptr;  // a listing without such a watch tells nothing of now
   }
