@@ -18,6 +18,8 @@ constexpr std::uint32_t kSelfChanges = IN_DELETE_SELF | IN_MOVE_SELF;
 // A file's attributes, times and permissions change without its directory changing.
 constexpr std::uint32_t kDetailChanges = IN_MODIFY | IN_ATTRIB;
 constexpr std::uint32_t kChanges = kNameChanges | kSelfChanges | kDetailChanges | IN_ONLYDIR;
+// Whatever else a directory is watched for stays watched.
+constexpr std::uint32_t kAdded = IN_ONLYDIR | IN_MASK_ADD;
 
 // Closes every descriptor but the two given.
 void closeAllBut(int one, int other) {
@@ -105,14 +107,35 @@ bool DirectoryWatch::ownedHere() {
   return false;
 }
 
-int DirectoryWatch::add(const std::string& path) {
+int DirectoryWatch::add(const std::string& path) { return addWith(path, kChanges | kAdded); }
+
+int DirectoryWatch::addForNames(const std::string& path) {
+  return addWith(path, kNameChanges | kSelfChanges | kAdded);
+}
+
+int DirectoryWatch::addForMoves(const std::string& path) {
+  return addWith(path, kSelfChanges | kAdded);
+}
+
+bool DirectoryWatch::watchDetails(const std::string& path, int watch) {
+  if (watch < 0 || forked_ || !descriptor_.valid()) {
+    return false;
+  }
+  const int widened = ::inotify_add_watch(descriptor_.get(), path.c_str(), kChanges | kAdded);
+  if (widened >= 0 && widened != watch && users_.count(widened) == 0) {
+    ::inotify_rm_watch(descriptor_.get(), widened);
+  }
+  return widened == watch;
+}
+
+int DirectoryWatch::addWith(const std::string& path, std::uint32_t changes) {
   if (!ownedHere()) {
     tell(-1, "", false);
   }
   if (!descriptor_.valid()) {
     return -1;
   }
-  int watch = ::inotify_add_watch(descriptor_.get(), path.c_str(), kChanges);
+  int watch = ::inotify_add_watch(descriptor_.get(), path.c_str(), changes);
   if (watch >= 0) {
     ++users_[watch];
   }

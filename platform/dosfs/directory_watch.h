@@ -2,6 +2,7 @@
 // tells it: each change names the directory's watch and the entry changed.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -23,6 +24,14 @@ class DirectoryWatch {
   // A watch for the directory, or -1 when the host cannot watch it. One
   // directory added twice has one watch, kept until both have released it.
   int add(const std::string& path);
+  // A watch that hears of changes of names alone, not of the details of the
+  // entries: the machine's own writes into the directory then cost no news.
+  int addForNames(const std::string& path);
+  // Widens the watch of the directory at the path to the details of its
+  // entries; false when the path names another directory now.
+  bool watchDetails(const std::string& path, int watch);
+  // A watch that hears of the directory's own move or removal, at least.
+  int addForMoves(const std::string& path);
   void release(int watch);
   // Each listener is told of every change from then on.
   void listen(Listener listener);
@@ -46,6 +55,7 @@ class DirectoryWatch {
   // meant for its parent; what the parent learnt counts as lost.
   bool ownedHere();
   void tell(int watch, const std::string& name, bool contentsOnly);
+  int addWith(const std::string& path, std::uint32_t changes);
 
   bool opened_ = false;
   bool forked_ = false;

@@ -163,6 +163,7 @@ std::vector<std::string> ShortNames::assign(const std::vector<std::string>& host
                                             const NamesHandedOut& earlier) {
   std::vector<std::string> dosNames(hostNames.size());
   std::unordered_set<std::string> taken;
+  taken.reserve(hostNames.size());
   auto take = [&](const std::string& name) {
     return !earlier.taken(name) && taken.insert(name).second;
   };

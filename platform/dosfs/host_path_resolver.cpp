@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 
@@ -50,6 +51,10 @@ struct Listing {
   timespec modified{};
   bool modifiedKnown = true;  // until a change of its names moves the time
   int watch = -1;             // the host tells of changes to the directory through this watch
+  // Whether the watch hears of the details of the entries too: only then are
+  // details and the directory's own time kept. A directory the machine only
+  // writes into is told of no write of its own.
+  bool detailsWatched = false;
   std::uint64_t lastUse = 0;
   std::size_t countedNames = 0;  // the names it held when it was remembered
   Names names;                   // by DOS name, in order
@@ -60,8 +65,14 @@ struct Listing {
   std::unordered_map<std::string, DosEntry> details;
 
   void add(const std::string& dosName, const std::string& hostName, unsigned char type) {
-    auto [name, added] = names.emplace(dosName, ListedName{hostName, type});
-    if (added) {
+    addBefore(names.end(), dosName, hostName, type);
+  }
+  // The same, the name's place guessed: names added in order go in at once.
+  void addBefore(Names::iterator hint, const std::string& dosName, const std::string& hostName,
+                 unsigned char type) {
+    const std::size_t before = names.size();
+    auto name = names.emplace_hint(hint, dosName, ListedName{hostName, type});
+    if (names.size() != before) {
       byHostName.emplace(name->second.hostName, name);
     }
   }
@@ -126,7 +137,33 @@ std::optional<std::string> tookOwnChange(int watch, const std::string& hostName)
   return hostDirectory;
 }
 
-void dropListing(std::unordered_map<std::string, Listing>::iterator listing) {
+// The held listings in the order of their paths, so those below a directory
+// are found together.
+std::set<std::string_view>& heldPaths() {
+  static auto& paths = *new std::set<std::string_view>;
+  return paths;
+}
+
+// The directories above a drive's root or above a listing held without its
+// parent's, each watched for its own move or removal alone: no watch on a
+// directory hears of the moves of those above it.
+struct WatchedAncestor {
+  std::string path;
+  int watch;
+};
+std::vector<WatchedAncestor>& watchedAncestors() {
+  static auto& ancestors = *new std::vector<WatchedAncestor>;
+  return ancestors;
+}
+
+void releaseAncestors() {
+  for (const WatchedAncestor& ancestor : watchedAncestors()) {
+    DirectoryWatch::instance().release(ancestor.watch);
+  }
+  watchedAncestors().clear();
+}
+
+void eraseListing(std::unordered_map<std::string, Listing>::iterator listing) {
   ++namesLost;
   int watch = listing->second.watch;
   auto [first, last] = listingsByWatch().equal_range(watch);
@@ -138,9 +175,36 @@ void dropListing(std::unordered_map<std::string, Listing>::iterator listing) {
   }
   DirectoryWatch::instance().release(watch);
   cachedNames() -= listing->second.countedNames;
+  heldPaths().erase(listing->first);
   listingCache().erase(listing);
   auto& expected = ownChanges();
   expected.erase(expected.lower_bound({watch, ""}), expected.lower_bound({watch + 1, ""}));
+}
+
+// Drops the listing of a directory and every one held below it: a directory
+// moved or removed takes its whole tree along, and a fresh one made at its
+// path is another, whose tree the host lists afresh.
+void dropListingsFrom(const std::string& hostDirectory) {
+  auto& paths = heldPaths();
+  std::vector<std::string> dropped;
+  if (paths.count(hostDirectory) != 0) {
+    dropped.push_back(hostDirectory);
+  }
+  const std::string below = hostDirectory == "/" ? "/" : hostDirectory + "/";
+  for (auto path = paths.lower_bound(below);
+       path != paths.end() && path->compare(0, below.size(), below) == 0; ++path) {
+    dropped.emplace_back(*path);
+  }
+  auto& cache = listingCache();
+  for (const std::string& path : dropped) {
+    if (auto listing = cache.find(path); listing != cache.end()) {
+      eraseListing(listing);
+    }
+  }
+}
+
+void dropListing(std::unordered_map<std::string, Listing>::iterator listing) {
+  dropListingsFrom(std::string(listing->first));
 }
 
 void dropAllListings() {
@@ -151,8 +215,49 @@ void dropAllListings() {
   ++namesLost;
   cache.clear();
   cachedNames() = 0;
+  heldPaths().clear();
   listingsByWatch().clear();
   ownChanges().clear();
+  releaseAncestors();
+}
+
+// The host has moved or removed a directory watched for that alone.
+void takeAncestorGone(int watch) {
+  auto& ancestors = watchedAncestors();
+  for (std::size_t i = 0; i < ancestors.size();) {
+    if (ancestors[i].watch != watch) {
+      ++i;
+      continue;
+    }
+    const std::string path = std::move(ancestors[i].path);
+    ancestors.erase(ancestors.begin() + static_cast<std::ptrdiff_t>(i));
+    DirectoryWatch::instance().release(watch);
+    dropListingsFrom(path);
+  }
+}
+
+std::string parentOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Watches every directory above the one given for its own move or removal;
+// false when the host cannot.
+bool watchAncestors(const std::string& hostDirectory) {
+  auto& ancestors = watchedAncestors();
+  for (std::string path = parentOf(hostDirectory); !path.empty();
+       path = path == "/" ? "" : parentOf(path)) {
+    if (std::any_of(ancestors.begin(), ancestors.end(),
+                    [&](const WatchedAncestor& known) { return known.path == path; })) {
+      return true;  // and so is every one above it
+    }
+    const int watch = DirectoryWatch::instance().addForMoves(path);
+    if (watch < 0) {
+      return false;
+    }
+    ancestors.push_back({path, watch});
+  }
+  return true;
 }
 
 // Makes room for more: the quarter of the listings used longest ago go, so a
@@ -166,12 +271,14 @@ void dropLeastUsed() {
   }
   auto cut = uses.begin() + static_cast<std::ptrdiff_t>(uses.size() / 4);
   std::nth_element(uses.begin(), cut, uses.end());
-  for (auto listing = cache.begin(); listing != cache.end();) {
-    auto next = std::next(listing);
-    if (listing->second.lastUse <= *cut) {
-      dropListing(listing);
+  std::vector<std::string> dropped;
+  for (const auto& [path, listing] : cache) {
+    if (listing.lastUse <= *cut) {
+      dropped.push_back(path);
     }
-    listing = next;
+  }
+  for (const std::string& path : dropped) {
+    dropListingsFrom(path);
   }
 }
 
@@ -198,6 +305,7 @@ unsigned char typeOf(mode_t mode) {
 // Reads one entry of a listing afresh after the host has changed its name:
 // made, removed, or put in place of another.
 void rereadName(const std::string& hostDirectory, Listing& listing, const std::string& hostName) {
+  dropListingsFrom(hostDirectory + "/" + hostName);
   listing.erase(hostName);
   listing.modifiedKnown = false;
   struct ::stat info {};
@@ -221,6 +329,9 @@ void takeHostChange(int watch, const std::string& name, bool contentsOnly) {
     dropAllListings();
     return;
   }
+  if (!contentsOnly && name.empty()) {
+    takeAncestorGone(watch);
+  }
   // The listing the machine changed holds it already; another path to the
   // same directory reads it.
   std::optional<std::string> own;
@@ -228,8 +339,11 @@ void takeHostChange(int watch, const std::string& name, bool contentsOnly) {
     own = tookOwnChange(watch, name);
   }
   auto& cache = listingCache();
-  std::vector<std::string> paths;
   auto [first, last] = listingsByWatch().equal_range(watch);
+  if (own && first != last && std::next(first) == last && first->second == *own) {
+    return;  // the one listing of the directory holds it
+  }
+  std::vector<std::string> paths;
   for (auto held = first; held != last; ++held) {
     paths.push_back(held->second);
   }
@@ -301,10 +415,12 @@ Listing readListing(int descriptor, const struct ::stat& info) {
   Machine::Lock lock(Machine::instance());
   KeptNames kept(info.st_dev, info.st_ino);
   std::vector<std::string> dosNames = ShortNames::assign(hostNames, kept);
+  listing.byHostName.reserve(hostNames.size());
   for (std::size_t i = 0; i < hostNames.size(); ++i) {
     std::string dosName = keptDosName(kept, hostNames[i], dosNames[i]);
     if (!dosName.empty()) {
-      listing.add(dosName, hostNames[i], found[i].second);
+      // Host names in order give DOS names mostly in order.
+      listing.addBefore(listing.names.end(), dosName, hostNames[i], found[i].second);
     }
   }
   return listing;
@@ -330,12 +446,13 @@ std::uint64_t nextUse() {
 }
 
 // The listing of the open directory, read now, kept under the watch given.
-Listing freshListing(int descriptor, const struct ::stat& info, int watch) {
+Listing freshListing(int descriptor, const struct ::stat& info, int watch, bool detailsWatched) {
   Listing listing = readListing(descriptor, info);
   listing.device = info.st_dev;
   listing.inode = info.st_ino;
   listing.modified = info.st_mtim;
   listing.watch = watch;
+  listing.detailsWatched = detailsWatched && watch >= 0;
   listing.lastUse = nextUse();
   return listing;
 }
@@ -352,12 +469,22 @@ Listing& remember(const std::string& hostDirectory, Listing listing) {
   while (!cache.empty() && !roomFor(listing)) {
     dropLeastUsed();
   }
+  // The watch of the parent's listing hears of this directory's moves, and
+  // those above it of theirs; without it those above are watched for moves.
+  const Listing* parent = heldListing(parentOf(hostDirectory));
+  if (listing.watch >= 0 && (parent == nullptr || parent->watch < 0) &&
+      !watchAncestors(hostDirectory)) {
+    DirectoryWatch::instance().release(listing.watch);
+    listing.watch = -1;  // checked against the host at each use
+  }
   listing.countedNames = listing.names.size();
   cachedNames() += listing.countedNames;
   if (listing.watch >= 0) {
     listingsByWatch().emplace(listing.watch, hostDirectory);
   }
-  return cache[hostDirectory] = std::move(listing);
+  auto [held, added] = cache.insert_or_assign(hostDirectory, std::move(listing));
+  heldPaths().insert(held->first);
+  return held->second;
 }
 
 // A listing is remembered while the host watches its directory for changes,
@@ -365,8 +492,9 @@ Listing& remember(const std::string& hostDirectory, Listing listing) {
 // directory is remembered, and only while its time stamp stays: one changed
 // within the last moments may change again within the same tick of it. A
 // directory read afresh stays open for the caller that asks for it, to read
-// its entries through (-1 when it is not).
-Listing& listingOf(const std::string& hostDirectory, int* opened = nullptr) {
+// its entries through (-1 when it is not). A directory about to be listed is
+// watched for the details of its entries from the start.
+Listing& listingOf(const std::string& hostDirectory, int* opened = nullptr, bool listed = false) {
   static Listing uncached;
   auto& cache = listingCache();
   DirectoryWatch::instance().listen(takeHostChange);
@@ -396,8 +524,9 @@ Listing& listingOf(const std::string& hostDirectory, int* opened = nullptr) {
     dropListing(found);
   }
   // Watched before it is read, so a change made while it is read is not missed.
-  int watch = DirectoryWatch::instance().add(hostDirectory);
-  Listing listing = freshListing(directory.get(), info, watch);
+  int watch = listed ? DirectoryWatch::instance().add(hostDirectory)
+                     : DirectoryWatch::instance().addForNames(hostDirectory);
+  Listing listing = freshListing(directory.get(), info, watch, listed);
   if (opened != nullptr) {
     *opened = directory.release();
   }
@@ -534,6 +663,17 @@ std::optional<DosEntry> describe(const HostDirectory& directory, const std::stri
   return entry;
 }
 
+// Whether details of the directory's entries may be kept from now on: its
+// watch hears of them before any is read.
+bool watchingDetails(Listing& listing, const std::string& hostDirectory) {
+  if (!listing.detailsWatched && listing.watch >= 0 &&
+      DirectoryWatch::instance().watchDetails(hostDirectory, listing.watch)) {
+    listing.detailsWatched = true;
+    listing.modifiedKnown = false;  // it may have moved unheard till now
+  }
+  return listing.detailsWatched;
+}
+
 // A find of directories alone is a walk's: it goes on into each. A
 // sub-directory's details are then read through a descriptor of its own, and
 // its listing with them, remembered for the walk to find ready: the host is
@@ -557,7 +697,7 @@ std::optional<DosEntry> describeEntering(const HostDirectory& directory, const s
   entry.directory = true;
   takeStatus(entry, hostName, info);
   if (int watch = DirectoryWatch::instance().add(entry.hostPath); watch >= 0) {
-    Listing listing = freshListing(inner.get(), info, watch);
+    Listing listing = freshListing(inner.get(), info, watch, true);
     if (roomFor(listing)) {
       remember(entry.hostPath, std::move(listing));
     } else {
@@ -690,9 +830,10 @@ std::optional<DosEntry> HostPathResolver::find(const HostDirectory& directory,
   if (auto known = listing.details.find(hostName); known != listing.details.end()) {
     return known->second;
   }
+  const bool keeps = watchingDetails(listing, directory.hostPath);
   bool keepable = false;
   std::optional<DosEntry> entry = describe(directory, dosName, hostName, -1, &keepable);
-  if (entry && keepable && listing.watch >= 0) {
+  if (entry && keepable && keeps) {
     listing.details.emplace(hostName, *entry);
   }
   return entry;
@@ -713,11 +854,12 @@ std::vector<DosEntry> HostPathResolver::list(const HostDirectory& directory,
                                              bool onlyDirectories) {
   std::vector<DosEntry> entries;
   int kept = -1;
-  Listing& listing = listingOf(directory.hostPath, &kept);
+  Listing& listing = listingOf(directory.hostPath, &kept, true);
   FileDescriptor descriptor(kept);
   // The directory, just read or once an entry must be read from the host.
   bool opened = descriptor.valid();
   int enteredAhead = 0;
+  std::optional<bool> keeps;  // asked before the first entry is read
   // A name without wild cards is looked up, not matched against every name.
   auto first = listing.names.begin();
   auto last = listing.names.end();
@@ -740,6 +882,9 @@ std::vector<DosEntry> HostPathResolver::list(const HostDirectory& directory,
           FileDescriptor(::open(directory.hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
       opened = true;
     }
+    if (!keeps) {
+      keeps = watchingDetails(listing, directory.hostPath);
+    }
     bool keepable = false;
     std::optional<DosEntry> entry;
     if (onlyDirectories && name.directory() && enteredAhead < kEnteredAhead) {
@@ -752,7 +897,7 @@ std::vector<DosEntry> HostPathResolver::list(const HostDirectory& directory,
     if (!entry || (entry->directory ? !directories : onlyDirectories)) {
       continue;
     }
-    if (keepable && listing.watch >= 0) {
+    if (keepable && *keeps) {
       listing.details.emplace(name.hostName, *entry);
     }
     entries.push_back(std::move(*entry));
@@ -766,9 +911,9 @@ std::size_t HostPathResolver::entryCount(const std::string& hostDirectory) {
 
 std::int64_t HostPathResolver::modifiedTime(const std::string& hostDirectory, bool listing) {
   // The listing of a directory about to be listed brings the time.
-  Listing* held = listing ? &listingOf(hostDirectory) : heldListing(hostDirectory);
-  if (held != nullptr && held->watch < 0) {
-    held = nullptr;  // a listing without a watch tells nothing of now
+  Listing* held = listing ? &listingOf(hostDirectory, nullptr, true) : heldListing(hostDirectory);
+  if (held != nullptr && !watchingDetails(*held, hostDirectory)) {
+    held = nullptr;  // a listing without such a watch tells nothing of now
   }
   if (held != nullptr && held->modifiedKnown) {
     return held->modified.tv_sec;
@@ -817,6 +962,7 @@ void HostPathResolver::removed(const HostDirectory& directory, const std::string
     forget(directory.hostPath);
     return;
   }
+  dropListingsFrom(directory.hostPath + "/" + hostName);
   listing->erase(hostName);
   listing->modifiedKnown = false;
   expectOwnChange(listing->watch, hostName, directory.hostPath);

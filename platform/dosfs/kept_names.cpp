@@ -41,9 +41,13 @@ struct Homes {
   std::uint32_t tag;
 };
 
-Homes homesOf(std::uint64_t device, std::uint64_t inode, const std::string& name) {
-  std::uint64_t directory = mix(kHashStart, &device, sizeof device);
-  directory = mix(directory, &inode, sizeof inode);
+// A directory's share of the hash of each of its names.
+std::uint64_t directoryHash(std::uint64_t device, std::uint64_t inode) {
+  return mix(mix(kHashStart, &device, sizeof device), &inode, sizeof inode);
+}
+
+// Where a name of the directory of that hash lives.
+Homes homesOf(std::uint64_t directory, const std::string& name) {
   const std::uint64_t key = mix(directory, name.data(), name.size());
   Homes homes;
   homes.page = static_cast<std::uint32_t>(directory % (kKeptNameSlots / kPageSlots) * kPageSlots);
@@ -107,11 +111,14 @@ void insertSlot(std::uint32_t* slots, const Homes& homes, std::uint32_t number) 
 }  // namespace
 
 KeptNames::KeptNames(std::uint64_t device, std::uint64_t inode)
-    : table_(machine().keptNames), device_(device), inode_(inode) {}
+    : table_(machine().keptNames),
+      device_(device),
+      inode_(inode),
+      directoryHash_(directoryHash(device, inode)) {}
 
 KeptName* KeptNames::findHost(const std::string& hostName) const {
   return probe(
-      table_, table_.byHostName, homesOf(device_, inode_, hostName), [&](const KeptName& name) {
+      table_, table_.byHostName, homesOf(directoryHash_, hostName), [&](const KeptName& name) {
         return name.device == device_ && name.inode == inode_ &&
                name.hostLength == hostName.size() &&
                std::memcmp(table_.text + name.hostName, hostName.data(), hostName.size()) == 0;
@@ -119,7 +126,7 @@ KeptName* KeptNames::findHost(const std::string& hostName) const {
 }
 
 KeptName* KeptNames::findDos(const std::string& dosName) const {
-  return probe(table_, table_.byDosName, homesOf(device_, inode_, dosName),
+  return probe(table_, table_.byDosName, homesOf(directoryHash_, dosName),
                [&](const KeptName& name) {
                  return name.device == device_ && name.inode == inode_ && dosName == name.dosName;
                });
@@ -145,7 +152,7 @@ bool KeptNames::storeHostName(KeptName& name, const std::string& hostName) {
   name.hostName = table_.textUsed;
   name.hostLength = static_cast<std::uint16_t>(hostName.size());
   table_.textUsed += static_cast<std::uint32_t>(hostName.size());
-  insertSlot(table_.byHostName, homesOf(device_, inode_, hostName),
+  insertSlot(table_.byHostName, homesOf(directoryHash_, hostName),
              static_cast<std::uint32_t>(&name - table_.names));
   ++table_.hostSlotsUsed;
   return true;
@@ -163,7 +170,7 @@ bool KeptNames::keep(const std::string& hostName, const std::string& dosName) {
   if (!storeHostName(name, hostName)) {
     return false;
   }
-  insertSlot(table_.byDosName, homesOf(device_, inode_, dosName), table_.count);
+  insertSlot(table_.byDosName, homesOf(directoryHash_, dosName), table_.count);
   ++table_.count;
   return true;
 }

@@ -57,6 +57,7 @@ class KeptNames : public NamesHandedOut {
   KeptNameTable& table_;
   std::uint64_t device_;
   std::uint64_t inode_;
+  std::uint64_t directoryHash_;  // worked out once for all its names
 };
 
 }  // namespace kv

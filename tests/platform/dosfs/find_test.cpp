@@ -315,6 +315,24 @@ TEST_F(DosFind, ManyHostChangesAtOnceAllShow) {
   EXPECT_EQ(found("C:\\DIR\\*.*", 0).size(), 301u);
 }
 
+// A directory the host moves away takes what was known of the directories
+// below it along: a fresh one made at its old path shows its own names,
+// whichever directory on the way was moved, the drive's root or one above it.
+TEST_F(DosFind, FreshDirectoryInPlaceOfAMovedOneShowsItsOwnNames) {
+  for (const char* moved : {"top/c/SUB", "top/c/SUB/DEEP", "top/c", "top"}) {
+    SCOPED_TRACE(moved);
+    fs::remove_all(host("top"));
+    fs::remove_all(host("old"));
+    writeHostFile("top/c/SUB/DEEP/OLD.TXT", 1);
+    startMachine("C=" + host("top/c"));
+    ASSERT_EQ(found("C:\\SUB\\DEEP\\*.*", 0), Names{"OLD.TXT"});
+    fs::rename(host(moved), host("old"));
+    writeHostFile("top/c/SUB/DEEP/NEW.TXT", 2);
+    EXPECT_EQ(found("C:\\SUB\\DEEP\\*.*", 0), Names{"NEW.TXT"});
+    EXPECT_EQ(found("C:\\SUB\\*.*", 0x10), (Names{".", "..", "DEEP"}));
+  }
+}
+
 // The machine's own changes show in the listing it holds, and so do the
 // host's made between them, every name keeping the name it was shown under.
 TEST_F(DosFind, OwnAndHostChangesMeetInTheHeldListing) {
@@ -348,17 +366,19 @@ TEST_F(DosFind, OwnAndHostChangesMeetInTheHeldListing) {
 }
 
 // The time of . follows its directory, set by the host or moved by a file
-// made in it, by the host or by the machine.
+// made in it, by the host or by the machine, also in a directory the machine
+// had only looked into for a name it does not hold.
 TEST_F(DosFind, DirectoryTimeFollowsTheHost) {
   makeDirectory("c/dir");
+  makeDirectory("c/other");
   startStandardDrives();
-  auto dotDate = [] {
+  auto dotDate = [](const char* pattern = "C:\\DIR\\*.*") {
     dos::find_t result;
-    EXPECT_EQ(dos::_dos_findfirst("C:\\DIR\\*.*", 0x10, &result), 0u);
+    EXPECT_EQ(dos::_dos_findfirst(pattern, 0x10, &result), 0u);
     EXPECT_STREQ(result.name, ".");
     return unsigned{result.wr_date};
   };
-  auto setHostDate = [this](int year) {
+  auto setHostDate = [this](int year, const char* directory = "c/dir") {
     std::tm when{};
     when.tm_year = year - 1900;
     when.tm_mon = 6;
@@ -367,7 +387,7 @@ TEST_F(DosFind, DirectoryTimeFollowsTheHost) {
     when.tm_isdst = -1;
     const std::time_t then = std::mktime(&when);
     utimbuf times{then, then};
-    ::utime(host("c/dir").c_str(), &times);
+    ::utime(host(directory).c_str(), &times);
     return static_cast<unsigned>(((year - 1980) << 9) | (7 << 5) | 14);
   };
   EXPECT_EQ(dotDate(), setHostDate(1994));
@@ -381,6 +401,10 @@ TEST_F(DosFind, DirectoryTimeFollowsTheHost) {
   ASSERT_EQ(dos::_dos_creatnew("C:\\DIR\\OWN.TXT", 0, &handle), 0u);
   dos::_dos_close(handle);
   EXPECT_NE(dotDate(), static_cast<unsigned>(((1997 - 1980) << 9) | (7 << 5) | 14));
+
+  EXPECT_NE(dos::_dos_open("C:\\OTHER\\NONE.TXT", kOpenRead, &handle), 0u);
+  const unsigned set = setHostDate(1993, "c/other");
+  EXPECT_EQ(dotDate("C:\\OTHER\\*.*"), set);
 }
 
 // Attributes changed on the host, by another program or by hand, show at the next find.
