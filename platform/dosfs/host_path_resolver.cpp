@@ -715,17 +715,18 @@ constexpr int kEnteredAhead = 256;
 
 DosError HostPathResolver::openDirectory(int drive, const std::vector<std::string>& components,
                                          std::size_t count, HostDirectory& out) {
-  out = HostDirectory{};
+  // Assigned in place: a directory opened again into the same object takes
+  // no new storage.
   out.drive = drive;
-  if (driveSlot(drive) == nullptr) {
-    return DosError::invalidDrive;
-  }
+  out.components.clear();
   out.hostPath = driveRootDirectory(drive);
   if (out.hostPath.empty()) {
-    return DosError::notReady;
+    out.realChain.clear();
+    return driveSlot(drive) == nullptr ? DosError::invalidDrive : DosError::notReady;
   }
+  out.realChain.resize(1);
+  out.realChain.front() = rootRealPath(out.hostPath);
   if (count == 0) {
-    out.realChain.push_back(rootRealPath(out.hostPath));
     return DosError::none;
   }
   if (const HostDirectory* known = openedBefore(drive, out.hostPath, components, count)) {
@@ -741,7 +742,6 @@ DosError HostPathResolver::openDirectory(int drive, const std::vector<std::strin
   bool keepable = true;
   out.components.reserve(count);
   out.realChain.reserve(count + 1);
-  out.realChain.push_back(rootRealPath(out.hostPath));
   for (std::size_t i = 0; i < count; ++i) {
     // A directory the host lists as one needs no look of its own to be entered.
     Listing& listing = listingOf(out.hostPath);
