@@ -340,6 +340,22 @@ void takeHostChange(int watch, const std::string& name, bool contentsOnly) {
   }
   auto& cache = listingCache();
   auto [first, last] = listingsByWatch().equal_range(watch);
+  if (contentsOnly) {
+    // Details alone are forgotten: every listing stays where it is held.
+    for (auto held = first; held != last; ++held) {
+      auto listing = cache.find(held->second);
+      if (listing == cache.end()) {
+        continue;
+      }
+      if (name.empty()) {
+        listing->second.details.clear();  // the directory's own permissions or times
+        listing->second.modifiedKnown = false;
+      } else {
+        listing->second.details.erase(name);
+      }
+    }
+    return;
+  }
   if (own && first != last && std::next(first) == last && first->second == *own) {
     return;  // the one listing of the directory holds it
   }
@@ -353,12 +369,7 @@ void takeHostChange(int watch, const std::string& name, bool contentsOnly) {
       continue;
     }
     Listing& held = listing->second;
-    if (contentsOnly && name.empty()) {
-      held.details.clear();  // the directory's own permissions or times
-      held.modifiedKnown = false;
-    } else if (contentsOnly) {
-      held.details.erase(name);
-    } else if (name.empty()) {
+    if (name.empty()) {
       dropListing(listing);
     } else if (path != own) {
       rereadName(path, held, name);
