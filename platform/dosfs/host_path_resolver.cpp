@@ -112,28 +112,28 @@ std::unordered_multimap<int, std::string>& listingsByWatch() {
 }
 
 // The changes of names the machine has made itself and its watch is still to
-// tell of, by watch and host name, each with the listing it was made to.
-std::map<std::pair<int, std::string>, std::vector<std::string>>& ownChanges() {
-  static std::map<std::pair<int, std::string>, std::vector<std::string>> expected;
+// tell of, by watch and host name, each with the listing it was made to; the
+// changes of one name in the order they were made.
+using OwnChanges = std::multimap<std::pair<int, std::string>, std::string>;
+OwnChanges& ownChanges() {
+  static OwnChanges expected;
   return expected;
 }
 
 void expectOwnChange(int watch, const std::string& hostName, const std::string& hostDirectory) {
-  ownChanges()[{watch, hostName}].push_back(hostDirectory);
+  ownChanges().emplace(OwnChanges::key_type{watch, hostName}, hostDirectory);
 }
 
 // The listing the machine's own change was made to, if the news is of one.
 std::optional<std::string> tookOwnChange(int watch, const std::string& hostName) {
   auto& expected = ownChanges();
-  auto found = expected.find({watch, hostName});
-  if (found == expected.end()) {
+  const OwnChanges::key_type key{watch, hostName};
+  auto found = expected.lower_bound(key);
+  if (found == expected.end() || found->first != key) {
     return std::nullopt;
   }
-  std::string hostDirectory = std::move(found->second.front());
-  found->second.erase(found->second.begin());
-  if (found->second.empty()) {
-    expected.erase(found);
-  }
+  std::string hostDirectory = std::move(found->second);
+  expected.erase(found);
   return hostDirectory;
 }
 
