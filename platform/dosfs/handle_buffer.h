@@ -31,12 +31,19 @@ class HandleBuffer {
 
  private:
   bool flush();
-  // The buffer, made on first use and left unfilled: a file copied in one
+  // Hands the buffer back for the next handle: a copy opens and closes two
+  // handles per file, and the heap would otherwise shrink and regrow by
+  // 64 KB each time.
+  struct GiveBack {
+    void operator()(char* bytes) const;
+  };
+
+  // The buffer, taken on first use and left unfilled: a file copied in one
   // piece per handle would otherwise pay for clearing 64 KB it never reads.
   char* bytes();
 
   int descriptor_;
-  std::unique_ptr<char[]> bytes_;
+  std::unique_ptr<char[], GiveBack> bytes_;
   std::size_t next_ = 0;  // read ahead: bytes_[next_, end_) not handed out yet
   std::size_t end_ = 0;
   std::size_t held_ = 0;  // written: bytes_[0, held_) not on the host yet

@@ -112,7 +112,7 @@ std::int64_t modifiedOf(const HostDirectory& directory, std::size_t levels) {
 DosError HostDirectoryDrive::find(const DosPath& path, unsigned mask,
                                   std::vector<DriveEntry>& entries) {
   entries.clear();
-  HostDirectory directory;
+  HostDirectory& directory = opened_;
   std::string pattern;
   KV_RETURN_IF_ERROR(HostPathResolver::openParent(path, directory, pattern));
   WildcardMatcher matcher(pattern);
@@ -151,7 +151,7 @@ DosError HostDirectoryDrive::find(const DosPath& path, unsigned mask,
 }
 
 DosError HostDirectoryDrive::lookupHost(const DosPath& parsed, DosEntry& entry) {
-  HostDirectory directory;
+  HostDirectory& directory = opened_;
   std::size_t parents = parsed.components.empty() ? 0 : parsed.components.size() - 1;
   KV_RETURN_IF_ERROR(
       HostPathResolver::openDirectory(parsed.drive, parsed.components, parents, directory));
@@ -169,7 +169,7 @@ DosError HostDirectoryDrive::lookupHost(const DosPath& parsed, DosEntry& entry) 
   if (!found || (parsed.endsWithSeparator && !found->directory)) {
     return DosError::fileNotFound;
   }
-  entry = *found;
+  entry = std::move(*found);
   return DosError::none;
 }
 
@@ -183,7 +183,7 @@ DosError HostDirectoryDrive::lookup(const DosPath& path, DriveEntry& entry) {
 
 DosError HostDirectoryDrive::open(const DosPath& path, const OpenRequest& request, bool freeHandle,
                                   std::unique_ptr<DriveFile>& file) {
-  HostDirectory directory;
+  HostDirectory& directory = opened_;
   std::string name;
   KV_RETURN_IF_ERROR(HostPathResolver::openParent(path, directory, name));
   if (!freeHandle) {

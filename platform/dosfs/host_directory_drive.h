@@ -29,6 +29,9 @@ class HostDirectoryDrive : public Drive {
   DosError lookupHost(const DosPath& path, DosEntry& entry);
 
   int drive_;
+  // The directory of the last look, reused: a copy opens the same directory
+  // file after file, and its storage stays.
+  HostDirectory opened_;
 };
 
 }  // namespace kv

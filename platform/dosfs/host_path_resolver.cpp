@@ -112,28 +112,28 @@ std::unordered_multimap<int, std::string>& listingsByWatch() {
 }
 
 // The changes of names the machine has made itself and its watch is still to
-// tell of, by watch and host name, each with the listing it was made to.
-std::map<std::pair<int, std::string>, std::vector<std::string>>& ownChanges() {
-  static std::map<std::pair<int, std::string>, std::vector<std::string>> expected;
+// tell of, by watch and host name, each with the listing it was made to; the
+// changes of one name in the order they were made.
+using OwnChanges = std::multimap<std::pair<int, std::string>, std::string>;
+OwnChanges& ownChanges() {
+  static OwnChanges expected;
   return expected;
 }
 
 void expectOwnChange(int watch, const std::string& hostName, const std::string& hostDirectory) {
-  ownChanges()[{watch, hostName}].push_back(hostDirectory);
+  ownChanges().emplace(OwnChanges::key_type{watch, hostName}, hostDirectory);
 }
 
 // The listing the machine's own change was made to, if the news is of one.
 std::optional<std::string> tookOwnChange(int watch, const std::string& hostName) {
   auto& expected = ownChanges();
-  auto found = expected.find({watch, hostName});
-  if (found == expected.end()) {
+  const OwnChanges::key_type key{watch, hostName};
+  auto found = expected.lower_bound(key);
+  if (found == expected.end() || found->first != key) {
     return std::nullopt;
   }
-  std::string hostDirectory = std::move(found->second.front());
-  found->second.erase(found->second.begin());
-  if (found->second.empty()) {
-    expected.erase(found);
-  }
+  std::string hostDirectory = std::move(found->second);
+  expected.erase(found);
   return hostDirectory;
 }
 
@@ -340,6 +340,22 @@ void takeHostChange(int watch, const std::string& name, bool contentsOnly) {
   }
   auto& cache = listingCache();
   auto [first, last] = listingsByWatch().equal_range(watch);
+  if (contentsOnly) {
+    // Details alone are forgotten: every listing stays where it is held.
+    for (auto held = first; held != last; ++held) {
+      auto listing = cache.find(held->second);
+      if (listing == cache.end()) {
+        continue;
+      }
+      if (name.empty()) {
+        listing->second.details.clear();  // the directory's own permissions or times
+        listing->second.modifiedKnown = false;
+      } else {
+        listing->second.details.erase(name);
+      }
+    }
+    return;
+  }
   if (own && first != last && std::next(first) == last && first->second == *own) {
     return;  // the one listing of the directory holds it
   }
@@ -353,12 +369,7 @@ void takeHostChange(int watch, const std::string& name, bool contentsOnly) {
       continue;
     }
     Listing& held = listing->second;
-    if (contentsOnly && name.empty()) {
-      held.details.clear();  // the directory's own permissions or times
-      held.modifiedKnown = false;
-    } else if (contentsOnly) {
-      held.details.erase(name);
-    } else if (name.empty()) {
+    if (name.empty()) {
       dropListing(listing);
     } else if (path != own) {
       rereadName(path, held, name);
@@ -715,17 +726,18 @@ constexpr int kEnteredAhead = 256;
 
 DosError HostPathResolver::openDirectory(int drive, const std::vector<std::string>& components,
                                          std::size_t count, HostDirectory& out) {
-  out = HostDirectory{};
+  // Assigned in place: a directory opened again into the same object takes
+  // no new storage.
   out.drive = drive;
-  if (driveSlot(drive) == nullptr) {
-    return DosError::invalidDrive;
-  }
+  out.components.clear();
   out.hostPath = driveRootDirectory(drive);
   if (out.hostPath.empty()) {
-    return DosError::notReady;
+    out.realChain.clear();
+    return driveSlot(drive) == nullptr ? DosError::invalidDrive : DosError::notReady;
   }
+  out.realChain.resize(1);
+  out.realChain.front() = rootRealPath(out.hostPath);
   if (count == 0) {
-    out.realChain.push_back(rootRealPath(out.hostPath));
     return DosError::none;
   }
   if (const HostDirectory* known = openedBefore(drive, out.hostPath, components, count)) {
@@ -741,7 +753,6 @@ DosError HostPathResolver::openDirectory(int drive, const std::vector<std::strin
   bool keepable = true;
   out.components.reserve(count);
   out.realChain.reserve(count + 1);
-  out.realChain.push_back(rootRealPath(out.hostPath));
   for (std::size_t i = 0; i < count; ++i) {
     // A directory the host lists as one needs no look of its own to be entered.
     Listing& listing = listingOf(out.hostPath);
