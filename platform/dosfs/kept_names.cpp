@@ -6,6 +6,14 @@
 
 namespace kv {
 
+// Where a key of a directory lives in the indexes.
+struct KeptNameHomes {
+  std::uint32_t page;  // the first slot of the directory's page
+  std::uint32_t near;  // within the page
+  std::uint32_t wide;  // a slot of the directory's window
+  std::uint32_t tag;
+};
+
 namespace {
 
 constexpr std::uint64_t kHashStart = 14695981039346656037ULL;
@@ -34,12 +42,7 @@ static_assert(kKeptNameSlots % kDirectoryWindow == 0 && kKeptNameSlots % kPageSl
 constexpr unsigned kTagShift = 21;
 static_assert(kKeptNameCapacity < (1u << kTagShift));
 
-struct Homes {
-  std::uint32_t page;  // the first slot of the directory's page
-  std::uint32_t near;  // within the page
-  std::uint32_t wide;  // a slot of the directory's window
-  std::uint32_t tag;
-};
+using Homes = KeptNameHomes;
 
 // A directory's share of the hash of each of its names.
 std::uint64_t directoryHash(std::uint64_t device, std::uint64_t inode) {
@@ -117,19 +120,24 @@ KeptNames::KeptNames(std::uint64_t device, std::uint64_t inode)
       directoryHash_(directoryHash(device, inode)) {}
 
 KeptName* KeptNames::findHost(const std::string& hostName) const {
-  return probe(
-      table_, table_.byHostName, homesOf(directoryHash_, hostName), [&](const KeptName& name) {
-        return name.device == device_ && name.inode == inode_ &&
-               name.hostLength == hostName.size() &&
-               std::memcmp(table_.text + name.hostName, hostName.data(), hostName.size()) == 0;
-      });
+  return findHost(hostName, homesOf(directoryHash_, hostName));
+}
+
+KeptName* KeptNames::findHost(const std::string& hostName, const Homes& homes) const {
+  return probe(table_, table_.byHostName, homes, [&](const KeptName& name) {
+    return name.device == device_ && name.inode == inode_ && name.hostLength == hostName.size() &&
+           std::memcmp(table_.text + name.hostName, hostName.data(), hostName.size()) == 0;
+  });
 }
 
 KeptName* KeptNames::findDos(const std::string& dosName) const {
-  return probe(table_, table_.byDosName, homesOf(directoryHash_, dosName),
-               [&](const KeptName& name) {
-                 return name.device == device_ && name.inode == inode_ && dosName == name.dosName;
-               });
+  return findDos(dosName, homesOf(directoryHash_, dosName));
+}
+
+KeptName* KeptNames::findDos(const std::string& dosName, const Homes& homes) const {
+  return probe(table_, table_.byDosName, homes, [&](const KeptName& name) {
+    return name.device == device_ && name.inode == inode_ && dosName == name.dosName;
+  });
 }
 
 std::optional<std::string> KeptNames::dosNameOf(const std::string& hostName) const {
@@ -141,7 +149,7 @@ std::optional<std::string> KeptNames::dosNameOf(const std::string& hostName) con
 
 bool KeptNames::taken(const std::string& dosName) const { return findDos(dosName) != nullptr; }
 
-bool KeptNames::storeHostName(KeptName& name, const std::string& hostName) {
+bool KeptNames::storeHostName(KeptName& name, const std::string& hostName, const Homes& homes) {
   // A rebound name leaves a stale slot behind, so the slots are kept no more
   // than three quarters full.
   if (hostName.empty() || table_.textUsed + hostName.size() > kKeptNameTextBytes ||
@@ -152,13 +160,20 @@ bool KeptNames::storeHostName(KeptName& name, const std::string& hostName) {
   name.hostName = table_.textUsed;
   name.hostLength = static_cast<std::uint16_t>(hostName.size());
   table_.textUsed += static_cast<std::uint32_t>(hostName.size());
-  insertSlot(table_.byHostName, homesOf(directoryHash_, hostName),
-             static_cast<std::uint32_t>(&name - table_.names));
+  insertSlot(table_.byHostName, homes, static_cast<std::uint32_t>(&name - table_.names));
   ++table_.hostSlotsUsed;
   return true;
 }
 
 bool KeptNames::keep(const std::string& hostName, const std::string& dosName) {
+  const Homes hostHomes = homesOf(directoryHash_, hostName);
+  // Most names are kept as they are on the host: one hash serves both.
+  return keep(hostName, hostHomes, dosName,
+              dosName == hostName ? hostHomes : homesOf(directoryHash_, dosName));
+}
+
+bool KeptNames::keep(const std::string& hostName, const Homes& hostHomes,
+                     const std::string& dosName, const Homes& dosHomes) {
   if (table_.count >= kKeptNameCapacity || dosName.size() >= sizeof(KeptName::dosName)) {
     return false;
   }
@@ -167,29 +182,31 @@ bool KeptNames::keep(const std::string& hostName, const std::string& dosName) {
   name.device = device_;
   name.inode = inode_;
   std::memcpy(name.dosName, dosName.c_str(), dosName.size() + 1);
-  if (!storeHostName(name, hostName)) {
+  if (!storeHostName(name, hostName, hostHomes)) {
     return false;
   }
-  insertSlot(table_.byDosName, homesOf(directoryHash_, dosName), table_.count);
+  insertSlot(table_.byDosName, dosHomes, table_.count);
   ++table_.count;
   return true;
 }
 
 void KeptNames::claim(const std::string& hostName) {
-  KeptName* before = findHost(hostName);
+  // The name is both the host name and the DOS name: one hash finds both.
+  const Homes homes = homesOf(directoryHash_, hostName);
+  KeptName* before = findHost(hostName, homes);
   if (before != nullptr && hostName == before->dosName) {
     return;
   }
   if (before != nullptr) {
     before->hostLength = 0;  // its DOS name now names nothing
   }
-  if (KeptName* name = findDos(hostName)) {
-    if (!storeHostName(*name, hostName)) {
+  if (KeptName* name = findDos(hostName, homes)) {
+    if (!storeHostName(*name, hostName, homes)) {
       name->hostLength = 0;
     }
     return;
   }
-  keep(hostName, hostName);
+  keep(hostName, homes, hostName, homes);
 }
 
 }  // namespace kv

@@ -35,6 +35,8 @@ struct KeptNameTable {
   char text[kKeptNameTextBytes];
 };
 
+struct KeptNameHomes;
+
 // The kept names of one host directory. Callers hold the machine lock.
 class KeptNames : public NamesHandedOut {
  public:
@@ -51,8 +53,12 @@ class KeptNames : public NamesHandedOut {
 
  private:
   KeptName* findHost(const std::string& hostName) const;
+  KeptName* findHost(const std::string& hostName, const KeptNameHomes& homes) const;
   KeptName* findDos(const std::string& dosName) const;
-  bool storeHostName(KeptName& name, const std::string& hostName);
+  KeptName* findDos(const std::string& dosName, const KeptNameHomes& homes) const;
+  bool keep(const std::string& hostName, const KeptNameHomes& hostHomes, const std::string& dosName,
+            const KeptNameHomes& dosHomes);
+  bool storeHostName(KeptName& name, const std::string& hostName, const KeptNameHomes& homes);
 
   KeptNameTable& table_;
   std::uint64_t device_;
