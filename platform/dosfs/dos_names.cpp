@@ -23,10 +23,11 @@ std::array<char, 11> entryForm(const std::string& name) {
     std::copy(name.begin(), name.end(), form.begin());
     return form;
   }
-  std::size_t dot = name.find('.');
-  std::string base = name.substr(0, dot);
-  std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
-  auto fill = [](const std::string& part, char* out, std::size_t width) {
+  const std::string_view whole = name;
+  std::size_t dot = whole.find('.');
+  std::string_view base = whole.substr(0, dot);
+  std::string_view extension = dot == std::string_view::npos ? "" : whole.substr(dot + 1);
+  auto fill = [](std::string_view part, char* out, std::size_t width) {
     for (std::size_t i = 0; i < part.size() && i < width; ++i) {
       if (part[i] == '*') {
         std::fill(out + i, out + width, '?');
@@ -80,10 +81,10 @@ constexpr std::array<bool, 256> kNameCharacters = [] {
 // extension after it) cut to their widths when cut is set; nothing when the
 // base is empty, a part too long (unless cut) or a character, even one cut
 // away, is none DOS takes.
-std::optional<std::string> upperCaseName(const std::string& name, bool wildcards, bool cut) {
+std::optional<std::string> upperCaseName(std::string_view name, bool wildcards, bool cut) {
   std::size_t dot = name.find('.');
   std::size_t baseLength = std::min(dot, name.size());
-  std::size_t extensionLength = dot == std::string::npos ? 0 : name.size() - dot - 1;
+  std::size_t extensionLength = dot == std::string_view::npos ? 0 : name.size() - dot - 1;
   if (baseLength == 0 ||
       (!cut && (baseLength > kBaseLength || extensionLength > kExtensionLength))) {
     return std::nullopt;
@@ -94,18 +95,20 @@ std::optional<std::string> upperCaseName(const std::string& name, bool wildcards
       return std::nullopt;
     }
   }
-  std::string canonical;
+  // Built in place: every component of every path of a DOS call comes here.
+  char canonical[kBaseLength + 1 + kExtensionLength];
+  std::size_t length = 0;
   for (std::size_t i = 0; i < std::min(baseLength, kBaseLength); ++i) {
-    canonical += upper(name[i]);
+    canonical[length++] = upper(name[i]);
   }
   extensionLength = std::min(extensionLength, kExtensionLength);
   if (extensionLength > 0) {
-    canonical += '.';
+    canonical[length++] = '.';
     for (std::size_t i = dot + 1; i <= dot + extensionLength; ++i) {
-      canonical += upper(name[i]);
+      canonical[length++] = upper(name[i]);
     }
   }
-  return canonical;
+  return std::string(canonical, length);
 }
 
 }  // namespace
@@ -116,7 +119,7 @@ std::optional<std::string> canonicalDosName(const std::string& name, bool wildca
   return upperCaseName(name, wildcards, false);
 }
 
-std::optional<std::string> dosNameAsTyped(const std::string& name, bool wildcards) {
+std::optional<std::string> dosNameAsTyped(std::string_view name, bool wildcards) {
   return upperCaseName(name, wildcards, true);
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kv {
@@ -21,7 +22,7 @@ std::optional<std::string> canonicalDosName(const std::string& name, bool wildca
 // A name as a program passes it in a path: DOS cut a name part longer than 8
 // characters, and an extension longer than 3, to those lengths; the rest as
 // canonicalDosName.
-std::optional<std::string> dosNameAsTyped(const std::string& name, bool wildcards = false);
+std::optional<std::string> dosNameAsTyped(std::string_view name, bool wildcards = false);
 
 // True when the host name is a valid 8.3 name as it stands (any case).
 bool isPlainDosName(const std::string& hostName);

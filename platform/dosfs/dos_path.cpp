@@ -98,7 +98,7 @@ DosError parseDosPath(const char* path, bool wildcards, DosPath& out) {
       }
       return true;
     }
-    std::optional<std::string> name = dosNameAsTyped(std::string(part), wildcards && last);
+    std::optional<std::string> name = dosNameAsTyped(part, wildcards && last);
     if (!name) {
       error = DosError::pathNotFound;
       return false;
