@@ -17,9 +17,14 @@ namespace {
 template <typename Visit>
 void forEachPart(std::string_view text, Visit visit) {
   for (std::size_t start = 0;;) {
-    std::size_t end = text.find_first_of("\\/", start);
-    bool last = end == std::string_view::npos;
-    if (!visit(text.substr(start, last ? std::string_view::npos : end - start), last) || last) {
+    // Looked for by hand: a search for either of two characters goes through
+    // the library once a character.
+    std::size_t end = start;
+    while (end < text.size() && text[end] != '\\' && text[end] != '/') {
+      ++end;
+    }
+    bool last = end == text.size();
+    if (!visit(text.substr(start, end - start), last) || last) {
       return;
     }
     start = end + 1;
