@@ -1,6 +1,5 @@
 #include <cstring>
 
-#include "command/diskette_kinds.h"
 #include "command/messages.h"
 #include "command/support.h"
 #include "platform/dos.h"
@@ -28,14 +27,19 @@ int counted_drive;  // 0: none counted
 unsigned long counted_cluster;
 unsigned long counted_room;
 
-int IsDisketteFigures(const dos::diskfree_t& figures) {
-  for (const DisketteKind& kind : kDisketteKinds) {
-    if (figures.total_clusters == kind.clusters &&
-        figures.sectors_per_cluster == kind.sectors_per_cluster) {
-      return 1;
-    }
+// A diskette may be changed for another, so its room is asked every time;
+// the drive is looked at once a command.
+int uncounted_drive;  // 0: none found to be a diskette yet
+
+int MayCount(int drive) {
+  if (drive == uncounted_drive) {
+    return 0;
   }
-  return 0;
+  if (IsDisketteDrive(drive)) {
+    uncounted_drive = drive;
+    return 0;
+  }
+  return 1;
 }
 
 // Whether the count takes a new file of size bytes on the target's drive.
@@ -63,8 +67,7 @@ int HasRoom(const char* target, unsigned long size, int replacing, unsigned long
   if (needed > room) {
     return 0;
   }
-  // A diskette may be changed for another: its room is asked every time.
-  if (!IsDisketteFigures(figures)) {
+  if (MayCount(drive)) {
     counted_drive = drive;
     counted_cluster = cluster;
     counted_room = room - needed;
@@ -115,7 +118,10 @@ int SameBytes(const char* source, const char* target, int text) {
 
 }  // namespace
 
-void CountRoomAfresh() { counted_drive = 0; }
+void CountRoomAfresh() {
+  counted_drive = 0;
+  uncounted_drive = 0;
+}
 
 int TargetHasRoom(const char* target, unsigned long size) {
   dos::find_t old;
