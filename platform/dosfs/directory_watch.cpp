@@ -1,13 +1,19 @@
 #include "platform/dosfs/directory_watch.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
+
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
 
 namespace kv {
 
@@ -26,12 +32,57 @@ void closeAllBut(int one, int other) {
   const unsigned low = static_cast<unsigned>(std::min(one, other));
   const unsigned high = static_cast<unsigned>(std::max(one, other));
   if (low > 0) {
-    ::close_range(0, low - 1, 0);
+    ::syscall(SYS_close_range, 0U, low - 1, 0U);
   }
   if (high > low + 1) {
-    ::close_range(low + 1, high - 1, 0);
+    ::syscall(SYS_close_range, low + 1, high - 1, 0U);
   }
-  ::close_range(high + 1, ~0U, 0);
+  ::syscall(SYS_close_range, high + 1, ~0U, 0U);
+}
+
+struct HolderEnds {
+  int watch;
+  int end;
+};
+
+// Runs in the holder, which may share its parent's memory: system calls
+// alone, nothing of the parent's libraries or state.
+int holdTheWatch(void* argument) {
+  // Read before the parent goes on and its stack moves under them.
+  const HolderEnds ends = *static_cast<const HolderEnds*>(argument);
+  closeAllBut(ends.watch, ends.end);
+  char byte = 0;
+  if (::syscall(SYS_write, ends.end, &byte, 1) == 1) {
+    while (::syscall(SYS_read, ends.end, &byte, 1) > 0) {
+    }
+  }
+  return 0;  // the watch closes here
+}
+
+bool underValgrind() {
+#if __has_include(<valgrind/valgrind.h>)
+  return RUNNING_ON_VALGRIND != 0;
+#else
+  return false;
+#endif
+}
+
+// A holder sharing its parent's memory starts several times faster than a
+// copy of the parent. Tools that run a program under their eye and follow
+// only forks and threads get a copy.
+pid_t startHolder(HolderEnds& ends) {
+  alignas(64) static char stack[16384];
+  if (!underValgrind()) {
+    const pid_t holder = ::clone(holdTheWatch, stack + sizeof stack, CLONE_VM | SIGCHLD, &ends);
+    if (holder >= 0) {
+      return holder;
+    }
+  }
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    ::_exit(holdTheWatch(&ends));
+  }
+  return holder;
 }
 
 // Closing the last descriptor of a watch that holds marks waits for the host
@@ -39,9 +90,7 @@ void closeAllBut(int one, int other) {
 // twenty. A process that ends hands that wait to a small process of its own,
 // which has let go of everything else of its parent's (pipes, locks) before
 // the parent goes on, and closes the watch once the parent has. Its signals
-// stay blocked: the parent's handlers are not its to run. (A copy by fork, not
-// a process sharing the parent's memory: tools that run a program under
-// their eye, such as valgrind, follow only forks and threads.)
+// stay blocked: the parent's handlers are not its to run.
 void closeOutOfTheWay(FileDescriptor& watch) {
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
@@ -53,16 +102,8 @@ void closeOutOfTheWay(FileDescriptor& watch) {
   sigset_t before;
   ::sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &before);
-  const pid_t holder = ::fork();
-  if (holder == 0) {
-    closeAllBut(watch.get(), holderEnd.get());
-    char byte = 0;
-    if (::write(holderEnd.get(), &byte, 1) == 1) {
-      while (::read(holderEnd.get(), &byte, 1) > 0) {
-      }
-    }
-    ::_exit(0);  // the watch closes here
-  }
+  HolderEnds holderEnds{watch.get(), holderEnd.get()};
+  const pid_t holder = startHolder(holderEnds);
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   holderEnd = FileDescriptor();
   char ready = 0;
