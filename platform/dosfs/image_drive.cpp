@@ -125,9 +125,17 @@ class ImageFile : public DriveFile {
 }  // namespace
 
 ImageDrive::ImageDrive(int drive, std::string imagePath, const FatVolumePlace& place)
-    : drive_(drive), imagePath_(std::move(imagePath)), place_(place) {}
+    : drive_(drive), imagePath_(std::move(imagePath)), place_(place), pathWatch_(imagePath_) {}
 
 DosError ImageDrive::mount() {
+  if (volume_ && pathWatch_.quiet()) {
+    volume_->keepWhileHeld(hold_->changes());
+    return DosError::none;
+  }
+  // A watch costs the host more to set up and to end than a few looks.
+  if (volume_ && watchable_ && ++looks_ > kLooksUnwatched) {
+    watchable_ = pathWatch_.start();
+  }
   // The file's identity alone: a look at its times would make the host stamp
   // the next write anew, which costs that write more than the look.
   struct ::statx info {};
