@@ -149,7 +149,9 @@ void FatVolume::followWrite(std::uint64_t offset, const std::uint8_t* bytes,
 void FatVolume::followSlot(Directory& directory, std::size_t slot, const std::uint8_t* before) {
   const std::uint8_t* after = directory.bytes.data() + slot * kEntryBytes;
   std::shared_ptr<NameSlots>& names = directory.names;
-  if (!names || std::memcmp(before, after, kEntryBytes) == 0 || slot > names->end) {
+  // The names hang on the name and the attributes alone, not on the sizes,
+  // times and clusters a write changes.
+  if (!names || std::memcmp(before, after, entryField::kAttributes + 1) == 0 || slot > names->end) {
     return;  // nothing to follow, or past the end, where nothing is seen
   }
   // What else a moved end brings to light or hides, and a name held twice,
