@@ -16,18 +16,6 @@ using namespace fat;
 namespace {
 
 constexpr std::size_t kTransferChunk = 64 * 1024;
-// A cluster's FAT entry, a 12-bit mark widened to the 16-bit one; the walks
-// over free clusters here take it inline.
-inline std::uint16_t fatEntry(const std::uint8_t* fat, bool fat16, std::uint16_t cluster) {
-  if (fat16) {
-    return get16(fat + 2u * cluster);
-  }
-  std::size_t at = cluster + cluster / 2;
-  std::uint16_t pair = get16(fat + at);
-  auto value = static_cast<std::uint16_t>((cluster & 1) != 0 ? pair >> 4 : pair & 0xFFF);
-  return value >= kFat12Marks ? static_cast<std::uint16_t>(value | 0xF000) : value;
-}
-
 // The most bytes one write of the FAT copies may span: the host copies about
 // that many in the time a second write takes.
 constexpr std::size_t kOneFatWrite = 8 * 1024;
@@ -209,10 +197,6 @@ void FatVolume::link(std::uint16_t cluster, std::uint16_t value) {
     dirtyFrom_ = std::min(dirtyFrom_, at);
     dirtyTo_ = std::max(dirtyTo_, at + 2);
   }
-}
-
-bool FatVolume::inRange(std::uint32_t cluster) const {
-  return cluster >= 2 && cluster < clusterCount_ + 2;
 }
 
 DosError FatVolume::chain(std::uint16_t first, std::vector<std::uint16_t>& clusters) const {

@@ -51,12 +51,12 @@ DosError FatVolume::readFromImage(std::uint16_t directory, Directory& out) const
   KV_RETURN_IF_ERROR(chain(directory, out.clusters));
   std::uint32_t clusterBytes = layout_.clusterBytes();
   out.bytes.resize(out.clusters.size() * clusterBytes);
-  out.offsets.reserve(out.bytes.size() / kEntryBytes);
   KV_RETURN_IF_ERROR(transfer(out.clusters, 0, out.bytes.data(), out.bytes.size(), false));
   out.offsets.reserve(out.bytes.size() / kEntryBytes);
   for (std::uint16_t cluster : out.clusters) {
+    const std::uint64_t start = clusterOffset(cluster);
     for (std::uint32_t at = 0; at < clusterBytes; at += kEntryBytes) {
-      out.offsets.push_back(clusterOffset(cluster) + at);
+      out.offsets.push_back(start + at);
     }
   }
   applyHeld(out);

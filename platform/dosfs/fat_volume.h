@@ -268,7 +268,7 @@ class FatVolume {
   }
   std::uint16_t next(std::uint16_t cluster) const;
   void link(std::uint16_t cluster, std::uint16_t value);
-  bool inRange(std::uint32_t cluster) const;
+  bool inRange(std::uint32_t cluster) const { return cluster >= 2 && cluster < clusterCount_ + 2; }
   DosError chain(std::uint16_t first, std::vector<std::uint16_t>& clusters) const;
   std::uint32_t countFree() const;
   // Moves lowestFree_ past the clusters in use from it on.
