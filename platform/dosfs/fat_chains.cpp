@@ -217,8 +217,16 @@ DosError FatVolume::chain(std::uint16_t first, std::vector<std::uint16_t>& clust
 
 std::uint32_t FatVolume::countFree() const {
   std::uint32_t count = 0;
-  for (std::uint32_t cluster = 2; inRange(cluster); ++cluster) {
-    count += fatEntry(fat_.data(), layout_.fat16, static_cast<std::uint16_t>(cluster)) == 0 ? 1 : 0;
+  const std::uint32_t end = clusterCount_ + 2;
+  if (layout_.fat16) {
+    // Whole 16-bit entries: the host counts many at a step.
+    for (std::uint32_t cluster = 2; cluster < end; ++cluster) {
+      count += get16(fat_.data() + 2u * cluster) == 0 ? 1 : 0;
+    }
+    return count;
+  }
+  for (std::uint32_t cluster = 2; cluster < end; ++cluster) {
+    count += fatEntry(fat_.data(), false, static_cast<std::uint16_t>(cluster)) == 0 ? 1 : 0;
   }
   return count;
 }

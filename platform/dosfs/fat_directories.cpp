@@ -384,7 +384,7 @@ DosError FatVolume::volumeLabel(std::optional<FatEntry>& label) {
   return DosError::none;
 }
 
-DosError FatVolume::fileEntry(std::uint64_t offset, FatEntry& entry) {
+DosError FatVolume::fileEntry(std::uint64_t offset, FatEntry& entry, bool named) {
   std::uint8_t raw[kEntryBytes];
   if (offset < layout_.rootOffset() || offset % kEntryBytes != 0) {
     return kDamagedImage;
@@ -393,7 +393,7 @@ DosError FatVolume::fileEntry(std::uint64_t offset, FatEntry& entry) {
   if (!isLiveShortEntry(raw)) {
     return DosError::fileNotFound;  // removed meanwhile
   }
-  entry = decodeEntry(raw, offset);
+  entry = decodeEntry(raw, offset, named);
   if (entry.firstCluster != 0 && !inRange(entry.firstCluster)) {
     return kDamagedImage;
   }
@@ -403,7 +403,8 @@ DosError FatVolume::fileEntry(std::uint64_t offset, FatEntry& entry) {
 DosError FatVolume::storeEntry(const FatEntry& entry, bool mayHold) {
   std::uint8_t raw[kEntryBytes];
   KV_RETURN_IF_ERROR(readEntry(entry.offset, raw));
-  std::vector<std::shared_ptr<FatFile>> holding = openFilesOf(decodeEntry(raw, entry.offset));
+  std::vector<std::shared_ptr<FatFile>> holding =
+      openFilesOf(decodeEntry(raw, entry.offset, false));
   auto held = openFiles_->held.find(entry.offset);
   // Before anything is held back for it, the entry read is the image's.
   FatHeldEntry kept;

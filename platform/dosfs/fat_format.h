@@ -210,9 +210,12 @@ inline bool isSoundShortName(const std::uint8_t* raw) {
   return !bad;
 }
 
-inline FatEntry decodeEntry(const std::uint8_t* raw, std::uint64_t offset) {
+// The entry's fields, named when asked: the calls on an open file need no name.
+inline FatEntry decodeEntry(const std::uint8_t* raw, std::uint64_t offset, bool named = true) {
   FatEntry decoded;
-  decoded.name = decodeName(raw);
+  if (named) {
+    decoded.name = decodeName(raw);
+  }
   std::copy(raw, raw + decoded.storedName.size(), decoded.storedName.begin());
   decoded.attributes = raw[entryField::kAttributes];
   decoded.time = get16(raw + entryField::kTime);
