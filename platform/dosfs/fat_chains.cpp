@@ -188,7 +188,8 @@ void FatVolume::link(std::uint16_t cluster, std::uint16_t value) {
   if (value == 0) {
     lowestFree_ = std::min<std::uint32_t>(lowestFree_, cluster);
   } else if (cluster == lowestFree_) {
-    skipUsed();
+    // All below stay in use; a used one past it is passed over as any other.
+    ++lowestFree_;
   }
   if (dirtyTo_ <= dirtyFrom_) {
     dirtyFrom_ = at;
