@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/core/machine.h"
+#include "platform/dosfs/directory_watch.h"
 #include "platform/dosfs/dos_names.h"
 
 namespace kv {
@@ -132,8 +133,10 @@ DosError ImageDrive::mount() {
     volume_->keepWhileHeld(hold_->changes());
     return DosError::none;
   }
-  // A watch costs the host more to set up and to end than a few looks.
-  if (volume_ && watchable_ && ++looks_ > kLooksUnwatched) {
+  // A watch costs the host more to set up than a few looks, and the first
+  // watch of a process makes its end cost more than many.
+  if (volume_ && watchable_ && ++looks_ > kLooksUnwatched &&
+      (DirectoryWatch::instance().watching() || looks_ > kLooksUnwatchedAlone)) {
     watchable_ = pathWatch_.start();
   }
   // The file's identity alone: a look at its times would make the host stamp

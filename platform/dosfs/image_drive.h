@@ -56,8 +56,10 @@ class ImageDrive : public Drive {
   DosError findEntry(const Directory& directory, const std::string& name,
                      std::optional<FatEntry>& entry);
 
-  // The looks at the image's path that ask the host before it is watched.
+  // The looks at the image's path that ask the host before it is watched;
+  // many more while the process watches nothing else.
   static constexpr int kLooksUnwatched = 16;
+  static constexpr int kLooksUnwatchedAlone = 1024;
 
   int drive_;
   std::string imagePath_;

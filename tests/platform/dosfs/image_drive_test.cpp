@@ -395,6 +395,9 @@ TEST_F(ImageDrives, AnotherFileAtTheImagesPathIsAnotherDisketteAtTheNextCall) {
   };
   const std::string disk = named("top/box/a.img", "first");
   startMachine("C=" + host("c") + ";A=image:" + disk);
+  // A host drive looked at watches its directory: the image's path is then
+  // watched too once the drive has been asked about often.
+  findAll("C:\\*.*", 0);
   int moved = 0;
   auto moveAway = [&](const std::string& relative) {
     fs::rename(host(relative), host("away" + std::to_string(++moved)));
