@@ -135,9 +135,12 @@ DosError ImageDrive::mount() {
   }
   // A watch costs the host more to set up than a few looks, and the first
   // watch of a process makes its end cost more than many.
-  if (volume_ && watchable_ && ++looks_ > kLooksUnwatched &&
-      (DirectoryWatch::instance().watching() || looks_ > kLooksUnwatchedAlone)) {
-    watchable_ = pathWatch_.start();
+  if (volume_ && watchable_) {
+    looks_ = std::min(looks_ + 1, kLooksUnwatchedAlone + 1);
+    if (looks_ > kLooksUnwatchedAlone ||
+        (looks_ > kLooksUnwatched && DirectoryWatch::instance().watching())) {
+      watchable_ = pathWatch_.start();
+    }
   }
   // The file's identity alone: a look at its times would make the host stamp
   // the next write anew, which costs that write more than the look.
