@@ -33,6 +33,8 @@ class DirectoryWatch {
   // A watch that hears of the directory's own move or removal, at least.
   int addForMoves(const std::string& path);
   void release(int watch);
+  // Whether this process holds a watch: one more adds little to what its end costs.
+  bool watching() const { return opened_ && !forked_ && !users_.empty(); }
   // Each listener is told of every change from then on.
   void listen(Listener listener);
   // Tells the listeners the news that has come in.

@@ -16,18 +16,6 @@ using namespace fat;
 namespace {
 
 constexpr std::size_t kTransferChunk = 64 * 1024;
-// A cluster's FAT entry, a 12-bit mark widened to the 16-bit one; the walks
-// over free clusters here take it inline.
-inline std::uint16_t fatEntry(const std::uint8_t* fat, bool fat16, std::uint16_t cluster) {
-  if (fat16) {
-    return get16(fat + 2u * cluster);
-  }
-  std::size_t at = cluster + cluster / 2;
-  std::uint16_t pair = get16(fat + at);
-  auto value = static_cast<std::uint16_t>((cluster & 1) != 0 ? pair >> 4 : pair & 0xFFF);
-  return value >= kFat12Marks ? static_cast<std::uint16_t>(value | 0xF000) : value;
-}
-
 // The most bytes one write of the FAT copies may span: the host copies about
 // that many in the time a second write takes.
 constexpr std::size_t kOneFatWrite = 8 * 1024;
@@ -200,7 +188,8 @@ void FatVolume::link(std::uint16_t cluster, std::uint16_t value) {
   if (value == 0) {
     lowestFree_ = std::min<std::uint32_t>(lowestFree_, cluster);
   } else if (cluster == lowestFree_) {
-    skipUsed();
+    // All below stay in use; a used one past it is passed over as any other.
+    ++lowestFree_;
   }
   if (dirtyTo_ <= dirtyFrom_) {
     dirtyFrom_ = at;
@@ -209,10 +198,6 @@ void FatVolume::link(std::uint16_t cluster, std::uint16_t value) {
     dirtyFrom_ = std::min(dirtyFrom_, at);
     dirtyTo_ = std::max(dirtyTo_, at + 2);
   }
-}
-
-bool FatVolume::inRange(std::uint32_t cluster) const {
-  return cluster >= 2 && cluster < clusterCount_ + 2;
 }
 
 DosError FatVolume::chain(std::uint16_t first, std::vector<std::uint16_t>& clusters) const {
@@ -233,8 +218,16 @@ DosError FatVolume::chain(std::uint16_t first, std::vector<std::uint16_t>& clust
 
 std::uint32_t FatVolume::countFree() const {
   std::uint32_t count = 0;
-  for (std::uint32_t cluster = 2; inRange(cluster); ++cluster) {
-    count += fatEntry(fat_.data(), layout_.fat16, static_cast<std::uint16_t>(cluster)) == 0 ? 1 : 0;
+  const std::uint32_t end = clusterCount_ + 2;
+  if (layout_.fat16) {
+    // Whole 16-bit entries: the host counts many at a step.
+    for (std::uint32_t cluster = 2; cluster < end; ++cluster) {
+      count += get16(fat_.data() + 2u * cluster) == 0 ? 1 : 0;
+    }
+    return count;
+  }
+  for (std::uint32_t cluster = 2; cluster < end; ++cluster) {
+    count += fatEntry(fat_.data(), false, static_cast<std::uint16_t>(cluster)) == 0 ? 1 : 0;
   }
   return count;
 }

@@ -25,7 +25,8 @@ bool FatVolume::findDamage() {
     if (first == 0) {
       return true;  // an empty file
     }
-    for (std::uint16_t cluster = first; cluster < kFirstEndMark; cluster = next(cluster)) {
+    for (std::uint16_t cluster = first; cluster < kFirstEndMark;
+         cluster = fatEntry(fat_.data(), layout_.fat16, cluster)) {
       if (!inRange(cluster) || claimed[cluster]) {
         return false;
       }

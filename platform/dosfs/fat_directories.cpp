@@ -51,12 +51,12 @@ DosError FatVolume::readFromImage(std::uint16_t directory, Directory& out) const
   KV_RETURN_IF_ERROR(chain(directory, out.clusters));
   std::uint32_t clusterBytes = layout_.clusterBytes();
   out.bytes.resize(out.clusters.size() * clusterBytes);
-  out.offsets.reserve(out.bytes.size() / kEntryBytes);
   KV_RETURN_IF_ERROR(transfer(out.clusters, 0, out.bytes.data(), out.bytes.size(), false));
   out.offsets.reserve(out.bytes.size() / kEntryBytes);
   for (std::uint16_t cluster : out.clusters) {
+    const std::uint64_t start = clusterOffset(cluster);
     for (std::uint32_t at = 0; at < clusterBytes; at += kEntryBytes) {
-      out.offsets.push_back(clusterOffset(cluster) + at);
+      out.offsets.push_back(start + at);
     }
   }
   applyHeld(out);
@@ -149,7 +149,9 @@ void FatVolume::followWrite(std::uint64_t offset, const std::uint8_t* bytes,
 void FatVolume::followSlot(Directory& directory, std::size_t slot, const std::uint8_t* before) {
   const std::uint8_t* after = directory.bytes.data() + slot * kEntryBytes;
   std::shared_ptr<NameSlots>& names = directory.names;
-  if (!names || std::memcmp(before, after, kEntryBytes) == 0 || slot > names->end) {
+  // The names hang on the name and the attributes alone, not on the sizes,
+  // times and clusters a write changes.
+  if (!names || std::memcmp(before, after, entryField::kAttributes + 1) == 0 || slot > names->end) {
     return;  // nothing to follow, or past the end, where nothing is seen
   }
   // What else a moved end brings to light or hides, and a name held twice,
@@ -382,7 +384,7 @@ DosError FatVolume::volumeLabel(std::optional<FatEntry>& label) {
   return DosError::none;
 }
 
-DosError FatVolume::fileEntry(std::uint64_t offset, FatEntry& entry) {
+DosError FatVolume::fileEntry(std::uint64_t offset, FatEntry& entry, bool named) {
   std::uint8_t raw[kEntryBytes];
   if (offset < layout_.rootOffset() || offset % kEntryBytes != 0) {
     return kDamagedImage;
@@ -391,7 +393,7 @@ DosError FatVolume::fileEntry(std::uint64_t offset, FatEntry& entry) {
   if (!isLiveShortEntry(raw)) {
     return DosError::fileNotFound;  // removed meanwhile
   }
-  entry = decodeEntry(raw, offset);
+  entry = decodeEntry(raw, offset, named);
   if (entry.firstCluster != 0 && !inRange(entry.firstCluster)) {
     return kDamagedImage;
   }
@@ -401,7 +403,8 @@ DosError FatVolume::fileEntry(std::uint64_t offset, FatEntry& entry) {
 DosError FatVolume::storeEntry(const FatEntry& entry, bool mayHold) {
   std::uint8_t raw[kEntryBytes];
   KV_RETURN_IF_ERROR(readEntry(entry.offset, raw));
-  std::vector<std::shared_ptr<FatFile>> holding = openFilesOf(decodeEntry(raw, entry.offset));
+  std::vector<std::shared_ptr<FatFile>> holding =
+      openFilesOf(decodeEntry(raw, entry.offset, false));
   auto held = openFiles_->held.find(entry.offset);
   // Before anything is held back for it, the entry read is the image's.
   FatHeldEntry kept;

@@ -167,37 +167,55 @@ inline std::string upperCase(std::string text) {
   return text;
 }
 
+// A cluster's FAT entry, a 12-bit mark widened to the 16-bit one; the walks
+// over the FAT take it inline.
+inline std::uint16_t fatEntry(const std::uint8_t* fat, bool fat16, std::uint16_t cluster) {
+  if (fat16) {
+    return get16(fat + 2u * cluster);
+  }
+  std::size_t at = cluster + cluster / 2;
+  std::uint16_t pair = get16(fat + at);
+  auto value = static_cast<std::uint16_t>((cluster & 1) != 0 ? pair >> 4 : pair & 0xFFF);
+  return value >= kFat12Marks ? static_cast<std::uint16_t>(value | 0xF000) : value;
+}
+
 inline bool isLiveShortEntry(const std::uint8_t* raw) {
   return raw[0] != 0 && raw[0] != kDeleted && raw[entryField::kAttributes] != kLongName;
 }
 
-// A short name as DOS wrote one: no blank first character, no control
-// characters, none of the characters a name may not hold.
-// The printable characters no DOS name holds, by character code.
-inline constexpr std::array<bool, 128> kNotInNames = [] {
-  std::array<bool, 128> table{};
+// The bytes no short name DOS wrote holds, by code: the control characters,
+// DEL and the printable characters no DOS name holds.
+inline constexpr std::array<bool, 256> kNotInNames = [] {
+  std::array<bool, 256> table{};
+  for (std::size_t c = 0; c < 0x20; ++c) {
+    table[c] = true;
+  }
+  table[0x7F] = true;
   for (char c : std::string_view("\"*+,./:;<=>?[\\]|")) {
     table[static_cast<unsigned char>(c)] = true;
   }
   return table;
 }();
 
+// A short name as DOS wrote one: no blank first character, none of the bytes
+// above (but 05h first, which stands for E5h).
 inline bool isSoundShortName(const std::uint8_t* raw) {
-  if (raw[0] == ' ') {
+  if (raw[0] == ' ' || (kNotInNames[raw[0]] && raw[0] != 0x05)) {
     return false;
   }
-  for (std::size_t i = 0; i < entryField::kNameBytes; ++i) {
-    bool control = raw[i] < 0x20 && !(i == 0 && raw[i] == 0x05);
-    if (control || raw[i] == 0x7F || (raw[i] < kNotInNames.size() && kNotInNames[raw[i]])) {
-      return false;
-    }
+  bool bad = false;
+  for (std::size_t i = 1; i < entryField::kNameBytes; ++i) {
+    bad |= kNotInNames[raw[i]];
   }
-  return true;
+  return !bad;
 }
 
-inline FatEntry decodeEntry(const std::uint8_t* raw, std::uint64_t offset) {
+// The entry's fields, named when asked: the calls on an open file need no name.
+inline FatEntry decodeEntry(const std::uint8_t* raw, std::uint64_t offset, bool named = true) {
   FatEntry decoded;
-  decoded.name = decodeName(raw);
+  if (named) {
+    decoded.name = decodeName(raw);
+  }
   std::copy(raw, raw + decoded.storedName.size(), decoded.storedName.begin());
   decoded.attributes = raw[entryField::kAttributes];
   decoded.time = get16(raw + entryField::kTime);

@@ -163,7 +163,7 @@ DosError FatVolume::openFile(std::uint64_t offset, std::shared_ptr<FatFile>& fil
                              bool holdsEntry) {
   KV_RETURN_IF_ERROR(load());
   FatEntry entry;
-  KV_RETURN_IF_ERROR(fileEntry(offset, entry));
+  KV_RETURN_IF_ERROR(fileEntry(offset, entry, false));
   openFilesOf(entry);  // ends those left from a file that was there before
   file = std::make_shared<FatFile>();
   file->offset_ = offset;
@@ -192,7 +192,7 @@ DosError FatVolume::heldEntry(FatFile& file, FatEntry& entry) {
   if (file.ended_) {
     return kEndedFile;
   }
-  DosError error = fileEntry(file.offset_, entry);
+  DosError error = fileEntry(file.offset_, entry, false);
   if (error == DosError::fileNotFound) {
     endOpenFiles(file.offset_);  // removed by another program
     return kEndedFile;

@@ -203,7 +203,7 @@ class FatVolume {
   DosError openFile(std::uint64_t offset, std::shared_ptr<FatFile>& file, bool holdsEntry = false);
   // Writes the entry changes held back for the file's entry.
   DosError commit(FatFile& file);
-  // The open file's entry as it stands now.
+  // The open file's entry as it stands now, but for its name.
   DosError entryOf(FatFile& file, FatEntry& entry);
 
   // A new empty file (archive set, as DOS made it); a full root or a directory
@@ -268,7 +268,7 @@ class FatVolume {
   }
   std::uint16_t next(std::uint16_t cluster) const;
   void link(std::uint16_t cluster, std::uint16_t value);
-  bool inRange(std::uint32_t cluster) const;
+  bool inRange(std::uint32_t cluster) const { return cluster >= 2 && cluster < clusterCount_ + 2; }
   DosError chain(std::uint16_t first, std::vector<std::uint16_t>& clusters) const;
   std::uint32_t countFree() const;
   // Moves lowestFree_ past the clusters in use from it on.
@@ -312,8 +312,9 @@ class FatVolume {
                          Directory& read, std::size_t& index);
   // A free slot of the directory, grown by a zeroed cluster when it has none.
   DosError freeSlot(std::uint16_t directory, std::uint64_t& offset, std::uint32_t spareClusters);
-  DosError fileEntry(std::uint64_t offset, FatEntry& entry);
-  // The entry of an open file, or kEndedFile once it is another file's.
+  DosError fileEntry(std::uint64_t offset, FatEntry& entry, bool named = true);
+  // The entry of an open file, its name left out, or kEndedFile once it is
+  // another file's.
   DosError heldEntry(FatFile& file, FatEntry& entry);
   // Stores the entry's changed fields; its open files follow its first
   // cluster. Where they may be held back, they stay off the image while the

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/core/machine.h"
+#include "platform/dosfs/directory_watch.h"
 #include "platform/dosfs/dos_names.h"
 
 namespace kv {
@@ -125,9 +126,22 @@ class ImageFile : public DriveFile {
 }  // namespace
 
 ImageDrive::ImageDrive(int drive, std::string imagePath, const FatVolumePlace& place)
-    : drive_(drive), imagePath_(std::move(imagePath)), place_(place) {}
+    : drive_(drive), imagePath_(std::move(imagePath)), place_(place), pathWatch_(imagePath_) {}
 
 DosError ImageDrive::mount() {
+  if (volume_ && pathWatch_.quiet()) {
+    volume_->keepWhileHeld(hold_->changes());
+    return DosError::none;
+  }
+  // A watch costs the host more to set up than a few looks, and the first
+  // watch of a process makes its end cost more than many.
+  if (volume_ && watchable_) {
+    looks_ = std::min(looks_ + 1, kLooksUnwatchedAlone + 1);
+    if (looks_ > kLooksUnwatchedAlone ||
+        (looks_ > kLooksUnwatched && DirectoryWatch::instance().watching())) {
+      watchable_ = pathWatch_.start();
+    }
+  }
   // The file's identity alone: a look at its times would make the host stamp
   // the next write anew, which costs that write more than the look.
   struct ::statx info {};

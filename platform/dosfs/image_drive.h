@@ -1,7 +1,8 @@
 // A drive holding a FAT image: a diskette drive's FAT12 image, or a hard
 // disk's image and the DOS volume in it. The DOS calls go over the volume in
 // the image file, which is opened afresh whenever the host has put another
-// file at its path.
+// file at its path: each call looks, asking the host only while the path
+// is not watched.
 #pragma once
 
 #include <memory>
@@ -11,6 +12,7 @@
 #include "platform/dosfs/dos_path.h"
 #include "platform/dosfs/drive.h"
 #include "platform/dosfs/fat_volume.h"
+#include "platform/dosfs/image_path_watch.h"
 
 namespace kv {
 
@@ -54,9 +56,18 @@ class ImageDrive : public Drive {
   DosError findEntry(const Directory& directory, const std::string& name,
                      std::optional<FatEntry>& entry);
 
+  // The looks at the image's path that ask the host before it is watched;
+  // many more while the process watches nothing else.
+  static constexpr int kLooksUnwatched = 16;
+  static constexpr int kLooksUnwatchedAlone = 1024;
+
   int drive_;
   std::string imagePath_;
   FatVolumePlace place_;
+  // While quiet, the path still names the file the volume is of.
+  ImagePathWatch pathWatch_;
+  int looks_ = 0;
+  bool watchable_ = true;
   std::shared_ptr<DisketteHold> hold_;  // before the volume, which it outlives
   std::shared_ptr<FatVolume> volume_;
 };

@@ -382,6 +382,68 @@ TEST_F(ImageDrives, ImageEntriesOfTheDriveMap) {
   }
 }
 
+// However the host puts another file at the image's path, the next DOS call
+// reads the diskette that file holds; and with none there the drive is not
+// ready. So also once the drive has been asked about often.
+TEST_F(ImageDrives, AnotherFileAtTheImagesPathIsAnotherDisketteAtTheNextCall) {
+  // An image holding NAME.TXT, whose text tells which image it is.
+  auto named = [&](const std::string& relative, const std::string& name) {
+    fs::create_directories(fs::path(host(relative)).parent_path());
+    std::string made = image(relative, "720");
+    run("mcopy -i " + made + " " + quoted("names/" + name, name) + " ::NAME.TXT");
+    return made;
+  };
+  const std::string disk = named("top/box/a.img", "first");
+  startMachine("C=" + host("c") + ";A=image:" + disk);
+  // A host drive looked at watches its directory: the image's path is then
+  // watched too once the drive has been asked about often.
+  findAll("C:\\*.*", 0);
+  int moved = 0;
+  auto moveAway = [&](const std::string& relative) {
+    fs::rename(host(relative), host("away" + std::to_string(++moved)));
+  };
+  struct Swap {
+    const char* name;  // also how the host put it there
+    std::function<void()> put;
+  };
+  const Swap swaps[] = {
+      {"moved onto it", [&] { fs::rename(named("other.img", "moved onto it"), disk); }},
+      {"made anew",
+       [&] {
+         fs::remove(disk);
+         named("top/box/a.img", "made anew");
+       }},
+      {"its directory moved",
+       [&] {
+         moveAway("top/box");
+         named("top/box/a.img", "its directory moved");
+       }},
+      {"a directory above moved",
+       [&] {
+         moveAway("top");
+         named("top/box/a.img", "a directory above moved");
+       }},
+  };
+  std::string before = "first";
+  for (int often : {1, 40}) {
+    for (const Swap& swap : swaps) {
+      for (int call = 0; call < often; ++call) {
+        ASSERT_EQ(readDos("A:\\NAME.TXT"), before);
+      }
+      swap.put();
+      EXPECT_EQ(readDos("A:\\NAME.TXT"), swap.name) << "asked " << often;
+      before = swap.name;
+    }
+    for (int call = 0; call < often; ++call) {
+      ASSERT_EQ(readDos("A:\\NAME.TXT"), before);
+    }
+    fs::rename(disk, host("taken.img"));
+    dos::find_t result{};
+    EXPECT_EQ(dos::_dos_findfirst("A:\\*.*", 0, &result), 21u) << "asked " << often;
+    fs::rename(host("taken.img"), disk);
+  }
+}
+
 // A program the machine runs writes on the image while its parent holds a
 // file open there and has read the directory: each sees the other's changes.
 TEST_F(ImageDrives, AChildProgramAndItsParentShareTheImage) {
