@@ -20,19 +20,30 @@ constexpr unsigned kKeptBits = kAttributeHidden | kAttributeSystem | kAttributeA
 
 // The stored bits of the files last read, by host path: any change to a
 // file's attributes changes its status change time, so a file whose inode and
-// that time are unchanged still has the bits read before.
+// that time are unchanged still has the bits read before. Each path has one
+// slot, taken over by another path that shares it: a look at a slot is one
+// touch of memory, where a table of paths took several after every host call.
 struct KnownBits {
+  std::uint64_t path;  // the path's key, 0 in a slot never filled
   std::uint64_t inode;
   std::int64_t changed;
   unsigned bits;
 };
 constexpr std::size_t kKnownFiles = 16384;
+static_assert((kKnownFiles & (kKnownFiles - 1)) == 0);
 
-// Left to the end of the process, not taken apart at its exit.
-std::unordered_map<std::string, KnownBits>& knownBits() {
-  static auto& known = *new std::unordered_map<std::string, KnownBits>;
+// Zeroed by the host page by page as slots are filled; left to the end of
+// the process.
+KnownBits* knownBits() {
+  static auto* known = static_cast<KnownBits*>(std::calloc(kKnownFiles, sizeof(KnownBits)));
   return known;
 }
+
+std::uint64_t pathKey(const std::string& hostPath) {
+  return std::hash<std::string>{}(hostPath) | 1;
+}
+
+KnownBits& slotOf(std::uint64_t key) { return knownBits()[key & (kKnownFiles - 1)]; }
 
 unsigned storedAttributes(const char* hostPath) {
   char text[32] = {};
@@ -47,30 +58,25 @@ unsigned storedAttributes(const char* hostPath) {
 bool hostCannotKeep(int error) { return error == ENOTSUP || error == EOPNOTSUPP; }
 
 // The stored bits as last read, if the file is unchanged since.
-std::optional<unsigned> bitsKnown(const DosEntry& entry) {
+std::optional<unsigned> bitsKnown(const DosEntry& entry, std::uint64_t key) {
   if (entry.inode == 0) {
     return std::nullopt;  // a file just made: nothing read of it yet
   }
-  auto& known = knownBits();
-  auto found = known.find(entry.hostPath);
-  if (found != known.end() && found->second.inode == entry.inode &&
-      found->second.changed == entry.changed) {
-    return found->second.bits;
+  const KnownBits& known = slotOf(key);
+  if (known.path == key && known.inode == entry.inode && known.changed == entry.changed) {
+    return known.bits;
   }
   return std::nullopt;
 }
 
 unsigned knownAttributes(const DosEntry& entry) {
-  if (std::optional<unsigned> bits = bitsKnown(entry)) {
+  const std::uint64_t key = pathKey(entry.hostPath);
+  if (std::optional<unsigned> bits = bitsKnown(entry, key)) {
     return *bits;
   }
-  auto& known = knownBits();
   unsigned bits = storedAttributes(entry.hostPath.c_str());
   if (entry.inode != 0) {
-    if (known.size() >= kKnownFiles) {
-      known.clear();
-    }
-    known[entry.hostPath] = {entry.inode, entry.changed, bits};
+    slotOf(key) = {key, entry.inode, entry.changed, bits};
   }
   return bits;
 }
@@ -117,11 +123,14 @@ DosError writeAttributes(const DosEntry& entry, unsigned attributes, int descrip
   const bool readOnly = (attributes & kAttributeReadOnly) != 0;
   // Bits already as wanted need no write: backing up a file clears a bit
   // seldom set.
+  const std::uint64_t key = pathKey(entry.hostPath);
   if ((entry.directory || readOnly == !entry.ownerWritable) &&
-      bitsKnown(entry) == (attributes & kKeptBits)) {
+      bitsKnown(entry, key) == (attributes & kKeptBits)) {
     return DosError::none;
   }
-  knownBits().erase(entry.hostPath);
+  if (KnownBits& known = slotOf(key); known.path == key) {
+    known.path = 0;
+  }
   const char* path = entry.hostPath.c_str();
   // The extended attribute needs write permission, so the file is made writable
   // first and read-only last.
