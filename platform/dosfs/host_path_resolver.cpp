@@ -56,8 +56,9 @@ struct Listing {
   // writes into is told of no write of its own.
   bool detailsWatched = false;
   std::uint64_t lastUse = 0;
-  std::size_t countedNames = 0;  // the names it held when it was remembered
-  Names names;                   // by DOS name, in order
+  const std::string* heldAt = nullptr;  // its path as the key it is held under
+  std::size_t countedNames = 0;         // the names it held when it was remembered
+  Names names;                          // by DOS name, in order
   std::unordered_map<std::string_view, Names::iterator> byHostName;
   // The details of its plain files, by host name, kept until the watch tells
   // of a change to one. A file with a second name elsewhere can change
@@ -112,29 +113,41 @@ std::unordered_multimap<int, std::string>& listingsByWatch() {
 }
 
 // The changes of names the machine has made itself and its watch is still to
-// tell of, by watch and host name, each with the listing it was made to; the
-// changes of one name in the order they were made.
-using OwnChanges = std::multimap<std::pair<int, std::string>, std::string>;
+// tell of, by watch and host name, each with the path of the listing it was
+// made to (the key of its held listing, which outlives them: a listing
+// dropped takes those of its watch along); the changes of one name in the
+// order they were made.
+struct OwnChangeOrder {
+  using is_transparent = void;
+  template <typename One, typename Other>
+  bool operator()(const One& one, const Other& other) const {
+    return one.first != other.first ? one.first < other.first
+                                    : std::string_view(one.second) < std::string_view(other.second);
+  }
+};
+using OwnChangeKey = std::pair<int, std::string_view>;
+using OwnChanges = std::multimap<std::pair<int, std::string>, const std::string*, OwnChangeOrder>;
 OwnChanges& ownChanges() {
   static OwnChanges expected;
   return expected;
 }
 
-void expectOwnChange(int watch, const std::string& hostName, const std::string& hostDirectory) {
-  ownChanges().emplace(OwnChanges::key_type{watch, hostName}, hostDirectory);
+void expectOwnChange(int watch, const std::string& hostName, const std::string& listingPath) {
+  ownChanges().emplace(OwnChanges::key_type{watch, hostName}, &listingPath);
 }
 
-// The listing the machine's own change was made to, if the news is of one.
-std::optional<std::string> tookOwnChange(int watch, const std::string& hostName) {
+// The path of the listing the machine's own change was made to, if the news
+// is of one.
+const std::string* tookOwnChange(int watch, const std::string& hostName) {
   auto& expected = ownChanges();
-  const OwnChanges::key_type key{watch, hostName};
+  const OwnChangeKey key{watch, hostName};
   auto found = expected.lower_bound(key);
-  if (found == expected.end() || found->first != key) {
-    return std::nullopt;
+  if (found == expected.end() || found->first.first != watch || found->first.second != hostName) {
+    return nullptr;
   }
-  std::string hostDirectory = std::move(found->second);
+  const std::string* listingPath = found->second;
   expected.erase(found);
-  return hostDirectory;
+  return listingPath;
 }
 
 // The held listings in the order of their paths, so those below a directory
@@ -178,7 +191,8 @@ void eraseListing(std::unordered_map<std::string, Listing>::iterator listing) {
   heldPaths().erase(listing->first);
   listingCache().erase(listing);
   auto& expected = ownChanges();
-  expected.erase(expected.lower_bound({watch, ""}), expected.lower_bound({watch + 1, ""}));
+  expected.erase(expected.lower_bound(OwnChangeKey{watch, ""}),
+                 expected.lower_bound(OwnChangeKey{watch + 1, ""}));
 }
 
 // Drops the listing of a directory and every one held below it: a directory
@@ -334,7 +348,7 @@ void takeHostChange(int watch, const std::string& name, bool contentsOnly) {
   }
   // The listing the machine changed holds it already; another path to the
   // same directory reads it.
-  std::optional<std::string> own;
+  const std::string* own = nullptr;
   if (!contentsOnly && !name.empty()) {
     own = tookOwnChange(watch, name);
   }
@@ -356,9 +370,12 @@ void takeHostChange(int watch, const std::string& name, bool contentsOnly) {
     }
     return;
   }
-  if (own && first != last && std::next(first) == last && first->second == *own) {
+  if (own != nullptr && first != last && std::next(first) == last && first->second == *own) {
     return;  // the one listing of the directory holds it
   }
+  // Kept as text: reading one listing afresh may drop another.
+  const std::optional<std::string> ownPath =
+      own != nullptr ? std::optional<std::string>(*own) : std::nullopt;
   std::vector<std::string> paths;
   for (auto held = first; held != last; ++held) {
     paths.push_back(held->second);
@@ -371,7 +388,7 @@ void takeHostChange(int watch, const std::string& name, bool contentsOnly) {
     Listing& held = listing->second;
     if (name.empty()) {
       dropListing(listing);
-    } else if (path != own) {
+    } else if (path != ownPath) {
       rereadName(path, held, name);
     }
   }
@@ -495,6 +512,7 @@ Listing& remember(const std::string& hostDirectory, Listing listing) {
   }
   auto [held, added] = cache.insert_or_assign(hostDirectory, std::move(listing));
   heldPaths().insert(held->first);
+  held->second.heldAt = &held->first;
   return held->second;
 }
 
@@ -963,7 +981,7 @@ void HostPathResolver::made(const HostDirectory& directory, const std::string& n
     }
     listing->add(name, name, isDirectory ? DT_DIR : DT_REG);
     listing->modifiedKnown = false;
-    expectOwnChange(listing->watch, name, directory.hostPath);
+    expectOwnChange(listing->watch, name, *listing->heldAt);
   }
 }
 
@@ -976,7 +994,7 @@ void HostPathResolver::removed(const HostDirectory& directory, const std::string
   dropListingsFrom(directory.hostPath + "/" + hostName);
   listing->erase(hostName);
   listing->modifiedKnown = false;
-  expectOwnChange(listing->watch, hostName, directory.hostPath);
+  expectOwnChange(listing->watch, hostName, *listing->heldAt);
 }
 
 void HostPathResolver::forgetAll() { dropAllListings(); }
