@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <utility>
 
@@ -13,6 +14,48 @@
 namespace kv {
 
 namespace {
+
+// The room of closed files, enough for a copy's source and target. A file
+// closed after its thread's spares are gone frees its own room.
+class SpareRooms {
+ public:
+  SpareRooms() = default;
+  SpareRooms(const SpareRooms&) = delete;
+  SpareRooms& operator=(const SpareRooms&) = delete;
+  ~SpareRooms() {
+    for (std::size_t i = 0; i < count_; ++i) {
+      ::operator delete(rooms_[i], sizeof(HostFile));
+    }
+    gone_ = true;
+  }
+
+  static void* take(std::size_t size) {
+    if (gone_ || size != sizeof(HostFile) || mine().count_ == 0) {
+      return ::operator new(size);
+    }
+    SpareRooms& spares = mine();
+    return spares.rooms_[--spares.count_];
+  }
+  static void giveBack(void* room, std::size_t size) {
+    if (gone_ || size != sizeof(HostFile) || mine().count_ == mine().rooms_.size()) {
+      ::operator delete(room, size);
+      return;
+    }
+    SpareRooms& spares = mine();
+    spares.rooms_[spares.count_++] = room;
+  }
+
+ private:
+  static SpareRooms& mine() {
+    thread_local SpareRooms spares;
+    return spares;
+  }
+  static thread_local bool gone_;
+  std::array<void*, 2> rooms_{};
+  std::size_t count_ = 0;
+};
+
+thread_local bool SpareRooms::gone_ = false;
 
 std::uint64_t sizeOf(int descriptor) {
   struct ::stat info {};
@@ -32,6 +75,10 @@ HostFile::HostFile(FileDescriptor descriptor, int drive, std::string directory,
     buffer_.emplace(descriptor_.get());
   }
 }
+
+void* HostFile::operator new(std::size_t size) { return SpareRooms::take(size); }
+
+void HostFile::operator delete(void* file, std::size_t size) { SpareRooms::giveBack(file, size); }
 
 HostFile::~HostFile() {
   if (descriptor_.valid()) {
