@@ -101,10 +101,10 @@ template <typename Call>
 DosError onDriveOf(const char* path, bool wildcards, Call call) {
   Machine::Lock lock(Machine::instance());
   DirectoryWatch::Batch news;
-  DosPath parsed;
+  ParsedDosPath parsed;
   Drive* drive = nullptr;
-  KV_RETURN_IF_ERROR(driveOfPath(path, wildcards, parsed, drive));
-  return call(*drive, parsed);
+  KV_RETURN_IF_ERROR(driveOfPath(path, wildcards, parsed.get(), drive));
+  return call(*drive, parsed.get());
 }
 
 // A find result DOS gives for that mask: hidden, system and directory entries
