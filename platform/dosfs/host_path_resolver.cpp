@@ -65,6 +65,41 @@ struct Listing {
   // unseen there, so only a file of one name is kept.
   std::unordered_map<std::string, DosEntry> details;
 
+  // The name looked up, made or passed last: a copy asks for the names of a
+  // directory in their order, each next to the one before, so the way down
+  // the tree (a miss of the cache at each step) is taken only out of order.
+  Names::iterator place;
+  bool placeKnown = false;
+
+  // The name's entry, or the end.
+  Names::iterator find(const std::string& dosName) {
+    if (placeKnown) {
+      if (place->first == dosName) {
+        return place;
+      }
+      if (place->first < dosName) {
+        auto next = std::next(place);
+        if (next == names.end() || dosName < next->first) {
+          return names.end();  // between the two
+        }
+        if (next->first == dosName) {
+          place = next;
+          return next;
+        }
+      }
+    }
+    auto found = names.lower_bound(dosName);
+    if (found != names.end() && found->first == dosName) {
+      place = found;
+      placeKnown = true;
+      return found;
+    }
+    placeKnown = found != names.begin();
+    if (placeKnown) {
+      place = std::prev(found);
+    }
+    return names.end();
+  }
   void add(const std::string& dosName, const std::string& hostName, unsigned char type) {
     addBefore(names.end(), dosName, hostName, type);
   }
@@ -75,6 +110,8 @@ struct Listing {
     auto name = names.emplace_hint(hint, dosName, ListedName{hostName, type});
     if (names.size() != before) {
       byHostName.emplace(name->second.hostName, name);
+      place = name;
+      placeKnown = true;
     }
   }
   void erase(const std::string& hostName) {
@@ -82,6 +119,9 @@ struct Listing {
     if (auto found = byHostName.find(hostName); found != byHostName.end()) {
       Names::iterator name = found->second;
       byHostName.erase(found);
+      if (placeKnown && place == name) {
+        placeKnown = false;
+      }
       names.erase(name);
       ++namesLost;
     }
@@ -776,7 +816,7 @@ DosError HostPathResolver::openDirectory(int drive, const std::vector<std::strin
     Listing& listing = listingOf(out.hostPath);
     keepable = keepable && listing.watch >= 0;
     way.through.push_back(&listing);
-    auto listed = listing.names.find(components[i]);
+    auto listed = listing.find(components[i]);
     if (listed == listing.names.end()) {
       return DosError::pathNotFound;
     }
@@ -851,7 +891,7 @@ DosError HostPathResolver::openWhole(const DosPath& path, HostDirectory& directo
 std::optional<DosEntry> HostPathResolver::find(const HostDirectory& directory,
                                                const std::string& dosName) {
   Listing& listing = listingOf(directory.hostPath);
-  auto found = listing.names.find(dosName);
+  auto found = listing.find(dosName);
   if (found == listing.names.end()) {
     return std::nullopt;
   }
@@ -893,7 +933,7 @@ std::vector<DosEntry> HostPathResolver::list(const HostDirectory& directory,
   auto first = listing.names.begin();
   auto last = listing.names.end();
   if (const std::optional<std::string>& only = names.onlyName()) {
-    first = listing.names.find(*only);
+    first = listing.find(*only);
     last = first == listing.names.end() ? first : std::next(first);
   }
   for (auto listed = first; listed != last; ++listed) {
@@ -976,7 +1016,7 @@ void HostPathResolver::made(const HostDirectory& directory, const std::string& n
   if (listing != nullptr && listing->watch >= 0) {
     listing->erase(name);
     // A DOS name that named a file gone now names this one.
-    if (auto named = listing->names.find(name); named != listing->names.end()) {
+    if (auto named = listing->find(name); named != listing->names.end()) {
       listing->erase(named->second.hostName);
     }
     listing->add(name, name, isDirectory ? DT_DIR : DT_REG);
