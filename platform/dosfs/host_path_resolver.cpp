@@ -115,8 +115,9 @@ struct Listing {
     }
   }
   void erase(const std::string& hostName) {
-    details.erase(hostName);
+    // Details are kept of listed names alone.
     if (auto found = byHostName.find(hostName); found != byHostName.end()) {
+      details.erase(hostName);
       Names::iterator name = found->second;
       byHostName.erase(found);
       if (placeKnown && place == name) {
