@@ -56,6 +56,9 @@ class DriveFile {
   virtual bool sharesFileWith(const DriveFile& /*other*/) const { return false; }
   // Fails when the host could not close it or refused bytes held back for it.
   virtual DosError close() = 0;
+  // Whether its calls touch what the machine's processes share, and so are
+  // made under the machine's lock.
+  virtual bool touchesMachine() const { return true; }
 };
 
 class Drive {

@@ -70,7 +70,8 @@ HostFile::HostFile(FileDescriptor descriptor, int drive, std::string directory,
       drive_(drive),
       directory_(std::move(directory)),
       hostName_(std::move(hostName)),
-      writes_(writes) {
+      writes_(writes),
+      onDiskette_(DisketteSpace::isDiskette(drive)) {
   if (buffered) {
     buffer_.emplace(descriptor_.get());
   }

@@ -36,6 +36,8 @@ class HostFile : public DriveFile {
   DosError modified(std::int64_t& seconds) override;
   DosError setModified(std::int64_t seconds) override;
   DosError close() override;
+  // A file on a hard disk has nothing but its own descriptor and buffer.
+  bool touchesMachine() const override { return onDiskette_; }
 
  private:
   FileDescriptor descriptor_;
@@ -43,6 +45,7 @@ class HostFile : public DriveFile {
   std::string directory_;  // the host directory holding it, on a diskette
   std::string hostName_;   // its name there
   bool writes_;
+  bool onDiskette_;
   std::optional<HandleBuffer> buffer_;
   // The host file, to tell handles open on the same one; asked of the host
   // when first needed, as most handles never meet another on their file.
