@@ -785,11 +785,20 @@ constexpr int kEnteredAhead = 256;
 
 DosError HostPathResolver::openDirectory(int drive, const std::vector<std::string>& components,
                                          std::size_t count, HostDirectory& out) {
+  const std::string root = driveRootDirectory(drive);
+  // A directory opened before is copied over what the object held, most
+  // often the same directory: nothing of it is reset first.
+  if (!root.empty() && count > 0) {
+    if (const HostDirectory* known = openedBefore(drive, root, components, count)) {
+      out = *known;
+      return DosError::none;
+    }
+  }
   // Assigned in place: a directory opened again into the same object takes
   // no new storage.
   out.drive = drive;
   out.components.clear();
-  out.hostPath = driveRootDirectory(drive);
+  out.hostPath.assign(root);
   if (out.hostPath.empty()) {
     out.realChain.clear();
     return driveSlot(drive) == nullptr ? DosError::invalidDrive : DosError::notReady;
@@ -797,10 +806,6 @@ DosError HostPathResolver::openDirectory(int drive, const std::vector<std::strin
   out.realChain.resize(1);
   out.realChain.front() = rootRealPath(out.hostPath);
   if (count == 0) {
-    return DosError::none;
-  }
-  if (const HostDirectory* known = openedBefore(drive, out.hostPath, components, count)) {
-    out = *known;
     return DosError::none;
   }
   // Walked into the older of the ways kept, whose room it takes over.
