@@ -1,6 +1,5 @@
 #include "platform/dosfs/dos_path.h"
 
-#include <array>
 #include <cctype>
 #include <optional>
 #include <string_view>
@@ -9,6 +8,7 @@
 #include "platform/core/machine.h"
 #include "platform/dosfs/dos_names.h"
 #include "platform/dosfs/drive_map.h"
+#include "platform/dosfs/spares.h"
 
 namespace kv {
 
@@ -41,48 +41,21 @@ std::size_t joinedLength(const std::vector<std::string>& components, std::size_t
   return length;
 }
 
-// Components' room of paths gone, enough for the paths of a DOS call. A
-// path that goes after its thread's spares are gone frees its own.
-class SpareComponents {
- public:
-  SpareComponents() = default;
-  SpareComponents(const SpareComponents&) = delete;
-  SpareComponents& operator=(const SpareComponents&) = delete;
-  ~SpareComponents() { gone_ = true; }
-
-  static void take(std::vector<std::string>& components) {
-    if (gone_ || mine().count_ == 0) {
-      return;
-    }
-    SpareComponents& spares = mine();
-    components = std::move(spares.spares_[--spares.count_]);
-  }
-  static void giveBack(std::vector<std::string>& components) {
-    if (gone_ || mine().count_ == mine().spares_.size()) {
-      return;
-    }
-    SpareComponents& spares = mine();
-    components.clear();
-    spares.spares_[spares.count_++] = std::move(components);
-  }
-
- private:
-  static SpareComponents& mine() {
-    thread_local SpareComponents spares;
-    return spares;
-  }
-  static thread_local bool gone_;
-  std::array<std::vector<std::string>, 4> spares_;
-  std::size_t count_ = 0;
-};
-
-thread_local bool SpareComponents::gone_ = false;
+// Components' room of paths gone, enough for the paths of a DOS call.
+using SpareComponents = Spares<std::vector<std::string>, 4>;
 
 }  // namespace
 
-ParsedDosPath::ParsedDosPath() { SpareComponents::take(path_.components); }
+ParsedDosPath::ParsedDosPath() {
+  if (std::optional<std::vector<std::string>> spare = SpareComponents::take()) {
+    path_.components = std::move(*spare);
+  }
+}
 
-ParsedDosPath::~ParsedDosPath() { SpareComponents::giveBack(path_.components); }
+ParsedDosPath::~ParsedDosPath() {
+  path_.components.clear();
+  SpareComponents::keep(path_.components);
+}
 
 std::string joinDosComponents(const std::vector<std::string>& components, std::size_t count) {
   std::string text;

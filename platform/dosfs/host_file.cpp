@@ -4,58 +4,25 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "platform/core/host_io.h"
 #include "platform/dosfs/disk_space.h"
+#include "platform/dosfs/spares.h"
 
 namespace kv {
 
 namespace {
 
-// The room of closed files, enough for a copy's source and target. A file
-// closed after its thread's spares are gone frees its own room.
-class SpareRooms {
- public:
-  SpareRooms() = default;
-  SpareRooms(const SpareRooms&) = delete;
-  SpareRooms& operator=(const SpareRooms&) = delete;
-  ~SpareRooms() {
-    for (std::size_t i = 0; i < count_; ++i) {
-      ::operator delete(rooms_[i], sizeof(HostFile));
-    }
-    gone_ = true;
-  }
-
-  static void* take(std::size_t size) {
-    if (gone_ || size != sizeof(HostFile) || mine().count_ == 0) {
-      return ::operator new(size);
-    }
-    SpareRooms& spares = mine();
-    return spares.rooms_[--spares.count_];
-  }
-  static void giveBack(void* room, std::size_t size) {
-    if (gone_ || size != sizeof(HostFile) || mine().count_ == mine().rooms_.size()) {
-      ::operator delete(room, size);
-      return;
-    }
-    SpareRooms& spares = mine();
-    spares.rooms_[spares.count_++] = room;
-  }
-
- private:
-  static SpareRooms& mine() {
-    thread_local SpareRooms spares;
-    return spares;
-  }
-  static thread_local bool gone_;
-  std::array<void*, 2> rooms_{};
-  std::size_t count_ = 0;
+// The room of closed files, enough for a copy's source and target.
+struct LetRoomGo {
+  void operator()(void* room) const { ::operator delete(room, sizeof(HostFile)); }
 };
-
-thread_local bool SpareRooms::gone_ = false;
+using Room = std::unique_ptr<void, LetRoomGo>;
+using SpareRooms = Spares<Room, 2>;
 
 std::uint64_t sizeOf(int descriptor) {
   struct ::stat info {};
@@ -77,9 +44,21 @@ HostFile::HostFile(FileDescriptor descriptor, int drive, std::string directory,
   }
 }
 
-void* HostFile::operator new(std::size_t size) { return SpareRooms::take(size); }
+void* HostFile::operator new(std::size_t size) {
+  if (std::optional<Room> spare = size == sizeof(HostFile) ? SpareRooms::take() : std::nullopt) {
+    return spare->release();
+  }
+  return ::operator new(size);
+}
 
-void HostFile::operator delete(void* file, std::size_t size) { SpareRooms::giveBack(file, size); }
+void HostFile::operator delete(void* file, std::size_t size) {
+  if (size != sizeof(HostFile)) {
+    ::operator delete(file, size);
+    return;
+  }
+  Room room(file);
+  SpareRooms::keep(room);  // or let go here
+}
 
 HostFile::~HostFile() {
   if (descriptor_.valid()) {
