@@ -175,7 +175,11 @@ int CmdCopy(const char* args) {
     char to[kJoinSize];
     char made[kNameSize];
     JoinPath(source_directory, found.name, from);
-    ApplyPattern(target_name, found.name, made);
+    if (std::strcmp(target_name, "*.*") == 0) {
+      std::strcpy(made, found.name);  // a found name is a DOS name already
+    } else {
+      ApplyPattern(target_name, found.name, made);
+    }
     JoinPath(target_directory, made, to);
     if (several) {
       dos::printf("%s\n", from);

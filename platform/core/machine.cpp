@@ -50,12 +50,13 @@ FileDescriptor aboveStandardStreams(FileDescriptor fd) {
 
 }  // namespace
 
-bool Machine::exists() { return static_cast<bool>(machineSlot()); }
+bool Machine::exists() { return current_ != nullptr; }
 
-Machine& Machine::instance() {
+Machine& Machine::made() {
   auto& slot = machineSlot();
   if (!slot) {
     slot.reset(new Machine());
+    current_ = slot.get();
     // Each module sets up what belongs to this process, not to the machine.
     startVideoProcess();
     startInputProcess();
@@ -73,6 +74,7 @@ void Machine::resetForTesting() {
     endWindowProcess();
     endTerminalProcess();
   }
+  current_ = nullptr;
   machineSlot().reset();
   ::unsetenv("KV_MACHINE");
   endHooks().clear();
@@ -96,6 +98,9 @@ Machine::~Machine() {
     endWindowProcess();
     endTerminalProcess();
     ::munmap(state_, sizeof(MachineState));
+  }
+  if (current_ == this) {
+    current_ = nullptr;
   }
 }
 

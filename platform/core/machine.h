@@ -36,8 +36,9 @@ struct MachineState {
 
 class Machine {
  public:
-  // The machine of this process: the inherited one, or a fresh one.
-  static Machine& instance();
+  // The machine of this process: the inherited one, or a fresh one. Asked
+  // many times a DOS call: the machine made already is answered inline.
+  static Machine& instance() { return current_ != nullptr ? *current_ : made(); }
   // Whether this process has its machine yet (instance() would make one).
   static bool exists();
 
@@ -84,12 +85,14 @@ class Machine {
 
  private:
   Machine();
+  static Machine& made();
   void createFresh();
   bool attach(int fd);
 
   MachineState* state_ = nullptr;
   FileDescriptor fd_;
   bool created_ = false;
+  static inline Machine* current_ = nullptr;
 };
 
 // Per-process set-up of each module, run once this process has its machine.

@@ -20,18 +20,37 @@ constexpr unsigned kKeptBits = kAttributeHidden | kAttributeSystem | kAttributeA
 
 // The stored bits of the files last read, by host path: any change to a
 // file's attributes changes its status change time, so a file whose inode and
-// that time are unchanged still has the bits read before.
+// that time are unchanged still has the bits read before. Each path has one
+// slot, taken over by another path that falls on it: a look is one touch of
+// memory, where a table of path strings took several after every host call,
+// and the few pages a copy of a thousand files fills are no more than that
+// table took.
 struct KnownBits {
   std::uint64_t inode;
   std::int64_t changed;
-  unsigned bits;
+  std::uint32_t path;  // the rest of the path's hash, 0 in a slot never filled
+  std::uint32_t bits;
 };
-constexpr std::size_t kKnownFiles = 16384;
+constexpr std::size_t kKnownFiles = 8192;
+static_assert((kKnownFiles & (kKnownFiles - 1)) == 0);
 
-// Left to the end of the process, not taken apart at its exit.
-std::unordered_map<std::string, KnownBits>& knownBits() {
-  static auto& known = *new std::unordered_map<std::string, KnownBits>;
-  return known;
+// Where a path's bits are kept, and the mark of that path there.
+struct PathKey {
+  std::size_t slot;
+  std::uint32_t path;
+};
+
+PathKey pathKey(const std::string& hostPath) {
+  const std::uint64_t hash = std::hash<std::string>{}(hostPath);
+  return {static_cast<std::size_t>(hash & (kKnownFiles - 1)),
+          static_cast<std::uint32_t>(hash >> 32) | 1};
+}
+
+// Zeroed by the host page by page as slots are filled; left to the end of
+// the process.
+KnownBits& slotOf(const PathKey& key) {
+  static auto* known = static_cast<KnownBits*>(std::calloc(kKnownFiles, sizeof(KnownBits)));
+  return known[key.slot];
 }
 
 unsigned storedAttributes(const char* hostPath) {
@@ -47,30 +66,25 @@ unsigned storedAttributes(const char* hostPath) {
 bool hostCannotKeep(int error) { return error == ENOTSUP || error == EOPNOTSUPP; }
 
 // The stored bits as last read, if the file is unchanged since.
-std::optional<unsigned> bitsKnown(const DosEntry& entry) {
+std::optional<unsigned> bitsKnown(const DosEntry& entry, const PathKey& key) {
   if (entry.inode == 0) {
     return std::nullopt;  // a file just made: nothing read of it yet
   }
-  auto& known = knownBits();
-  auto found = known.find(entry.hostPath);
-  if (found != known.end() && found->second.inode == entry.inode &&
-      found->second.changed == entry.changed) {
-    return found->second.bits;
+  const KnownBits& known = slotOf(key);
+  if (known.path == key.path && known.inode == entry.inode && known.changed == entry.changed) {
+    return known.bits;
   }
   return std::nullopt;
 }
 
 unsigned knownAttributes(const DosEntry& entry) {
-  if (std::optional<unsigned> bits = bitsKnown(entry)) {
+  const PathKey key = pathKey(entry.hostPath);
+  if (std::optional<unsigned> bits = bitsKnown(entry, key)) {
     return *bits;
   }
-  auto& known = knownBits();
   unsigned bits = storedAttributes(entry.hostPath.c_str());
   if (entry.inode != 0) {
-    if (known.size() >= kKnownFiles) {
-      known.clear();
-    }
-    known[entry.hostPath] = {entry.inode, entry.changed, bits};
+    slotOf(key) = {entry.inode, entry.changed, key.path, bits};
   }
   return bits;
 }
@@ -117,11 +131,14 @@ DosError writeAttributes(const DosEntry& entry, unsigned attributes, int descrip
   const bool readOnly = (attributes & kAttributeReadOnly) != 0;
   // Bits already as wanted need no write: backing up a file clears a bit
   // seldom set.
+  const PathKey key = pathKey(entry.hostPath);
   if ((entry.directory || readOnly == !entry.ownerWritable) &&
-      bitsKnown(entry) == (attributes & kKeptBits)) {
+      bitsKnown(entry, key) == (attributes & kKeptBits)) {
     return DosError::none;
   }
-  knownBits().erase(entry.hostPath);
+  if (KnownBits& known = slotOf(key); known.path == key.path) {
+    known.path = 0;
+  }
   const char* path = entry.hostPath.c_str();
   // The extended attribute needs write permission, so the file is made writable
   // first and read-only last.

@@ -123,12 +123,19 @@ std::optional<std::string> dosNameAsTyped(std::string_view name, bool wildcards)
   return upperCaseName(name, wildcards, true);
 }
 
-bool isPlainDosName(const std::string& hostName) {
+namespace {
+
+// The name a host name that is a DOS name already is shown under.
+std::optional<std::string> plainDosName(const std::string& hostName) {
   if (hostName.empty() || hostName.back() == '.') {
-    return false;  // "NAME." is not the host's spelling of NAME
+    return std::nullopt;  // "NAME." is not the host's spelling of NAME
   }
-  return canonicalDosName(hostName).has_value();
+  return canonicalDosName(hostName);
 }
+
+}  // namespace
+
+bool isPlainDosName(const std::string& hostName) { return plainDosName(hostName).has_value(); }
 
 WildcardMatcher::WildcardMatcher(const std::string& pattern)
     : pattern_(entryForm(pattern)),
@@ -180,11 +187,11 @@ std::vector<std::string> ShortNames::assign(const std::vector<std::string>& host
   // Valid 8.3 names keep their own name next; of names differing only in case
   // the first in byte order (the upper-case one, if present) keeps it.
   for (std::size_t i = 0; i < hostNames.size(); ++i) {
-    if (dosNames[i].empty() && isPlainDosName(hostNames[i])) {
-      std::string canonical = *canonicalDosName(hostNames[i]);
-      if (take(canonical)) {
-        dosNames[i] = canonical;
-      }
+    if (!dosNames[i].empty()) {
+      continue;
+    }
+    if (std::optional<std::string> plain = plainDosName(hostNames[i]); plain && take(*plain)) {
+      dosNames[i] = std::move(*plain);
     }
   }
   for (std::size_t i = 0; i < hostNames.size(); ++i) {

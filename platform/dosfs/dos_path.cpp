@@ -8,6 +8,7 @@
 #include "platform/core/machine.h"
 #include "platform/dosfs/dos_names.h"
 #include "platform/dosfs/drive_map.h"
+#include "platform/dosfs/spares.h"
 
 namespace kv {
 
@@ -40,7 +41,21 @@ std::size_t joinedLength(const std::vector<std::string>& components, std::size_t
   return length;
 }
 
+// Components' room of paths gone, enough for the paths of a DOS call.
+using SpareComponents = Spares<std::vector<std::string>, 4>;
+
 }  // namespace
+
+ParsedDosPath::ParsedDosPath() {
+  if (std::optional<std::vector<std::string>> spare = SpareComponents::take()) {
+    path_.components = std::move(*spare);
+  }
+}
+
+ParsedDosPath::~ParsedDosPath() {
+  path_.components.clear();
+  SpareComponents::keep(path_.components);
+}
 
 std::string joinDosComponents(const std::vector<std::string>& components, std::size_t count) {
   std::string text;
@@ -54,7 +69,10 @@ std::string joinDosComponents(const std::vector<std::string>& components, std::s
 }
 
 DosError parseDosPath(const char* path, bool wildcards, DosPath& out) {
-  out = DosPath{};
+  // Reset in place: the components keep their room.
+  out.drive = 0;
+  out.components.clear();
+  out.endsWithSeparator = false;
   if (path == nullptr || path[0] == '\0') {
     return DosError::pathNotFound;
   }

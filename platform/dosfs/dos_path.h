@@ -21,6 +21,20 @@ struct DosPath {
   std::size_t parentCount() const { return components.empty() ? 0 : components.size() - 1; }
 };
 
+// A DosPath whose components' room is handed on when it goes: every DOS
+// call on a path parses one, and the room of the last serves the next.
+class ParsedDosPath {
+ public:
+  ParsedDosPath();
+  ~ParsedDosPath();
+  ParsedDosPath(const ParsedDosPath&) = delete;
+  ParsedDosPath& operator=(const ParsedDosPath&) = delete;
+  DosPath& get() { return path_; }
+
+ private:
+  DosPath path_;
+};
+
 // Splits a DOS path into its drive (the current one when it names none) and
 // its components from the drive's current directory or root, with . and ..
 // applied. Wild cards are accepted in the last component when asked. A letter

@@ -56,6 +56,9 @@ class DriveFile {
   virtual bool sharesFileWith(const DriveFile& /*other*/) const { return false; }
   // Fails when the host could not close it or refused bytes held back for it.
   virtual DosError close() = 0;
+  // Whether its calls touch what the machine's processes share, and so are
+  // made under the machine's lock.
+  virtual bool touchesMachine() const { return true; }
 };
 
 class Drive {
@@ -101,10 +104,10 @@ template <typename Call>
 DosError onDriveOf(const char* path, bool wildcards, Call call) {
   Machine::Lock lock(Machine::instance());
   DirectoryWatch::Batch news;
-  DosPath parsed;
+  ParsedDosPath parsed;
   Drive* drive = nullptr;
-  KV_RETURN_IF_ERROR(driveOfPath(path, wildcards, parsed, drive));
-  return call(*drive, parsed);
+  KV_RETURN_IF_ERROR(driveOfPath(path, wildcards, parsed.get(), drive));
+  return call(*drive, parsed.get());
 }
 
 // A find result DOS gives for that mask: hidden, system and directory entries

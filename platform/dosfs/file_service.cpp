@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "platform/core/machine.h"
 #include "platform/dosfs/disk_space.h"
@@ -25,6 +26,21 @@ struct OpenFile {
   bool text = false;
   std::optional<std::int64_t> keptTime;  // set by the program, applied again at close
   bool changedSinceTimeSet = false;      // so the close must apply it again
+};
+
+// The machine's lock for a call on an open file that touches what the
+// machine's processes share: a copy's eight calls a file on a hard disk take
+// no robust lock shared between processes.
+class FileCallLock {
+ public:
+  explicit FileCallLock(const OpenFile* file) {
+    if (file == nullptr || file->file->touchesMachine()) {
+      lock_.emplace(Machine::instance());
+    }
+  }
+
+ private:
+  std::optional<Machine::Lock> lock_;
 };
 
 // The handles of this process: DOS numbered them from 5, lowest free first.
@@ -97,7 +113,8 @@ class FileTable {
 OpenFile* openFileOf(int handle) { return FileTable::instance().find(handle); }
 
 // The open file behind a handle that may change it. A file opened on one
-// diskette must not write onto the next one put in. Callers hold the lock.
+// diskette must not write onto the next one put in. Callers hold the lock
+// for a file that touches the machine.
 DosError fileForWriting(int handle, OpenFile*& file) {
   file = openFileOf(handle);
   if (file == nullptr) {
@@ -148,14 +165,14 @@ DosError readFile(int handle, void* buffer, unsigned count, unsigned& done) {
   if (!file->readable) {
     return DosError::accessDenied;
   }
-  Machine::Lock lock(Machine::instance());
+  FileCallLock lock(file);
   FileTable::instance().settleSharing(file);
   return file->file->read(buffer, count, done);
 }
 
 DosError writeFile(int handle, const void* buffer, unsigned count, unsigned& done) {
   done = 0;
-  Machine::Lock lock(Machine::instance());
+  FileCallLock lock(openFileOf(handle));
   OpenFile* file = nullptr;
   KV_RETURN_IF_ERROR(fileForWriting(handle, file));
   FileTable::instance().settleSharing(file);
@@ -175,13 +192,13 @@ DosError fileLength(int handle, std::int64_t& length) {
   if (file == nullptr) {
     return DosError::invalidHandle;
   }
-  Machine::Lock lock(Machine::instance());
+  FileCallLock lock(file);
   FileTable::instance().settleSharing(file);
   return file->file->length(length);
 }
 
 DosError resizeFile(int handle, std::int64_t size) {
-  Machine::Lock lock(Machine::instance());
+  FileCallLock lock(openFileOf(handle));
   OpenFile* file = nullptr;
   KV_RETURN_IF_ERROR(fileForWriting(handle, file));
   FileTable::instance().settleSharing(file);
@@ -190,8 +207,8 @@ DosError resizeFile(int handle, std::int64_t size) {
 }
 
 DosError fileTime(int handle, std::int64_t& seconds) {
-  Machine::Lock lock(Machine::instance());
   OpenFile* file = openFileOf(handle);
+  FileCallLock lock(file);
   if (file == nullptr) {
     return DosError::invalidHandle;
   }
@@ -203,8 +220,8 @@ DosError fileTime(int handle, std::int64_t& seconds) {
 }
 
 DosError setFileTime(int handle, std::int64_t seconds) {
-  Machine::Lock lock(Machine::instance());
   OpenFile* file = openFileOf(handle);
+  FileCallLock lock(file);
   if (file == nullptr) {
     return DosError::invalidHandle;
   }

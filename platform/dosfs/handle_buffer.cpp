@@ -6,56 +6,24 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 #include "platform/core/host_io.h"
+#include "platform/dosfs/spares.h"
+
 namespace kv {
 namespace {
 
-// Buffers of closed handles, enough for a copy's source and target. A
-// handle closed after its thread's spares are gone frees its own buffer.
-class SpareBuffers {
- public:
-  SpareBuffers() = default;
-  SpareBuffers(const SpareBuffers&) = delete;
-  SpareBuffers& operator=(const SpareBuffers&) = delete;
-  ~SpareBuffers() {
-    for (std::size_t i = 0; i < count_; ++i) delete[] spares_[i];
-    gone_ = true;
-  }
-
-  static char* take() {
-    SpareBuffers& spares = mine();
-    if (gone_ || spares.count_ == 0) return new char[HandleBuffer::kBytes];
-    return spares.spares_[--spares.count_];
-  }
-
-  static void giveBack(char* bytes) {
-    SpareBuffers& spares = mine();
-    if (gone_ || spares.count_ == spares.spares_.size()) {
-      delete[] bytes;
-    } else {
-      spares.spares_[spares.count_++] = bytes;
-    }
-  }
-
- private:
-  static SpareBuffers& mine() {
-    thread_local SpareBuffers spares;
-    return spares;
-  }
-
-  // Outlives the spares: trivially destroyed storage lasts as long as the
-  // thread.
-  static thread_local bool gone_;
-  std::array<char*, 2> spares_{};
-  std::size_t count_ = 0;
-};
-
-thread_local bool SpareBuffers::gone_ = false;
+// Buffers of closed handles, enough for a copy's source and target.
+using SpareBuffers = Spares<std::unique_ptr<char[]>, 2>;
 
 }  // namespace
 
-void HandleBuffer::GiveBack::operator()(char* bytes) const { SpareBuffers::giveBack(bytes); }
+void HandleBuffer::GiveBack::operator()(char* bytes) const {
+  std::unique_ptr<char[]> buffer(bytes);
+  SpareBuffers::keep(buffer);  // or freed here
+}
 
 DosError HandleBuffer::read(void* out, unsigned count, unsigned& done) {
   auto* into = static_cast<char*>(out);
@@ -117,7 +85,8 @@ void HandleBuffer::settle() {
 
 char* HandleBuffer::bytes() {
   if (!bytes_) {
-    bytes_.reset(SpareBuffers::take());
+    std::optional<std::unique_ptr<char[]>> spare = SpareBuffers::take();
+    bytes_.reset(spare ? spare->release() : new char[kBytes]);
   }
   return bytes_.get();
 }

@@ -56,7 +56,7 @@ DosError createNew(const HostDirectory& directory, const std::string& name,
   if (request.attributesWhenMade != 0) {
     DosEntry made;
     made.dosName = name;
-    made.hostPath = hostPath;
+    made.hostPath = std::move(hostPath);
     return writeAttributes(made, request.attributesWhenMade, descriptor.get());
   }
   return DosError::none;
@@ -216,9 +216,11 @@ DosError HostDirectoryDrive::open(const DosPath& path, const OpenRequest& reques
       KV_RETURN_IF_ERROR(writeAttributes(*entry, request.attributesWhenMade, descriptor.get()));
     }
   }
-  bool buffered = !DisketteSpace::isDiskette(directory.drive) && !request.append;
-  file = std::make_unique<HostFile>(std::move(descriptor), directory.drive, directory.hostPath,
-                                    hostName, buffered, request.write);
+  // Only a diskette's room follows the sizes of its files.
+  const bool diskette = DisketteSpace::isDiskette(directory.drive);
+  file = std::make_unique<HostFile>(
+      std::move(descriptor), directory.drive, diskette ? directory.hostPath : std::string(),
+      diskette ? std::move(hostName) : std::string(), !diskette && !request.append, request.write);
   return DosError::none;
 }
 

@@ -5,14 +5,24 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "platform/core/host_io.h"
 #include "platform/dosfs/disk_space.h"
+#include "platform/dosfs/spares.h"
 
 namespace kv {
 
 namespace {
+
+// The room of closed files, enough for a copy's source and target.
+struct LetRoomGo {
+  void operator()(void* room) const { ::operator delete(room, sizeof(HostFile)); }
+};
+using Room = std::unique_ptr<void, LetRoomGo>;
+using SpareRooms = Spares<Room, 2>;
 
 std::uint64_t sizeOf(int descriptor) {
   struct ::stat info {};
@@ -27,10 +37,27 @@ HostFile::HostFile(FileDescriptor descriptor, int drive, std::string directory,
       drive_(drive),
       directory_(std::move(directory)),
       hostName_(std::move(hostName)),
-      writes_(writes) {
+      writes_(writes),
+      onDiskette_(DisketteSpace::isDiskette(drive)) {
   if (buffered) {
     buffer_.emplace(descriptor_.get());
   }
+}
+
+void* HostFile::operator new(std::size_t size) {
+  if (std::optional<Room> spare = size == sizeof(HostFile) ? SpareRooms::take() : std::nullopt) {
+    return spare->release();
+  }
+  return ::operator new(size);
+}
+
+void HostFile::operator delete(void* file, std::size_t size) {
+  if (size != sizeof(HostFile)) {
+    ::operator delete(file, size);
+    return;
+  }
+  Room room(file);
+  SpareRooms::keep(room);  // or let go here
 }
 
 HostFile::~HostFile() {

@@ -16,11 +16,16 @@ namespace kv {
 
 class HostFile : public DriveFile {
  public:
-  // Takes the descriptor of hostName in the host directory. A buffered file
+  // Takes the descriptor of hostName in the host directory (both named on a
+  // diskette alone, whose room follows the file's size). A buffered file
   // gathers small reads or writes (writes when opened for writing).
   HostFile(FileDescriptor descriptor, int drive, std::string directory, std::string hostName,
            bool buffered, bool writes);
   ~HostFile() override;
+  // A copy opens and closes two files a file: the room of closed ones is
+  // handed to the next.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* file, std::size_t size);
   void settle() override;
   bool holdsBytes() const override;
   bool sharesFileWith(const DriveFile& other) const override;
@@ -31,13 +36,16 @@ class HostFile : public DriveFile {
   DosError modified(std::int64_t& seconds) override;
   DosError setModified(std::int64_t seconds) override;
   DosError close() override;
+  // A file on a hard disk has nothing but its own descriptor and buffer.
+  bool touchesMachine() const override { return onDiskette_; }
 
  private:
   FileDescriptor descriptor_;
   int drive_;
-  std::string directory_;  // the host directory holding it
+  std::string directory_;  // the host directory holding it, on a diskette
   std::string hostName_;   // its name there
   bool writes_;
+  bool onDiskette_;
   std::optional<HandleBuffer> buffer_;
   // The host file, to tell handles open on the same one; asked of the host
   // when first needed, as most handles never meet another on their file.

@@ -56,14 +56,50 @@ struct Listing {
   // writes into is told of no write of its own.
   bool detailsWatched = false;
   std::uint64_t lastUse = 0;
-  std::size_t countedNames = 0;  // the names it held when it was remembered
-  Names names;                   // by DOS name, in order
+  const std::string* heldAt = nullptr;  // its path as the key it is held under
+  std::size_t countedNames = 0;         // the names it held when it was remembered
+  Names names;                          // by DOS name, in order
   std::unordered_map<std::string_view, Names::iterator> byHostName;
   // The details of its plain files, by host name, kept until the watch tells
   // of a change to one. A file with a second name elsewhere can change
   // unseen there, so only a file of one name is kept.
   std::unordered_map<std::string, DosEntry> details;
 
+  // The name looked up, made or passed last: a copy asks for the names of a
+  // directory in their order, each next to the one before, so the way down
+  // the tree (a miss of the cache at each step) is taken only out of order.
+  Names::iterator place;
+  bool placeKnown = false;
+
+  // The name's entry, or the end.
+  Names::iterator find(const std::string& dosName) {
+    if (placeKnown) {
+      if (place->first == dosName) {
+        return place;
+      }
+      if (place->first < dosName) {
+        auto next = std::next(place);
+        if (next == names.end() || dosName < next->first) {
+          return names.end();  // between the two
+        }
+        if (next->first == dosName) {
+          place = next;
+          return next;
+        }
+      }
+    }
+    auto found = names.lower_bound(dosName);
+    if (found != names.end() && found->first == dosName) {
+      place = found;
+      placeKnown = true;
+      return found;
+    }
+    placeKnown = found != names.begin();
+    if (placeKnown) {
+      place = std::prev(found);
+    }
+    return names.end();
+  }
   void add(const std::string& dosName, const std::string& hostName, unsigned char type) {
     addBefore(names.end(), dosName, hostName, type);
   }
@@ -74,13 +110,19 @@ struct Listing {
     auto name = names.emplace_hint(hint, dosName, ListedName{hostName, type});
     if (names.size() != before) {
       byHostName.emplace(name->second.hostName, name);
+      place = name;
+      placeKnown = true;
     }
   }
   void erase(const std::string& hostName) {
-    details.erase(hostName);
+    // Details are kept of listed names alone.
     if (auto found = byHostName.find(hostName); found != byHostName.end()) {
+      details.erase(hostName);
       Names::iterator name = found->second;
       byHostName.erase(found);
+      if (placeKnown && place == name) {
+        placeKnown = false;
+      }
       names.erase(name);
       ++namesLost;
     }
@@ -112,29 +154,41 @@ std::unordered_multimap<int, std::string>& listingsByWatch() {
 }
 
 // The changes of names the machine has made itself and its watch is still to
-// tell of, by watch and host name, each with the listing it was made to; the
-// changes of one name in the order they were made.
-using OwnChanges = std::multimap<std::pair<int, std::string>, std::string>;
+// tell of, by watch and host name, each with the path of the listing it was
+// made to (the key of its held listing, which outlives them: a listing
+// dropped takes those of its watch along); the changes of one name in the
+// order they were made.
+struct OwnChangeOrder {
+  using is_transparent = void;
+  template <typename One, typename Other>
+  bool operator()(const One& one, const Other& other) const {
+    return one.first != other.first ? one.first < other.first
+                                    : std::string_view(one.second) < std::string_view(other.second);
+  }
+};
+using OwnChangeKey = std::pair<int, std::string_view>;
+using OwnChanges = std::multimap<std::pair<int, std::string>, const std::string*, OwnChangeOrder>;
 OwnChanges& ownChanges() {
   static OwnChanges expected;
   return expected;
 }
 
-void expectOwnChange(int watch, const std::string& hostName, const std::string& hostDirectory) {
-  ownChanges().emplace(OwnChanges::key_type{watch, hostName}, hostDirectory);
+void expectOwnChange(int watch, const std::string& hostName, const std::string& listingPath) {
+  ownChanges().emplace(OwnChanges::key_type{watch, hostName}, &listingPath);
 }
 
-// The listing the machine's own change was made to, if the news is of one.
-std::optional<std::string> tookOwnChange(int watch, const std::string& hostName) {
+// The path of the listing the machine's own change was made to, if the news
+// is of one.
+const std::string* tookOwnChange(int watch, const std::string& hostName) {
   auto& expected = ownChanges();
-  const OwnChanges::key_type key{watch, hostName};
+  const OwnChangeKey key{watch, hostName};
   auto found = expected.lower_bound(key);
-  if (found == expected.end() || found->first != key) {
-    return std::nullopt;
+  if (found == expected.end() || found->first.first != watch || found->first.second != hostName) {
+    return nullptr;
   }
-  std::string hostDirectory = std::move(found->second);
+  const std::string* listingPath = found->second;
   expected.erase(found);
-  return hostDirectory;
+  return listingPath;
 }
 
 // The held listings in the order of their paths, so those below a directory
@@ -178,7 +232,8 @@ void eraseListing(std::unordered_map<std::string, Listing>::iterator listing) {
   heldPaths().erase(listing->first);
   listingCache().erase(listing);
   auto& expected = ownChanges();
-  expected.erase(expected.lower_bound({watch, ""}), expected.lower_bound({watch + 1, ""}));
+  expected.erase(expected.lower_bound(OwnChangeKey{watch, ""}),
+                 expected.lower_bound(OwnChangeKey{watch + 1, ""}));
 }
 
 // Drops the listing of a directory and every one held below it: a directory
@@ -334,7 +389,7 @@ void takeHostChange(int watch, const std::string& name, bool contentsOnly) {
   }
   // The listing the machine changed holds it already; another path to the
   // same directory reads it.
-  std::optional<std::string> own;
+  const std::string* own = nullptr;
   if (!contentsOnly && !name.empty()) {
     own = tookOwnChange(watch, name);
   }
@@ -356,9 +411,12 @@ void takeHostChange(int watch, const std::string& name, bool contentsOnly) {
     }
     return;
   }
-  if (own && first != last && std::next(first) == last && first->second == *own) {
+  if (own != nullptr && first != last && std::next(first) == last && first->second == *own) {
     return;  // the one listing of the directory holds it
   }
+  // Kept as text: reading one listing afresh may drop another.
+  const std::optional<std::string> ownPath =
+      own != nullptr ? std::optional<std::string>(*own) : std::nullopt;
   std::vector<std::string> paths;
   for (auto held = first; held != last; ++held) {
     paths.push_back(held->second);
@@ -371,7 +429,7 @@ void takeHostChange(int watch, const std::string& name, bool contentsOnly) {
     Listing& held = listing->second;
     if (name.empty()) {
       dropListing(listing);
-    } else if (path != own) {
+    } else if (path != ownPath) {
       rereadName(path, held, name);
     }
   }
@@ -495,6 +553,7 @@ Listing& remember(const std::string& hostDirectory, Listing listing) {
   }
   auto [held, added] = cache.insert_or_assign(hostDirectory, std::move(listing));
   heldPaths().insert(held->first);
+  held->second.heldAt = &held->first;
   return held->second;
 }
 
@@ -726,11 +785,20 @@ constexpr int kEnteredAhead = 256;
 
 DosError HostPathResolver::openDirectory(int drive, const std::vector<std::string>& components,
                                          std::size_t count, HostDirectory& out) {
+  const std::string root = driveRootDirectory(drive);
+  // A directory opened before is copied over what the object held, most
+  // often the same directory: nothing of it is reset first.
+  if (!root.empty() && count > 0) {
+    if (const HostDirectory* known = openedBefore(drive, root, components, count)) {
+      out = *known;
+      return DosError::none;
+    }
+  }
   // Assigned in place: a directory opened again into the same object takes
   // no new storage.
   out.drive = drive;
   out.components.clear();
-  out.hostPath = driveRootDirectory(drive);
+  out.hostPath.assign(root);
   if (out.hostPath.empty()) {
     out.realChain.clear();
     return driveSlot(drive) == nullptr ? DosError::invalidDrive : DosError::notReady;
@@ -738,10 +806,6 @@ DosError HostPathResolver::openDirectory(int drive, const std::vector<std::strin
   out.realChain.resize(1);
   out.realChain.front() = rootRealPath(out.hostPath);
   if (count == 0) {
-    return DosError::none;
-  }
-  if (const HostDirectory* known = openedBefore(drive, out.hostPath, components, count)) {
-    out = *known;
     return DosError::none;
   }
   // Walked into the older of the ways kept, whose room it takes over.
@@ -758,7 +822,7 @@ DosError HostPathResolver::openDirectory(int drive, const std::vector<std::strin
     Listing& listing = listingOf(out.hostPath);
     keepable = keepable && listing.watch >= 0;
     way.through.push_back(&listing);
-    auto listed = listing.names.find(components[i]);
+    auto listed = listing.find(components[i]);
     if (listed == listing.names.end()) {
       return DosError::pathNotFound;
     }
@@ -833,7 +897,7 @@ DosError HostPathResolver::openWhole(const DosPath& path, HostDirectory& directo
 std::optional<DosEntry> HostPathResolver::find(const HostDirectory& directory,
                                                const std::string& dosName) {
   Listing& listing = listingOf(directory.hostPath);
-  auto found = listing.names.find(dosName);
+  auto found = listing.find(dosName);
   if (found == listing.names.end()) {
     return std::nullopt;
   }
@@ -875,7 +939,7 @@ std::vector<DosEntry> HostPathResolver::list(const HostDirectory& directory,
   auto first = listing.names.begin();
   auto last = listing.names.end();
   if (const std::optional<std::string>& only = names.onlyName()) {
-    first = listing.names.find(*only);
+    first = listing.find(*only);
     last = first == listing.names.end() ? first : std::next(first);
   }
   for (auto listed = first; listed != last; ++listed) {
@@ -958,12 +1022,12 @@ void HostPathResolver::made(const HostDirectory& directory, const std::string& n
   if (listing != nullptr && listing->watch >= 0) {
     listing->erase(name);
     // A DOS name that named a file gone now names this one.
-    if (auto named = listing->names.find(name); named != listing->names.end()) {
+    if (auto named = listing->find(name); named != listing->names.end()) {
       listing->erase(named->second.hostName);
     }
     listing->add(name, name, isDirectory ? DT_DIR : DT_REG);
     listing->modifiedKnown = false;
-    expectOwnChange(listing->watch, name, directory.hostPath);
+    expectOwnChange(listing->watch, name, *listing->heldAt);
   }
 }
 
@@ -976,7 +1040,7 @@ void HostPathResolver::removed(const HostDirectory& directory, const std::string
   dropListingsFrom(directory.hostPath + "/" + hostName);
   listing->erase(hostName);
   listing->modifiedKnown = false;
-  expectOwnChange(listing->watch, hostName, directory.hostPath);
+  expectOwnChange(listing->watch, hostName, *listing->heldAt);
 }
 
 void HostPathResolver::forgetAll() { dropAllListings(); }

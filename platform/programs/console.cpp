@@ -216,6 +216,21 @@ int vprintf(const char* format, va_list args) {
   }
   // Most output is a line or less: formatted once, on the stack.
   char line[256];
+  if (std::strcmp(format, "%s\n") == 0) {
+    // A text and an end of line, the commonest of all (a copy's file
+    // names), put together without the formatter.
+    va_list text;
+    va_copy(text, args);
+    const char* shown = va_arg(text, const char*);
+    va_end(text);
+    const std::size_t length = shown != nullptr ? std::strlen(shown) : sizeof line;
+    if (length < sizeof line) {
+      std::memcpy(line, shown, length);
+      line[length] = '\n';
+      kv::consoleWrite(line, length + 1, true);
+      return static_cast<int>(length + 1);
+    }
+  }
   va_list again;
   va_copy(again, args);
   int length = std::vsnprintf(line, sizeof line, format, args);

@@ -58,6 +58,20 @@ TEST_F(ProgramsConsole, LongOutputIsWrittenWhole) {
   EXPECT_EQ(row(1), std::string(20, 'x'));
 }
 
+// A text and an end of line, short or longer than a line of the formatter.
+TEST_F(ProgramsConsole, PrintfOfATextAndAnEndOfLineShowsItWhole) {
+  setMode(kTextMode);
+  const std::string longText(300, 'y');
+  EXPECT_EQ(dos::printf("%s\n", "C:\\F1.TXT"), 10);
+  EXPECT_EQ(dos::printf("%s\n", longText.c_str()), 301);
+  EXPECT_EQ(dos::printf("%s\n", ""), 1);
+  EXPECT_EQ(row(0), "C:\\F1.TXT");
+  EXPECT_EQ(row(1), std::string(80, 'y'));
+  EXPECT_EQ(row(4), std::string(60, 'y'));
+  EXPECT_EQ(row(5), "");
+  expectCursor(6, 0);
+}
+
 TEST_F(ProgramsConsole, PerrorWritesTheTextAndTheErrorOnTheScreen) {
   setMode(kTextMode);
   errno = ENOENT;
