@@ -19,7 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kRuns = 5;
+// Pairs in turn; on a shared machine the median of five moved by a tenth
+// from one call to the next.
+constexpr int kRuns = 9;
 
 // KV_BENCH_BIN_DIR names other builds of the programs to measure, an older
 // one for figures before a change.
