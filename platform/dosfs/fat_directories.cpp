@@ -333,6 +333,7 @@ DosError FatVolume::list(std::uint16_t directory, std::vector<FatEntry>& entries
     }
     return DosError::none;
   }
+  entries.reserve(read->offsets.size());
   visitLive(read->bytes, read->offsets.size(), [&](const std::uint8_t* raw, std::size_t slot) {
     if (matcher == nullptr || matcher->matchesForm(matchedForm(raw))) {
       entries.push_back(entryAt(slot));

@@ -207,8 +207,8 @@ DosError ImageDrive::openDirectory(const std::vector<std::string>& components, s
     }
     ancestors.push_back(out.cluster);
     out.parentCluster = out.cluster;
-    out.entry = *entry;
     out.cluster = entry->firstCluster;
+    out.entry = std::move(*entry);
     out.components.push_back(components[i]);
   }
   return DosError::none;
@@ -266,6 +266,7 @@ DosError ImageDrive::find(const DosPath& path, unsigned mask, std::vector<DriveE
   }
   std::vector<FatEntry> listed;
   KV_RETURN_IF_ERROR(volume_->list(directory.cluster, listed, &matcher));
+  entries.reserve(listed.size());
   for (const FatEntry& entry : listed) {
     // A blank name, which only damage leaves, names nothing a path could reach.
     if (!entry.name.empty() && (entry.attributes & kAttributeVolume) == 0 &&
