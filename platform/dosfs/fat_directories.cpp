@@ -202,6 +202,7 @@ const FatVolume::NameSlots& FatVolume::namesOf(const Directory& directory) {
   if (!directory.names) {
     auto names = std::make_shared<NameSlots>();
     names->end = directory.offsets.size();
+    names->files.reserve(directory.offsets.size());
     for (std::size_t slot = 0; slot < directory.offsets.size(); ++slot) {
       const std::uint8_t* raw = directory.bytes.data() + slot * kEntryBytes;
       if (raw[0] == 0) {
