@@ -135,22 +135,26 @@ void wholePrograms(const std::string& root, int files) {
     fs::remove_all(directory);
     fs::create_directories(directory);
   };
-  std::vector<std::string> mcopyOnto = {"mcopy", "-i", onto};
-  for (int i = 0; i < files; ++i) {
-    mcopyOnto.push_back(root + "/src/F" + std::to_string(i) + ".DAT");
-  }
-  mcopyOnto.push_back("::");
+  // COPY keeps each file's date; mcopy stamps the time of the copy unless
+  // told -m, so -m is the like-for-like peer both ways.
+  auto mcopyOntoImage = [&](const std::string& image) {
+    std::vector<std::string> argv = {"mcopy", "-m", "-i", image};
+    for (int i = 0; i < files; ++i) {
+      argv.push_back(root + "/src/F" + std::to_string(i) + ".DAT");
+    }
+    argv.push_back("::");
+    return argv;
+  };
+  const std::vector<std::string> mcopyOnto = mcopyOntoImage(onto);
   freshImage(full);
-  std::vector<std::string> fill = mcopyOnto;
-  fill[2] = full;
-  timing::RunQuietly(fill);
+  timing::RunQuietly(mcopyOntoImage(full));
   ::setenv("KV_DRIVES", ("C=" + root + "/src;A=image:" + onto).c_str(), 1);
   double ourOnto = programMs({kvcommand, "/C", "COPY C:\\*.DAT A:\\"}, [&] { freshImage(onto); });
   double theirOnto = programMs(mcopyOnto, [&] { freshImage(onto); });
   ::setenv("KV_DRIVES", ("C=" + root + "/out;A=image:" + full).c_str(), 1);
   double ourOff =
       programMs({kvcommand, "/C", "COPY A:\\*.DAT C:\\"}, [&] { emptied(root + "/out"); });
-  double theirOff = programMs({"mcopy", "-n", "-o", "-i", full, "::*.DAT", root + "/out2/"},
+  double theirOff = programMs({"mcopy", "-m", "-n", "-o", "-i", full, "::*.DAT", root + "/out2/"},
                               [&] { emptied(root + "/out2"); });
   printRatio("COPY onto, programs", ourOnto, theirOnto);
   printRatio("COPY off, programs", ourOff, theirOff);

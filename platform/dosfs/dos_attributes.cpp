@@ -201,19 +201,21 @@ struct KnownSeconds {
 };
 constexpr std::size_t kKnownStamps = 4096;
 
-std::optional<std::string> timeZone() {
-  const char* zone = std::getenv("TZ");
-  return zone != nullptr ? std::optional<std::string>(zone) : std::nullopt;
+bool sameZone(const char* zone, const std::optional<std::string>& known) {
+  return zone != nullptr ? known && *known == zone : !known;
 }
 
 }  // namespace
 
 bool hostSeconds(DosTimestamp stamp, std::int64_t& seconds) {
+  return hostSeconds(stamp, seconds, std::getenv("TZ"));
+}
+
+bool hostSeconds(DosTimestamp stamp, std::int64_t& seconds, const char* zone) {
   static KnownSeconds known;
-  std::optional<std::string> zone = timeZone();
-  if (zone != known.zone || known.byStamp.size() >= kKnownStamps) {
+  if (!sameZone(zone, known.zone) || known.byStamp.size() >= kKnownStamps) {
     known.byStamp.clear();
-    known.zone = std::move(zone);
+    known.zone = zone != nullptr ? std::optional<std::string>(zone) : std::nullopt;
   }
   const std::uint32_t key = (std::uint32_t{stamp.date} << 16) | stamp.time;
   if (auto found = known.byStamp.find(key); found != known.byStamp.end()) {

@@ -39,5 +39,8 @@ DosTimestamp dosTimestamp(std::int64_t seconds);
 // The seconds since 1970 a DOS date and time stand for in local time; false
 // for a date or time out of range.
 bool hostSeconds(DosTimestamp stamp, std::int64_t& seconds);
+// The same under zone, the TZ the program has now (null: none), looked up
+// once for the many stamps of a listing.
+bool hostSeconds(DosTimestamp stamp, std::int64_t& seconds, const char* zone);
 
 }  // namespace kv

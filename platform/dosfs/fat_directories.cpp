@@ -202,6 +202,7 @@ const FatVolume::NameSlots& FatVolume::namesOf(const Directory& directory) {
   if (!directory.names) {
     auto names = std::make_shared<NameSlots>();
     names->end = directory.offsets.size();
+    names->files.reserve(directory.offsets.size());
     for (std::size_t slot = 0; slot < directory.offsets.size(); ++slot) {
       const std::uint8_t* raw = directory.bytes.data() + slot * kEntryBytes;
       if (raw[0] == 0) {
@@ -333,6 +334,7 @@ DosError FatVolume::list(std::uint16_t directory, std::vector<FatEntry>& entries
     }
     return DosError::none;
   }
+  entries.reserve(read->offsets.size());
   visitLive(read->bytes, read->offsets.size(), [&](const std::uint8_t* raw, std::size_t slot) {
     if (matcher == nullptr || matcher->matchesForm(matchedForm(raw))) {
       entries.push_back(entryAt(slot));

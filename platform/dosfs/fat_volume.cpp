@@ -133,6 +133,12 @@ DosError FatVolume::freeClusters(std::uint32_t& count) {
 
 std::vector<std::shared_ptr<FatFile>> FatVolume::openFilesOf(const FatEntry& current) {
   std::vector<std::shared_ptr<FatFile>> holding;
+  settleOpenFiles(current, &holding);
+  return holding;
+}
+
+void FatVolume::settleOpenFiles(const FatEntry& current,
+                                std::vector<std::shared_ptr<FatFile>>* holding) {
   std::erase_if(openFiles_->files, [](const auto& file) { return file.expired(); });
   for (const std::weak_ptr<FatFile>& each : openFiles_->files) {
     std::shared_ptr<FatFile> file = each.lock();
@@ -143,12 +149,13 @@ std::vector<std::shared_ptr<FatFile>> FatVolume::openFilesOf(const FatEntry& cur
     if (file->storedName_ == current.storedName &&
         (file->firstCluster_ == 0 || file->firstCluster_ == current.firstCluster)) {
       file->firstCluster_ = current.firstCluster;
-      holding.push_back(std::move(file));
+      if (holding != nullptr) {
+        holding->push_back(std::move(file));
+      }
     } else {
       file->ended_ = true;
     }
   }
-  return holding;
 }
 
 void FatVolume::endOpenFiles(std::uint64_t offset) {
@@ -164,7 +171,7 @@ DosError FatVolume::openFile(std::uint64_t offset, std::shared_ptr<FatFile>& fil
   KV_RETURN_IF_ERROR(load());
   FatEntry entry;
   KV_RETURN_IF_ERROR(fileEntry(offset, entry, false));
-  openFilesOf(entry);  // ends those left from a file that was there before
+  settleOpenFiles(entry);  // ends those left from a file that was there before
   file = std::make_shared<FatFile>();
   file->offset_ = offset;
   file->storedName_ = entry.storedName;
@@ -200,7 +207,7 @@ DosError FatVolume::heldEntry(FatFile& file, FatEntry& entry) {
   if (error != DosError::none) {
     return error;
   }
-  openFilesOf(entry);
+  settleOpenFiles(entry);
   return file.ended_ ? kEndedFile : DosError::none;
 }
 

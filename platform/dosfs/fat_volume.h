@@ -336,6 +336,10 @@ class FatVolume {
   // The open files of the entry as it stands; the others whose entry was at
   // its offset end, for theirs is gone.
   std::vector<std::shared_ptr<FatFile>> openFilesOf(const FatEntry& current);
+  // The same, the open files of the entry given to holding if asked for: the
+  // calls on an open file only check it still stands, many times a file.
+  void settleOpenFiles(const FatEntry& current,
+                       std::vector<std::shared_ptr<FatFile>>* holding = nullptr);
   // Ends the open files whose entry was at offset.
   void endOpenFiles(std::uint64_t offset);
   // Grows the file's chain to hold size bytes; the new clusters are returned too.

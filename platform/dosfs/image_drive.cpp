@@ -6,12 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
-#include <unordered_map>
 #include <utility>
 
 #include "platform/core/machine.h"
 #include "platform/dosfs/directory_watch.h"
+#include "platform/dosfs/dos_attributes.h"
 #include "platform/dosfs/dos_names.h"
 
 namespace kv {
@@ -21,15 +22,14 @@ namespace {
 constexpr unsigned kSettableBits =
     kAttributeReadOnly | kAttributeHidden | kAttributeSystem | kAttributeArchive;
 
-// The moment a directory entry's stamp names, in local time. Each mktime
-// looks at the host's time zone file again, and a directory's entries share
-// few stamps: the moments found are kept.
-std::int64_t secondsOf(std::uint16_t date, std::uint16_t time) {
-  static std::unordered_map<std::uint32_t, std::int64_t> known;
-  const std::uint32_t stamp = std::uint32_t{date} << 16 | time;
-  if (auto found = known.find(stamp); found != known.end()) {
-    return found->second;
+// The moment a directory entry's stamp names, in local time, under zone: the
+// TZ the program has now.
+std::int64_t secondsOf(std::uint16_t date, std::uint16_t time, const char* zone) {
+  std::int64_t seconds = 0;
+  if (hostSeconds({date, time}, seconds, zone)) {
+    return seconds;
   }
+  // A stamp out of range, as damage leaves: the moment mktime makes of it.
   std::tm local{};
   local.tm_year = 80 + (date >> 9);
   local.tm_mon = ((date >> 5) & 0x0F) - 1;
@@ -38,21 +38,17 @@ std::int64_t secondsOf(std::uint16_t date, std::uint16_t time) {
   local.tm_min = (time >> 5) & 0x3F;
   local.tm_sec = (time & 0x1F) * 2;
   local.tm_isdst = -1;
-  std::time_t seconds = std::mktime(&local);
-  if (known.size() >= 4096) {
-    known.clear();
-  }
-  return known[stamp] =
-             seconds == static_cast<std::time_t>(-1) ? 0 : static_cast<std::int64_t>(seconds);
+  std::time_t made = std::mktime(&local);
+  return made == static_cast<std::time_t>(-1) ? 0 : static_cast<std::int64_t>(made);
 }
 
-DriveEntry driveEntryOf(const FatEntry& entry) {
+DriveEntry driveEntryOf(const FatEntry& entry, const char* zone) {
   DriveEntry shown;
   shown.dosName = entry.name;
   shown.attributes = entry.attributes & 0x3F;
   shown.size = entry.isDirectory() ? 0 : entry.size;
   shown.stamp = {entry.date, entry.time};
-  shown.modified = secondsOf(entry.date, entry.time);
+  shown.modified = secondsOf(entry.date, entry.time, zone);
   return shown;
 }
 
@@ -103,7 +99,7 @@ class ImageFile : public DriveFile {
   DosError modified(std::int64_t& seconds) override {
     FatEntry entry;
     DosError error = volume_->entryOf(*file_, entry);
-    seconds = error == DosError::none ? secondsOf(entry.date, entry.time) : 0;
+    seconds = error == DosError::none ? secondsOf(entry.date, entry.time, std::getenv("TZ")) : 0;
     return error;
   }
 
@@ -207,8 +203,8 @@ DosError ImageDrive::openDirectory(const std::vector<std::string>& components, s
     }
     ancestors.push_back(out.cluster);
     out.parentCluster = out.cluster;
-    out.entry = *entry;
     out.cluster = entry->firstCluster;
+    out.entry = std::move(*entry);
     out.components.push_back(components[i]);
   }
   return DosError::none;
@@ -260,17 +256,19 @@ DosError ImageDrive::find(const DosPath& path, unsigned mask, std::vector<DriveE
     std::optional<FatEntry> label;
     KV_RETURN_IF_ERROR(volume_->volumeLabel(label));
     if (directory.isRoot() && label && matcher.matches(label->name)) {
-      entries.push_back(driveEntryOf(*label));
+      entries.push_back(driveEntryOf(*label, std::getenv("TZ")));
     }
     return DosError::none;
   }
   std::vector<FatEntry> listed;
   KV_RETURN_IF_ERROR(volume_->list(directory.cluster, listed, &matcher));
+  entries.reserve(listed.size());
+  const char* zone = std::getenv("TZ");
   for (const FatEntry& entry : listed) {
     // A blank name, which only damage leaves, names nothing a path could reach.
     if (!entry.name.empty() && (entry.attributes & kAttributeVolume) == 0 &&
         shownByMask(entry.attributes, mask)) {
-      entries.push_back(driveEntryOf(entry));
+      entries.push_back(driveEntryOf(entry, zone));
     }
   }
   return DosError::none;
@@ -283,10 +281,10 @@ DosError ImageDrive::lookup(const DosPath& path, DriveEntry& entry) {
     entry = DriveEntry{};
     entry.attributes = kAttributeDirectory;
     entry.stamp = {static_cast<std::uint16_t>((1 << 5) | 1), 0};
-    entry.modified = secondsOf(entry.stamp.date, entry.stamp.time);
+    entry.modified = secondsOf(entry.stamp.date, entry.stamp.time, std::getenv("TZ"));
     return DosError::none;
   }
-  entry = driveEntryOf(*found);
+  entry = driveEntryOf(*found, std::getenv("TZ"));
   return DosError::none;
 }
 

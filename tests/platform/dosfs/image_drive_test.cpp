@@ -784,5 +784,41 @@ TEST(ImageDrivesChild, ChangesFilesItsParentHoldsOpen) {
   }
 }
 
+// An image's entry holds its DOS stamp whatever the program's time zone: the
+// stamp read back is the one written, before and after the zone changes.
+TEST_F(ImageDrives, AFilesStampReadsTheSameInAnyTimeZone) {
+  std::string disk = image("zone.img", "1440");
+  startMachine("C=" + host("c") + ";A=image:" + disk);
+  const unsigned date = (11u << 9) | (3u << 5) | 14u;   // 1991-03-14
+  const unsigned time = (9u << 11) | (26u << 5) | 27u;  // 09:26:54
+  int handle = -1;
+  ASSERT_EQ(dos::_dos_creat("A:\\ZONE.TXT", 0, &handle), 0u);
+  ASSERT_EQ(dos::_dos_setftime(handle, date, time), 0u);
+  ASSERT_EQ(dos::_dos_close(handle), 0u);
+  const char* zone = std::getenv("TZ");
+  const std::optional<std::string> saved = zone ? std::optional<std::string>(zone) : std::nullopt;
+  for (const char* each : {"UTC0", "EST5", "UTC0"}) {
+    ::setenv("TZ", each, 1);
+    ::tzset();
+    unsigned readDate = 0;
+    unsigned readTime = 0;
+    ASSERT_EQ(dos::_dos_open("A:\\ZONE.TXT", 0, &handle), 0u);
+    EXPECT_EQ(dos::_dos_getftime(handle, &readDate, &readTime), 0u);
+    dos::_dos_close(handle);
+    EXPECT_EQ(readDate, date) << each;
+    EXPECT_EQ(readTime, time) << each;
+    std::vector<dos::find_t> found = findAll("A:\\ZONE.TXT", 0);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].wr_date, date) << each;
+    EXPECT_EQ(found[0].wr_time, time) << each;
+  }
+  if (saved) {
+    ::setenv("TZ", saved->c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
+}
+
 }  // namespace
 }  // namespace dosfstest
