@@ -165,13 +165,15 @@ std::vector<std::string> ShortNames::assign(const std::vector<std::string>& host
   struct None : NamesHandedOut {
     std::optional<std::string> dosNameOf(const std::string&) const override { return {}; }
     bool taken(const std::string&) const override { return false; }
-  };
-  return assign(hostNames, None{});
+    bool handOut(const std::string&, const std::string&) override { return true; }
+  } none;
+  return assign(hostNames, none);
 }
 
 std::vector<std::string> ShortNames::assign(const std::vector<std::string>& hostNames,
-                                            const NamesHandedOut& earlier) {
+                                            NamesHandedOut& earlier) {
   std::vector<std::string> dosNames(hostNames.size());
+  std::vector<bool> handedOutBefore(hostNames.size());
   std::unordered_set<std::string> taken;
   taken.reserve(hostNames.size());
   auto take = [&](const std::string& name) {
@@ -181,7 +183,8 @@ std::vector<std::string> ShortNames::assign(const std::vector<std::string>& host
   std::unordered_map<std::string, unsigned> lastNumber;
   for (std::size_t i = 0; i < hostNames.size(); ++i) {
     if (std::optional<std::string> given = earlier.dosNameOf(hostNames[i])) {
-      dosNames[i] = *given;
+      dosNames[i] = std::move(*given);
+      handedOutBefore[i] = true;
     }
   }
   // Valid 8.3 names keep their own name next; of names differing only in case
@@ -230,6 +233,13 @@ std::vector<std::string> ShortNames::assign(const std::vector<std::string>& host
       if (dosNames[i].empty()) {
         last = std::max(last, widest - 1);
       }
+    }
+  }
+  // Handed out in the order of the host names, whatever pass chose them.
+  for (std::size_t i = 0; i < hostNames.size(); ++i) {
+    if (!handedOutBefore[i] && !dosNames[i].empty() &&
+        !earlier.handOut(hostNames[i], dosNames[i])) {
+      dosNames[i].clear();
     }
   }
   return dosNames;

@@ -337,16 +337,6 @@ void dropLeastUsed() {
   }
 }
 
-// The DOS name a host name of the directory is shown under from now on, ""
-// when it cannot be kept. Every process of the machine gives a host name the
-// DOS name it was first handed out under. Callers hold the machine lock.
-std::string keptDosName(KeptNames& kept, const std::string& hostName, const std::string& assigned) {
-  if (assigned.empty() || (!kept.dosNameOf(hostName) && !kept.keep(hostName, assigned))) {
-    return "";
-  }
-  return assigned;
-}
-
 unsigned char typeOf(mode_t mode) {
   if (S_ISDIR(mode)) {
     return DT_DIR;
@@ -370,7 +360,9 @@ void rereadName(const std::string& hostDirectory, Listing& listing, const std::s
   }
   Machine::Lock lock(Machine::instance());
   KeptNames kept(listing.device, listing.inode);
-  std::string dosName = keptDosName(kept, hostName, ShortNames::assign({hostName}, kept)[0]);
+  // Every process of the machine gives a host name the DOS name it was first
+  // handed out under.
+  std::string dosName = ShortNames::assign({hostName}, kept)[0];
   if (!dosName.empty()) {
     listing.add(dosName, hostName, typeOf(info.st_mode));
   }
@@ -486,10 +478,9 @@ Listing readListing(int descriptor, const struct ::stat& info) {
   std::vector<std::string> dosNames = ShortNames::assign(hostNames, kept);
   listing.byHostName.reserve(hostNames.size());
   for (std::size_t i = 0; i < hostNames.size(); ++i) {
-    std::string dosName = keptDosName(kept, hostNames[i], dosNames[i]);
-    if (!dosName.empty()) {
+    if (!dosNames[i].empty()) {
       // Host names in order give DOS names mostly in order.
-      listing.addBefore(listing.names.end(), dosName, hostNames[i], found[i].second);
+      listing.addBefore(listing.names.end(), dosNames[i], hostNames[i], found[i].second);
     }
   }
   return listing;
