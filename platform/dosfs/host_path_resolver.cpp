@@ -446,7 +446,8 @@ bool readsWhole(int descriptor, dev_t device) {
 // stream over it would ask the host again what the caller knows already.
 Listing readListing(int descriptor, const struct ::stat& info) {
   Listing listing;
-  std::vector<std::pair<std::string, unsigned char>> found;  // host name, its type
+  std::vector<std::string> names;
+  std::vector<unsigned char> types;  // as the host lists them
   alignas(dirent64) char buffer[32768];
   constexpr std::size_t kLongestEntry = (offsetof(dirent64, d_name) + NAME_MAX + 1 + 7) / 8 * 8;
   const bool whole = readsWhole(descriptor, info.st_dev);
@@ -455,23 +456,30 @@ Listing readListing(int descriptor, const struct ::stat& info) {
     for (ssize_t offset = 0; offset < length;) {
       const auto* entry = reinterpret_cast<const dirent64*>(buffer + offset);
       offset += entry->d_reclen;
-      std::string name = entry->d_name;
+      const std::string_view name = entry->d_name;
       if (name != "." && name != "..") {
-        found.emplace_back(std::move(name), entry->d_type);
+        names.emplace_back(name);
+        types.push_back(entry->d_type);
       }
     }
     if (whole && static_cast<std::size_t>(length) + kLongestEntry <= sizeof buffer) {
       break;
     }
   }
-  if (found.empty()) {
+  if (names.empty()) {
     return listing;  // no names to hand out
   }
-  std::sort(found.begin(), found.end());
+  // Their order sorted, not the names themselves: a number moves cheaper.
+  std::vector<std::uint32_t> order(names.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) {
+    order[i] = i;
+  }
+  std::sort(order.begin(), order.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return names[a] < names[b]; });
   std::vector<std::string> hostNames;
-  hostNames.reserve(found.size());
-  for (auto& [name, type] : found) {
-    hostNames.push_back(std::move(name));
+  hostNames.reserve(names.size());
+  for (std::uint32_t i : order) {
+    hostNames.push_back(std::move(names[i]));
   }
   Machine::Lock lock(Machine::instance());
   KeptNames kept(info.st_dev, info.st_ino);
@@ -480,7 +488,7 @@ Listing readListing(int descriptor, const struct ::stat& info) {
   for (std::size_t i = 0; i < hostNames.size(); ++i) {
     if (!dosNames[i].empty()) {
       // Host names in order give DOS names mostly in order.
-      listing.addBefore(listing.names.end(), dosNames[i], hostNames[i], found[i].second);
+      listing.addBefore(listing.names.end(), dosNames[i], hostNames[i], types[order[i]]);
     }
   }
   return listing;
@@ -926,6 +934,9 @@ std::vector<DosEntry> HostPathResolver::list(const HostDirectory& directory,
   bool opened = descriptor.valid();
   int enteredAhead = 0;
   std::optional<bool> keeps;  // asked before the first entry is read
+  // Only details known before the walk are found: it adds those of the names
+  // it has passed.
+  const bool anyKnown = !listing.details.empty();
   // A name without wild cards is looked up, not matched against every name.
   auto first = listing.names.begin();
   auto last = listing.names.end();
@@ -939,7 +950,8 @@ std::vector<DosEntry> HostPathResolver::list(const HostDirectory& directory,
         !names.matches(dosName)) {
       continue;
     }
-    if (auto known = listing.details.find(name.hostName); known != listing.details.end()) {
+    if (auto known = anyKnown ? listing.details.find(name.hostName) : listing.details.end();
+        known != listing.details.end()) {
       entries.push_back(known->second);
       continue;
     }
