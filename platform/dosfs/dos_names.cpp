@@ -82,31 +82,36 @@ constexpr std::array<bool, 256> kNameCharacters = [] {
 // base is empty, a part too long (unless cut) or a character, even one cut
 // away, is none DOS takes.
 std::optional<std::string> upperCaseName(std::string_view name, bool wildcards, bool cut) {
-  std::size_t dot = name.find('.');
-  std::size_t baseLength = std::min(dot, name.size());
-  std::size_t extensionLength = dot == std::string_view::npos ? 0 : name.size() - dot - 1;
+  // Built in place in one pass: every component of every path of a DOS call
+  // comes here.
+  char canonical[kBaseLength + 1 + kExtensionLength];
+  std::size_t length = 0;
+  std::size_t dot = std::string_view::npos;
+  std::size_t extensionLength = 0;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if (c == '.' && dot == std::string_view::npos) {
+      dot = i;
+      continue;
+    }
+    if (!isDosNameCharacter(c) && !(wildcards && (c == '*' || c == '?'))) {
+      return std::nullopt;
+    }
+    if (dot == std::string_view::npos) {
+      if (i < kBaseLength) {
+        canonical[length++] = upper(c);
+      }
+    } else if (extensionLength++ < kExtensionLength) {
+      if (extensionLength == 1) {
+        canonical[length++] = '.';
+      }
+      canonical[length++] = upper(c);
+    }
+  }
+  const std::size_t baseLength = std::min(dot, name.size());
   if (baseLength == 0 ||
       (!cut && (baseLength > kBaseLength || extensionLength > kExtensionLength))) {
     return std::nullopt;
-  }
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (i != dot && !isDosNameCharacter(c) && !(wildcards && (c == '*' || c == '?'))) {
-      return std::nullopt;
-    }
-  }
-  // Built in place: every component of every path of a DOS call comes here.
-  char canonical[kBaseLength + 1 + kExtensionLength];
-  std::size_t length = 0;
-  for (std::size_t i = 0; i < std::min(baseLength, kBaseLength); ++i) {
-    canonical[length++] = upper(name[i]);
-  }
-  extensionLength = std::min(extensionLength, kExtensionLength);
-  if (extensionLength > 0) {
-    canonical[length++] = '.';
-    for (std::size_t i = dot + 1; i <= dot + extensionLength; ++i) {
-      canonical[length++] = upper(name[i]);
-    }
   }
   return std::string(canonical, length);
 }
