@@ -446,8 +446,7 @@ bool readsWhole(int descriptor, dev_t device) {
 // stream over it would ask the host again what the caller knows already.
 Listing readListing(int descriptor, const struct ::stat& info) {
   Listing listing;
-  std::vector<std::string> names;
-  std::vector<unsigned char> types;  // as the host lists them
+  std::vector<std::pair<std::string, unsigned char>> found;  // host name, its type
   alignas(dirent64) char buffer[32768];
   constexpr std::size_t kLongestEntry = (offsetof(dirent64, d_name) + NAME_MAX + 1 + 7) / 8 * 8;
   const bool whole = readsWhole(descriptor, info.st_dev);
@@ -458,28 +457,27 @@ Listing readListing(int descriptor, const struct ::stat& info) {
       offset += entry->d_reclen;
       const std::string_view name = entry->d_name;
       if (name != "." && name != "..") {
-        names.emplace_back(name);
-        types.push_back(entry->d_type);
+        found.emplace_back(name, entry->d_type);
       }
     }
     if (whole && static_cast<std::size_t>(length) + kLongestEntry <= sizeof buffer) {
       break;
     }
   }
-  if (names.empty()) {
+  if (found.empty()) {
     return listing;  // no names to hand out
   }
   // Their order sorted, not the names themselves: a number moves cheaper.
-  std::vector<std::uint32_t> order(names.size());
+  std::vector<std::uint32_t> order(found.size());
   for (std::uint32_t i = 0; i < order.size(); ++i) {
     order[i] = i;
   }
   std::sort(order.begin(), order.end(),
-            [&](std::uint32_t a, std::uint32_t b) { return names[a] < names[b]; });
+            [&](std::uint32_t a, std::uint32_t b) { return found[a].first < found[b].first; });
   std::vector<std::string> hostNames;
-  hostNames.reserve(names.size());
+  hostNames.reserve(found.size());
   for (std::uint32_t i : order) {
-    hostNames.push_back(std::move(names[i]));
+    hostNames.push_back(std::move(found[i].first));
   }
   Machine::Lock lock(Machine::instance());
   KeptNames kept(info.st_dev, info.st_ino);
@@ -488,7 +486,7 @@ Listing readListing(int descriptor, const struct ::stat& info) {
   for (std::size_t i = 0; i < hostNames.size(); ++i) {
     if (!dosNames[i].empty()) {
       // Host names in order give DOS names mostly in order.
-      listing.addBefore(listing.names.end(), dosNames[i], hostNames[i], types[order[i]]);
+      listing.addBefore(listing.names.end(), dosNames[i], hostNames[i], found[order[i]].second);
     }
   }
   return listing;
