@@ -82,31 +82,36 @@ constexpr std::array<bool, 256> kNameCharacters = [] {
 // base is empty, a part too long (unless cut) or a character, even one cut
 // away, is none DOS takes.
 std::optional<std::string> upperCaseName(std::string_view name, bool wildcards, bool cut) {
-  std::size_t dot = name.find('.');
-  std::size_t baseLength = std::min(dot, name.size());
-  std::size_t extensionLength = dot == std::string_view::npos ? 0 : name.size() - dot - 1;
+  // Built in place in one pass: every component of every path of a DOS call
+  // comes here.
+  char canonical[kBaseLength + 1 + kExtensionLength];
+  std::size_t length = 0;
+  std::size_t dot = std::string_view::npos;
+  std::size_t extensionLength = 0;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if (c == '.' && dot == std::string_view::npos) {
+      dot = i;
+      continue;
+    }
+    if (!isDosNameCharacter(c) && !(wildcards && (c == '*' || c == '?'))) {
+      return std::nullopt;
+    }
+    if (dot == std::string_view::npos) {
+      if (i < kBaseLength) {
+        canonical[length++] = upper(c);
+      }
+    } else if (extensionLength++ < kExtensionLength) {
+      if (extensionLength == 1) {
+        canonical[length++] = '.';
+      }
+      canonical[length++] = upper(c);
+    }
+  }
+  const std::size_t baseLength = std::min(dot, name.size());
   if (baseLength == 0 ||
       (!cut && (baseLength > kBaseLength || extensionLength > kExtensionLength))) {
     return std::nullopt;
-  }
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (i != dot && !isDosNameCharacter(c) && !(wildcards && (c == '*' || c == '?'))) {
-      return std::nullopt;
-    }
-  }
-  // Built in place: every component of every path of a DOS call comes here.
-  char canonical[kBaseLength + 1 + kExtensionLength];
-  std::size_t length = 0;
-  for (std::size_t i = 0; i < std::min(baseLength, kBaseLength); ++i) {
-    canonical[length++] = upper(name[i]);
-  }
-  extensionLength = std::min(extensionLength, kExtensionLength);
-  if (extensionLength > 0) {
-    canonical[length++] = '.';
-    for (std::size_t i = dot + 1; i <= dot + extensionLength; ++i) {
-      canonical[length++] = upper(name[i]);
-    }
   }
   return std::string(canonical, length);
 }
@@ -165,13 +170,15 @@ std::vector<std::string> ShortNames::assign(const std::vector<std::string>& host
   struct None : NamesHandedOut {
     std::optional<std::string> dosNameOf(const std::string&) const override { return {}; }
     bool taken(const std::string&) const override { return false; }
-  };
-  return assign(hostNames, None{});
+    bool handOut(const std::string&, const std::string&) override { return true; }
+  } none;
+  return assign(hostNames, none);
 }
 
 std::vector<std::string> ShortNames::assign(const std::vector<std::string>& hostNames,
-                                            const NamesHandedOut& earlier) {
+                                            NamesHandedOut& earlier) {
   std::vector<std::string> dosNames(hostNames.size());
+  std::vector<bool> handedOutBefore(hostNames.size());
   std::unordered_set<std::string> taken;
   taken.reserve(hostNames.size());
   auto take = [&](const std::string& name) {
@@ -181,7 +188,8 @@ std::vector<std::string> ShortNames::assign(const std::vector<std::string>& host
   std::unordered_map<std::string, unsigned> lastNumber;
   for (std::size_t i = 0; i < hostNames.size(); ++i) {
     if (std::optional<std::string> given = earlier.dosNameOf(hostNames[i])) {
-      dosNames[i] = *given;
+      dosNames[i] = std::move(*given);
+      handedOutBefore[i] = true;
     }
   }
   // Valid 8.3 names keep their own name next; of names differing only in case
@@ -230,6 +238,13 @@ std::vector<std::string> ShortNames::assign(const std::vector<std::string>& host
       if (dosNames[i].empty()) {
         last = std::max(last, widest - 1);
       }
+    }
+  }
+  // Handed out in the order of the host names, whatever pass chose them.
+  for (std::size_t i = 0; i < hostNames.size(); ++i) {
+    if (!handedOutBefore[i] && !dosNames[i].empty() &&
+        !earlier.handOut(hostNames[i], dosNames[i])) {
+      dosNames[i].clear();
     }
   }
   return dosNames;

@@ -58,6 +58,9 @@ class NamesHandedOut {
   virtual std::optional<std::string> dosNameOf(const std::string& hostName) const = 0;
   // True when the DOS name was handed out, also when its host file has gone.
   virtual bool taken(const std::string& dosName) const = 0;
+  // Hands out a DOS name to a host name that had none; false when it cannot
+  // be kept, and the host name is then shown under none.
+  virtual bool handOut(const std::string& hostName, const std::string& dosName) = 0;
 };
 
 // Assigns each name of a directory the name DOS shows it under: the name handed
@@ -70,7 +73,7 @@ class ShortNames {
   // which every alias is taken (millions alike) gets none and stays unseen.
   static std::vector<std::string> assign(const std::vector<std::string>& hostNames);
   static std::vector<std::string> assign(const std::vector<std::string>& hostNames,
-                                         const NamesHandedOut& earlier);
+                                         NamesHandedOut& earlier);
 };
 
 }  // namespace kv

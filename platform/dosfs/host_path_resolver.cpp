@@ -337,16 +337,6 @@ void dropLeastUsed() {
   }
 }
 
-// The DOS name a host name of the directory is shown under from now on, ""
-// when it cannot be kept. Every process of the machine gives a host name the
-// DOS name it was first handed out under. Callers hold the machine lock.
-std::string keptDosName(KeptNames& kept, const std::string& hostName, const std::string& assigned) {
-  if (assigned.empty() || (!kept.dosNameOf(hostName) && !kept.keep(hostName, assigned))) {
-    return "";
-  }
-  return assigned;
-}
-
 unsigned char typeOf(mode_t mode) {
   if (S_ISDIR(mode)) {
     return DT_DIR;
@@ -370,7 +360,9 @@ void rereadName(const std::string& hostDirectory, Listing& listing, const std::s
   }
   Machine::Lock lock(Machine::instance());
   KeptNames kept(listing.device, listing.inode);
-  std::string dosName = keptDosName(kept, hostName, ShortNames::assign({hostName}, kept)[0]);
+  // Every process of the machine gives a host name the DOS name it was first
+  // handed out under.
+  std::string dosName = ShortNames::assign({hostName}, kept)[0];
   if (!dosName.empty()) {
     listing.add(dosName, hostName, typeOf(info.st_mode));
   }
@@ -463,9 +455,9 @@ Listing readListing(int descriptor, const struct ::stat& info) {
     for (ssize_t offset = 0; offset < length;) {
       const auto* entry = reinterpret_cast<const dirent64*>(buffer + offset);
       offset += entry->d_reclen;
-      std::string name = entry->d_name;
+      const std::string_view name = entry->d_name;
       if (name != "." && name != "..") {
-        found.emplace_back(std::move(name), entry->d_type);
+        found.emplace_back(name, entry->d_type);
       }
     }
     if (whole && static_cast<std::size_t>(length) + kLongestEntry <= sizeof buffer) {
@@ -475,21 +467,26 @@ Listing readListing(int descriptor, const struct ::stat& info) {
   if (found.empty()) {
     return listing;  // no names to hand out
   }
-  std::sort(found.begin(), found.end());
+  // Their order sorted, not the names themselves: a number moves cheaper.
+  std::vector<std::uint32_t> order(found.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) {
+    order[i] = i;
+  }
+  std::sort(order.begin(), order.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return found[a].first < found[b].first; });
   std::vector<std::string> hostNames;
   hostNames.reserve(found.size());
-  for (auto& [name, type] : found) {
-    hostNames.push_back(std::move(name));
+  for (std::uint32_t i : order) {
+    hostNames.push_back(std::move(found[i].first));
   }
   Machine::Lock lock(Machine::instance());
   KeptNames kept(info.st_dev, info.st_ino);
   std::vector<std::string> dosNames = ShortNames::assign(hostNames, kept);
   listing.byHostName.reserve(hostNames.size());
   for (std::size_t i = 0; i < hostNames.size(); ++i) {
-    std::string dosName = keptDosName(kept, hostNames[i], dosNames[i]);
-    if (!dosName.empty()) {
+    if (!dosNames[i].empty()) {
       // Host names in order give DOS names mostly in order.
-      listing.addBefore(listing.names.end(), dosName, hostNames[i], found[i].second);
+      listing.addBefore(listing.names.end(), dosNames[i], hostNames[i], found[order[i]].second);
     }
   }
   return listing;
@@ -935,6 +932,9 @@ std::vector<DosEntry> HostPathResolver::list(const HostDirectory& directory,
   bool opened = descriptor.valid();
   int enteredAhead = 0;
   std::optional<bool> keeps;  // asked before the first entry is read
+  // Only details known before the walk are found: it adds those of the names
+  // it has passed.
+  const bool anyKnown = !listing.details.empty();
   // A name without wild cards is looked up, not matched against every name.
   auto first = listing.names.begin();
   auto last = listing.names.end();
@@ -948,7 +948,8 @@ std::vector<DosEntry> HostPathResolver::list(const HostDirectory& directory,
         !names.matches(dosName)) {
       continue;
     }
-    if (auto known = listing.details.find(name.hostName); known != listing.details.end()) {
+    if (auto known = anyKnown ? listing.details.find(name.hostName) : listing.details.end();
+        known != listing.details.end()) {
       entries.push_back(known->second);
       continue;
     }

@@ -44,6 +44,9 @@ class KeptNames : public NamesHandedOut {
 
   std::optional<std::string> dosNameOf(const std::string& hostName) const override;
   bool taken(const std::string& dosName) const override;
+  bool handOut(const std::string& hostName, const std::string& dosName) override {
+    return keep(hostName, dosName);
+  }
   // Keeps a DOS name not handed out before for a host name that has none; false
   // when the table is full.
   bool keep(const std::string& hostName, const std::string& dosName);
