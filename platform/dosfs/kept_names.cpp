@@ -8,11 +8,9 @@ namespace kv {
 
 // Where a key of a directory lives in the indexes.
 struct KeptNameHomes {
-  std::uint32_t page;       // the first slot of the directory's page
-  std::uint32_t near;       // within the page
-  std::uint32_t stretch;    // the first slot of the directory's stretch
-  std::uint32_t inStretch;  // within the stretch
-  std::uint32_t wide;       // a slot of the directory's window
+  std::uint32_t page;  // the first slot of the directory's page
+  std::uint32_t near;  // within the page
+  std::uint32_t wide;  // a slot of the directory's window
   std::uint32_t tag;
 };
 
@@ -30,21 +28,14 @@ std::uint64_t mix(std::uint64_t hash, const void* bytes, std::size_t length) {
 }
 
 // A directory's names first look for a slot near their home in one page of
-// each index, so a small directory touches a page of it, not a page a name;
-// small directories share those few pages, so a walk of a tree does not
-// touch a fresh page for each. A name whose near slots are all taken looks
-// in the directory's stretch of a few pages, and then in its wide window,
-// where a large directory spreads: a directory of thousands touches the
-// pages of its stretch before those of its window. Slots are never emptied:
-// a name absent from a place where an empty slot ends its probe is absent
-// everywhere.
+// each index, so a small directory touches a page of it, not a page a name.
+// A name whose near slots are all taken goes to the directory's wide window,
+// where a large directory spreads. Slots are never emptied: a name absent
+// near its home when a slot there is empty is absent everywhere.
 constexpr std::uint32_t kPageSlots = 1024;
-constexpr std::uint32_t kNearPages = 64;
-constexpr std::uint32_t kProbeSlots = 8;
-constexpr std::uint32_t kStretchSlots = 16 * kPageSlots;
+constexpr std::uint32_t kNearSlots = 8;
 constexpr std::uint32_t kDirectoryWindow = 1u << 17;
-static_assert(kKeptNameSlots % kDirectoryWindow == 0 && kDirectoryWindow % kStretchSlots == 0 &&
-              kNearPages * kPageSlots <= kKeptNameSlots);
+static_assert(kKeptNameSlots % kDirectoryWindow == 0 && kKeptNameSlots % kPageSlots == 0);
 
 // A slot holds the name's number + 1 below kTagShift and bits of its key's hash
 // above, so most names that differ are told apart without reading them.
@@ -62,29 +53,21 @@ std::uint64_t directoryHash(std::uint64_t device, std::uint64_t inode) {
 Homes homesOf(std::uint64_t directory, const std::string& name) {
   const std::uint64_t key = mix(directory, name.data(), name.size());
   Homes homes;
-  homes.page = static_cast<std::uint32_t>(directory % kNearPages * kPageSlots);
+  homes.page = static_cast<std::uint32_t>(directory % (kKeptNameSlots / kPageSlots) * kPageSlots);
   homes.near = static_cast<std::uint32_t>(key % kPageSlots);
   const std::uint64_t window = (directory >> 32) % (kKeptNameSlots / kDirectoryWindow);
-  const std::uint64_t stretch = (directory >> 16) % (kDirectoryWindow / kStretchSlots);
-  homes.stretch = static_cast<std::uint32_t>(window * kDirectoryWindow + stretch * kStretchSlots);
-  homes.inStretch = static_cast<std::uint32_t>((key >> 10) % kStretchSlots);
   homes.wide =
       static_cast<std::uint32_t>(window * kDirectoryWindow + (key >> 16) % kDirectoryWindow);
   homes.tag = static_cast<std::uint32_t>(key >> (64 - (32 - kTagShift)));
   return homes;
 }
 
-// The slots a key looks at before its wide window, in order: near its home,
-// then in its directory's stretch.
-std::uint32_t boundedSlot(const Homes& homes, std::uint32_t step) {
-  if (step < kProbeSlots) {
-    return homes.page + (homes.near + step) % kPageSlots;
-  }
-  return homes.stretch + (homes.inStretch + step - kProbeSlots) % kStretchSlots;
+std::uint32_t nearSlot(const Homes& homes, std::uint32_t step) {
+  return homes.page + (homes.near + step) % kPageSlots;
 }
 
-// Walks the slots of a key, near its home, in its stretch and then from its
-// wide home, until an empty one.
+// Walks the slots of a key, near its home and then from its wide home, until
+// an empty one.
 template <typename Matches>
 KeptName* probe(KeptNameTable& table, const std::uint32_t* slots, const Homes& homes,
                 Matches matches) {
@@ -95,8 +78,8 @@ KeptName* probe(KeptNameTable& table, const std::uint32_t* slots, const Homes& h
     KeptName& name = table.names[(slots[slot] & ((1u << kTagShift) - 1)) - 1];
     return matches(name) ? &name : nullptr;
   };
-  for (std::uint32_t step = 0; step < 2 * kProbeSlots; ++step) {
-    const std::uint32_t slot = boundedSlot(homes, step);
+  for (std::uint32_t step = 0; step < kNearSlots; ++step) {
+    const std::uint32_t slot = nearSlot(homes, step);
     if (slots[slot] == 0) {
       return nullptr;
     }
@@ -114,8 +97,8 @@ KeptName* probe(KeptNameTable& table, const std::uint32_t* slots, const Homes& h
 
 void insertSlot(std::uint32_t* slots, const Homes& homes, std::uint32_t number) {
   const std::uint32_t value = homes.tag << kTagShift | (number + 1);
-  for (std::uint32_t step = 0; step < 2 * kProbeSlots; ++step) {
-    const std::uint32_t slot = boundedSlot(homes, step);
+  for (std::uint32_t step = 0; step < kNearSlots; ++step) {
+    const std::uint32_t slot = nearSlot(homes, step);
     if (slots[slot] == 0) {
       slots[slot] = value;
       return;

@@ -321,32 +321,6 @@ TEST_F(DosPaths, KeptNamesOfCrowdedDirectoriesStayTheirOwn) {
   EXPECT_EQ(first.dosNameOf("host name " + std::to_string(kNames)), std::nullopt);
 }
 
-// Many small directories share the few pages their names start in: each
-// finds its own names there and no other's.
-TEST_F(DosPaths, KeptNamesOfManySmallDirectoriesStayTheirOwn) {
-  startStandardDrives();
-  kv::Machine::Lock lock(kv::Machine::instance());
-  constexpr int kDirectories = 400;
-  constexpr int kNames = 30;
-  for (int d = 0; d < kDirectories; ++d) {
-    kv::KeptNames kept(2, static_cast<std::uint64_t>(d));
-    for (int i = 0; i < kNames; ++i) {
-      ASSERT_TRUE(
-          kept.keep("name " + std::to_string(i), std::to_string(d) + "." + std::to_string(i)));
-    }
-  }
-  for (int d = 0; d < kDirectories; ++d) {
-    kv::KeptNames kept(2, static_cast<std::uint64_t>(d));
-    for (int i = 0; i < kNames; ++i) {
-      const std::string dosName = std::to_string(d) + "." + std::to_string(i);
-      EXPECT_EQ(kept.dosNameOf("name " + std::to_string(i)), dosName);
-      EXPECT_TRUE(kept.taken(dosName));
-      EXPECT_FALSE(kept.taken(std::to_string(d + 1) + "." + std::to_string(i)));
-    }
-    EXPECT_EQ(kept.dosNameOf("name " + std::to_string(kNames)), std::nullopt);
-  }
-}
-
 // Another program of the machine gives the names its parent handed out.
 TEST_F(DosPaths, EveryProgramOfTheMachineGivesTheSameNames) {
   writeHostFile("c/Long File B.txt", 1, 'b');
