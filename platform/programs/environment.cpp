@@ -10,6 +10,14 @@ void ensureDosEnvironment() {
   ::setenv("COMSPEC", "C:\\DOS\\COMMAND.COM", 0);
 }
 
+namespace {
+
+// Named before main, while the process has one thread: adding a name moves
+// the environment, and a window thread reading it meanwhile would crash.
+const bool interpreterNamed = (ensureDosEnvironment(), true);
+
+}  // namespace
+
 }  // namespace kv
 
 namespace dos {
