@@ -5,24 +5,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <memory>
 #include <optional>
 #include <utility>
 
 #include "platform/core/host_io.h"
 #include "platform/dosfs/disk_space.h"
-#include "platform/dosfs/spares.h"
 
 namespace kv {
 
 namespace {
-
-// The room of closed files, enough for a copy's source and target.
-struct LetRoomGo {
-  void operator()(void* room) const { ::operator delete(room, sizeof(HostFile)); }
-};
-using Room = std::unique_ptr<void, LetRoomGo>;
-using SpareRooms = Spares<Room, 2>;
 
 std::uint64_t sizeOf(int descriptor) {
   struct ::stat info {};
@@ -42,22 +33,6 @@ HostFile::HostFile(FileDescriptor descriptor, int drive, std::string directory,
   if (buffered) {
     buffer_.emplace(descriptor_.get());
   }
-}
-
-void* HostFile::operator new(std::size_t size) {
-  if (std::optional<Room> spare = size == sizeof(HostFile) ? SpareRooms::take() : std::nullopt) {
-    return spare->release();
-  }
-  return ::operator new(size);
-}
-
-void HostFile::operator delete(void* file, std::size_t size) {
-  if (size != sizeof(HostFile)) {
-    ::operator delete(file, size);
-    return;
-  }
-  Room room(file);
-  SpareRooms::keep(room);  // or let go here
 }
 
 HostFile::~HostFile() {

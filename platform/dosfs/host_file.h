@@ -22,10 +22,6 @@ class HostFile : public DriveFile {
   HostFile(FileDescriptor descriptor, int drive, std::string directory, std::string hostName,
            bool buffered, bool writes);
   ~HostFile() override;
-  // A copy opens and closes two files a file: the room of closed ones is
-  // handed to the next.
-  static void* operator new(std::size_t size);
-  static void operator delete(void* file, std::size_t size);
   void settle() override;
   bool holdsBytes() const override;
   bool sharesFileWith(const DriveFile& other) const override;
