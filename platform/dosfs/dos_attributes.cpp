@@ -207,6 +207,18 @@ bool sameZone(const char* zone, const std::optional<std::string>& known) {
 
 }  // namespace
 
+std::tm brokenDownTime(DosTimestamp stamp) {
+  std::tm local{};
+  local.tm_year = 80 + (stamp.date >> 9);
+  local.tm_mon = ((stamp.date >> 5) & 0x0F) - 1;
+  local.tm_mday = stamp.date & 0x1F;
+  local.tm_hour = stamp.time >> 11;
+  local.tm_min = (stamp.time >> 5) & 0x3F;
+  local.tm_sec = (stamp.time & 0x1F) * 2;
+  local.tm_isdst = -1;
+  return local;
+}
+
 bool hostSeconds(DosTimestamp stamp, std::int64_t& seconds) {
   return hostSeconds(stamp, seconds, std::getenv("TZ"));
 }
@@ -222,18 +234,11 @@ bool hostSeconds(DosTimestamp stamp, std::int64_t& seconds, const char* zone) {
     seconds = found->second;
     return true;
   }
-  std::tm local{};
-  local.tm_year = 80 + (stamp.date >> 9);
-  local.tm_mon = ((stamp.date >> 5) & 0x0F) - 1;
-  local.tm_mday = stamp.date & 0x1F;
-  local.tm_hour = stamp.time >> 11;
-  local.tm_min = (stamp.time >> 5) & 0x3F;
-  local.tm_sec = (stamp.time & 0x1F) * 2;
+  std::tm local = brokenDownTime(stamp);
   if (local.tm_mon < 0 || local.tm_mon > 11 || local.tm_mday < 1 || local.tm_hour > 23 ||
       local.tm_min > 59 || local.tm_sec > 59) {
     return false;
   }
-  local.tm_isdst = -1;
   std::time_t when = std::mktime(&local);
   if (when == static_cast<std::time_t>(-1)) {
     return false;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
 #include "platform/dosfs/dos_error.h"
 #include "platform/dosfs/host_path_resolver.h"
@@ -35,6 +36,10 @@ struct DosTimestamp {
 
 // Local time; anything before 1980 shows 1980-01-01 00:00, after 2107 the last day.
 DosTimestamp dosTimestamp(std::int64_t seconds);
+
+// A DOS date and time as local time's fields, unchecked; the host is left to
+// find whether summer time applies.
+std::tm brokenDownTime(DosTimestamp stamp);
 
 // The seconds since 1970 a DOS date and time stand for in local time; false
 // for a date or time out of range.

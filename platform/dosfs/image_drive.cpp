@@ -30,14 +30,7 @@ std::int64_t secondsOf(std::uint16_t date, std::uint16_t time, const char* zone)
     return seconds;
   }
   // A stamp out of range, as damage leaves: the moment mktime makes of it.
-  std::tm local{};
-  local.tm_year = 80 + (date >> 9);
-  local.tm_mon = ((date >> 5) & 0x0F) - 1;
-  local.tm_mday = date & 0x1F;
-  local.tm_hour = time >> 11;
-  local.tm_min = (time >> 5) & 0x3F;
-  local.tm_sec = (time & 0x1F) * 2;
-  local.tm_isdst = -1;
+  std::tm local = brokenDownTime({date, time});
   std::time_t made = std::mktime(&local);
   return made == static_cast<std::time_t>(-1) ? 0 : static_cast<std::int64_t>(made);
 }
