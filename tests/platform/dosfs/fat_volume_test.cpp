@@ -39,6 +39,18 @@ class FatVolumeTest : public FatToolsTest {
     return volume;
   }
 
+  // Mounted as the machine holds it, its count of changes shared with every
+  // volume mounted so.
+  std::unique_ptr<FatVolume> mountHeld(const std::string& image) {
+    auto volume = mount(image);
+    if (volume) {
+      volume->keepWhileHeld(&changes_);
+    }
+    return volume;
+  }
+
+  std::uint32_t changes_ = 0;
+
   // The entry's file, opened as a handle opens it.
   static std::shared_ptr<FatFile> open(FatVolume& volume, const FatEntry& entry) {
     std::shared_ptr<FatFile> file;
@@ -218,10 +230,8 @@ TEST_F(FatVolumeTest, EachFatCopyChangesOnlyInTheSectorsAWriteTouched) {
 
 TEST_F(FatVolumeTest, WhileHeldAFreedClusterIsTheFirstANewFileTakes) {
   std::string image = makeImage("h.img", "1440");
-  auto volume = mount(image);
+  auto volume = mountHeld(image);
   ASSERT_TRUE(volume);
-  std::uint32_t changes = 0;
-  volume->keepWhileHeld(&changes);
   makeFile(*volume, kRootDirectory, "ONE.TXT", std::string(3000, '1'));
   makeFile(*volume, kRootDirectory, "TWO.TXT", std::string(3000, '2'));
   FatEntry one = entry(*volume, kRootDirectory, "ONE.TXT");
@@ -241,12 +251,9 @@ TEST_F(FatVolumeTest, WhileHeldAFreedClusterIsTheFirstANewFileTakes) {
 // every change to it, by this volume or another of the machine, must show.
 TEST_F(FatVolumeTest, WhileHeldFindsFollowEveryChangeOfTheDirectory) {
   std::string image = makeImage("names.img", "1440");
-  auto volume = mount(image);
-  auto other = mount(image);
+  auto volume = mountHeld(image);
+  auto other = mountHeld(image);
   ASSERT_TRUE(volume && other);
-  std::uint32_t changes = 0;
-  volume->keepWhileHeld(&changes);
-  other->keepWhileHeld(&changes);
   auto has = [&](std::uint16_t directory, const std::string& name) {
     std::optional<FatEntry> found;
     EXPECT_EQ(volume->find(directory, name, found), DosError::none);
@@ -291,10 +298,8 @@ TEST_F(FatVolumeTest, WhileHeldFindsFollowEveryChangeOfTheDirectory) {
 // twice.
 TEST_F(FatVolumeTest, WhileHeldASearchForOneNameGivesWhatAReadOfTheDirectoryGives) {
   std::string image = makeImage("one.img", "1440", "ONE     TXT");
-  auto volume = mount(image);
+  auto volume = mountHeld(image);
   ASSERT_TRUE(volume);
-  std::uint32_t changes = 0;
-  volume->keepWhileHeld(&changes);
   const std::vector<std::string> names = {"ONE.TXT", "TWO.TXT", "THREE.TXT", "FOUR.TXT", "."};
   auto agree = [&](const std::string& step) {
     SCOPED_TRACE(step);
@@ -327,7 +332,7 @@ TEST_F(FatVolumeTest, WhileHeldASearchForOneNameGivesWhatAReadOfTheDirectoryGive
   agree("renamed");
   FatEntry four = entry(*volume, kRootDirectory, "FOUR.TXT");
   patch(image, four.offset, "THREE   TXT");  // damage: a name held twice
-  changes++;  // as another program of the machine would have written it
+  changes_++;  // as another program of the machine would have written it
   agree("a name held twice");
   ASSERT_EQ(volume->remove(kRootDirectory, four), DosError::none);
   agree("one of them removed");
@@ -340,12 +345,9 @@ TEST_F(FatVolumeTest, WhileHeldASearchForOneNameGivesWhatAReadOfTheDirectoryGive
 // written after that, here or by another volume of the machine, reads back.
 TEST_F(FatVolumeTest, WhileHeldReadsFollowEveryWriteOfTheData) {
   std::string image = makeImage("data.img", "1440");
-  auto volume = mount(image);
-  auto other = mount(image);
+  auto volume = mountHeld(image);
+  auto other = mountHeld(image);
   ASSERT_TRUE(volume && other);
-  std::uint32_t changes = 0;
-  volume->keepWhileHeld(&changes);
-  other->keepWhileHeld(&changes);
   FatEntry first = makeFile(*volume, kRootDirectory, "FIRST.TXT", "first");
   makeFile(*volume, kRootDirectory, "SECOND.TXT", "second");
   auto rewrite = [&](FatVolume& writer, const std::string& contents) {
